@@ -1,0 +1,32 @@
+# The two front-door commands are `make run` and `make test`; both install what is missing first.
+BUILD_DIR ?= build
+CMAKE_FLAGS ?=
+
+.PHONY: all deps deps-test client cpp build run test clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+deps-test:
+	@bash scripts/install-deps.sh --test
+
+# The client is one npm project at the top of the tree; it builds into $(BUILD_DIR)/client.
+client:
+	@bash scripts/build-client.sh $(BUILD_DIR)/client
+
+cpp:
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DHALOVARDE_CLIENT_DIR=$(abspath $(BUILD_DIR))/client $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR)
+
+build: deps client cpp
+
+run: build
+	@bash scripts/run.sh
+
+test: deps-test client cpp
+	@bash scripts/test.sh
+
+clean:
+	rm -rf $(BUILD_DIR)

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs every test layer: C++ unit and service tests on SQLite, the service tests again on a
+# throw-away PostgreSQL cluster, client unit tests, browser tests in Chromium and desktop-window
+# tests under Xvfb. Prints one closing line with the stages that passed and failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${BUILD_DIR:-build}
+jobs=$(nproc)
+passed=0 failed=0 failed_names=()
+
+stage() {
+  local name=$1; shift
+  echo; echo "==== $name"
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failed_names+=("$name"); fi
+}
+has_ctest_label() { ctest --test-dir "$BUILD_DIR" -N -L "$1" 2>/dev/null | grep -q 'Total Tests: [1-9]'; }
+has_npm_script() { [ -f package.json ] && node -e "process.exit(require('./package.json').scripts?.['$1'] ? 0 : 1)"; }
+
+stage "C++ unit and service tests (SQLite)" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" -LE desktop
+
+pg_dir=$(mktemp -d /tmp/halovarde-pg.XXXXXX)
+trap 'bash scripts/pg-test-cluster.sh stop "$pg_dir"; rm -rf "$pg_dir"' EXIT
+if pg_url=$(bash scripts/pg-test-cluster.sh start "$pg_dir"); then
+  stage "service tests (PostgreSQL)" env HALOVARDE_TEST_DATABASE_URL="$pg_url" \
+    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" -L db
+else
+  echo "could not start PostgreSQL:"; cat "$pg_dir"/*.log; failed=$((failed + 1)); failed_names+=("PostgreSQL start")
+fi
+
+if has_npm_script test; then stage "client unit tests" npm test --silent; fi
+if has_npm_script e2e; then stage "browser tests (Chromium)" npm run --silent e2e; fi
+if has_ctest_label desktop; then
+  stage "desktop window tests (Xvfb)" xvfb-run -a dbus-run-session -- sh -c \
+    'echo -n halovarde | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1;
+     ctest --test-dir "'"$BUILD_DIR"'" --output-on-failure -L desktop'
+fi
+
+echo
+[ "$failed" -gt 0 ] && echo "failed stages: ${failed_names[*]}"
+echo "stages: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
