@@ -1,0 +1,63 @@
+#include "core/app.h"
+
+#include <spdlog/spdlog.h>
+
+#include "commercial/partners.h"
+#include "core/db/migrations.h"
+#include "core/idempotency.h"
+
+namespace halovarde {
+
+std::shared_ptr<db::Database> OpenAndMigrate(const Settings& settings) {
+  std::filesystem::create_directories(settings.data_dir);
+  auto database = db::OpenDatabase(settings.database_url, settings.data_dir, settings.db_connections);
+  int applied = db::Migrate(*database);
+  if (applied) spdlog::info("{} migration(s) applied on {}", applied, database->description());
+  return database;
+}
+
+App::App(Settings settings)
+    : settings_(std::move(settings)),
+      secrets_(LoadOrCreateSecrets(settings_)),
+      database_(OpenAndMigrate(settings_)),
+      services_{settings_, secrets_, database_, hub_, nullptr} {
+  if (database_->engine() == db::Engine::kPostgres)
+    bridge_ = std::make_unique<live::PgBridge>(hub_, database_, settings_.database_url);
+  {
+    auto conn = database_->Acquire();
+    if (auto n = IdempotencyStore::Purge(*conn)) spdlog::info("{} expired idempotency key(s) removed", n);
+  }
+  RegisterRoutes();
+}
+
+App::~App() { Stop(); }
+
+void App::RegisterRoutes() { commercial::RegisterPartnerRoutes(router_); }
+
+http::Server& App::Start() {
+  dispatcher_ = std::make_unique<http::Dispatcher>(services_, router_, http::CorsPolicy(settings_.cors_origins),
+                                                   http::StaticFiles(settings_.client_dir));
+  http::ServerOptions options;
+  options.host = settings_.listen_host;
+  options.port = settings_.listen_port;
+  options.io_threads = settings_.io_threads;
+  options.worker_threads = settings_.worker_threads;
+  options.max_json_body_bytes = settings_.max_json_body_bytes;
+  options.max_upload_bytes = settings_.max_upload_bytes;
+  options.log_requests = settings_.log_requests;
+  options.temp_dir = settings_.data_dir / "tmp";
+  std::filesystem::create_directories(options.temp_dir);
+  server_ = std::make_unique<http::Server>(*dispatcher_, hub_, options);
+  server_->Start();
+  return *server_;
+}
+
+void App::Stop() {
+  if (server_) server_->Stop();
+  server_.reset();
+  bridge_.reset();
+}
+
+std::uint16_t App::port() const { return server_ ? server_->port() : 0; }
+
+}  // namespace halovarde

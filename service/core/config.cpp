@@ -1,0 +1,101 @@
+#include "core/config.h"
+
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace halovarde {
+namespace {
+
+std::string Env(const char* name, std::string fallback = {}) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : fallback;
+}
+
+unsigned long Number(const char* name, unsigned long fallback, unsigned long min, unsigned long max) {
+  std::string text = Env(name);
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  unsigned long v = std::strtoul(text.c_str(), &end, 10);
+  if (*end || v < min || v > max)
+    throw std::invalid_argument(std::string(name) + " must be a number from " + std::to_string(min) +
+                                " to " + std::to_string(max));
+  return v;
+}
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(" \t"));
+    item.erase(item.find_last_not_of(" \t/") + 1);
+    if (!item.empty()) out.push_back(item);
+    start = end + 1;
+  }
+  return out;
+}
+
+void ParseListen(const std::string& text, Settings& s) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos) throw std::invalid_argument("HALOVARDE_LISTEN must be HOST:PORT");
+  s.listen_host = text.substr(0, colon);
+  if (s.listen_host.size() > 2 && s.listen_host.front() == '[') s.listen_host = s.listen_host.substr(1, s.listen_host.size() - 2);
+  char* end = nullptr;
+  long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+  if (*end || port < 0 || port > 65535) throw std::invalid_argument("HALOVARDE_LISTEN has a bad port");
+  s.listen_port = static_cast<std::uint16_t>(port);
+}
+
+void WarnUnknownSettings() {
+  const auto& known = KnownSettingNames();
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view entry(*e);
+    if (entry.rfind("HALOVARDE_", 0) != 0) continue;
+    std::string name(entry.substr(0, entry.find('=')));
+    if (std::find(known.begin(), known.end(), name) == known.end() && name.rfind("HALOVARDE_TEST_", 0) != 0)
+      spdlog::warn("unknown setting {} is ignored", name);
+  }
+}
+
+}  // namespace
+
+const std::vector<std::string>& KnownSettingNames() {
+  static const std::vector<std::string> kNames = {
+      "HALOVARDE_LISTEN",          "HALOVARDE_DATA_DIR",       "HALOVARDE_DATABASE_URL",
+      "HALOVARDE_CLIENT_DIR",      "HALOVARDE_CORS_ORIGINS",   "HALOVARDE_MAX_JSON_BODY_KB",
+      "HALOVARDE_MAX_UPLOAD_MB",   "HALOVARDE_WORKERS",        "HALOVARDE_DB_CONNECTIONS",
+      "HALOVARDE_LOG_LEVEL",       "HALOVARDE_LOG_REQUESTS",   "HALOVARDE_TOKEN_SIGNING_KEY",
+      "HALOVARDE_ENCRYPTION_KEY"};
+  return kNames;
+}
+
+Settings LoadSettingsFromEnvironment() {
+  Settings s;
+  ParseListen(Env("HALOVARDE_LISTEN", "127.0.0.1:8080"), s);
+  s.data_dir = Env("HALOVARDE_DATA_DIR", "data");
+  s.database_url = Env("HALOVARDE_DATABASE_URL");
+  s.client_dir = Env("HALOVARDE_CLIENT_DIR");
+  s.cors_origins = SplitList(Env("HALOVARDE_CORS_ORIGINS"));
+  s.cors_origins.insert(s.cors_origins.begin(), kDesktopHostOrigin);
+  s.max_json_body_bytes = Number("HALOVARDE_MAX_JSON_BODY_KB", 2048, 16, 1 << 20) * 1024;
+  s.max_upload_bytes = Number("HALOVARDE_MAX_UPLOAD_MB", 64, 1, 4096) * 1024 * 1024;
+  unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+  s.worker_threads = static_cast<unsigned>(Number("HALOVARDE_WORKERS", std::min(hw * 2, 32u), 1, 256));
+  s.db_connections = static_cast<unsigned>(Number("HALOVARDE_DB_CONNECTIONS", s.worker_threads + 4, 1, 512));
+  s.log_level = Env("HALOVARDE_LOG_LEVEL", "info");
+  s.log_requests = Env("HALOVARDE_LOG_REQUESTS", "1") != "0";
+  s.token_signing_key = Env("HALOVARDE_TOKEN_SIGNING_KEY");
+  s.encryption_key = Env("HALOVARDE_ENCRYPTION_KEY");
+  WarnUnknownSettings();
+  return s;
+}
+
+}  // namespace halovarde

@@ -1,0 +1,93 @@
+#include "core/db/value.h"
+
+#include <boost/json.hpp>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace halovarde::db {
+namespace json = boost::json;
+
+std::int64_t Value::AsInt() const {
+  return std::visit(
+      [](const auto& x) -> std::int64_t {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Null>) return 0;
+        else if constexpr (std::is_same_v<T, std::string>) {
+          std::int64_t out = 0;
+          std::from_chars(x.data(), x.data() + x.size(), out);
+          return out;
+        } else return static_cast<std::int64_t>(x);
+      },
+      v_);
+}
+
+double Value::AsDouble() const {
+  return std::visit(
+      [](const auto& x) -> double {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Null>) return 0;
+        else if constexpr (std::is_same_v<T, std::string>) return std::strtod(x.c_str(), nullptr);
+        else return static_cast<double>(x);
+      },
+      v_);
+}
+
+bool Value::AsBool() const {
+  if (auto* s = std::get_if<std::string>(&v_)) return *s == "t" || *s == "true" || *s == "1";
+  return AsInt() != 0;
+}
+
+std::string Value::AsString() const {
+  return std::visit(
+      [](const auto& x) -> std::string {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Null>) return {};
+        else if constexpr (std::is_same_v<T, std::string>) return x;
+        else if constexpr (std::is_same_v<T, bool>) return x ? "true" : "false";
+        else if constexpr (std::is_same_v<T, double>) return json::serialize(json::value(x));
+        else return std::to_string(x);
+      },
+      v_);
+}
+
+std::optional<std::string> Value::AsOptString() const {
+  if (IsNull()) return std::nullopt;
+  return AsString();
+}
+
+json::value Value::ToJson() const {
+  return std::visit(
+      [](const auto& x) -> json::value {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Null>) return nullptr;
+        else return json::value(x);
+      },
+      v_);
+}
+
+Value Value::FromJson(const json::value& v) {
+  switch (v.kind()) {
+    case json::kind::null: return Value();
+    case json::kind::bool_: return Value(v.get_bool());
+    case json::kind::int64: return Value(v.get_int64());
+    case json::kind::uint64: return Value(static_cast<std::int64_t>(v.get_uint64()));
+    case json::kind::double_: return Value(v.get_double());
+    case json::kind::string: return Value(std::string(v.get_string()));
+    default: return Value(json::serialize(v));
+  }
+}
+
+const Value& Row::operator[](std::string_view column) const {
+  for (std::size_t i = 0; i < columns_->size(); ++i)
+    if ((*columns_)[i] == column) return values_[i];
+  throw std::out_of_range("no column " + std::string(column));
+}
+
+json::object Row::ToJson() const {
+  json::object out;
+  for (std::size_t i = 0; i < values_.size(); ++i) out[(*columns_)[i]] = values_[i].ToJson();
+  return out;
+}
+
+}  // namespace halovarde::db

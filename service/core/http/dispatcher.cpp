@@ -1,0 +1,194 @@
+#include "core/http/dispatcher.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/json.hpp>
+
+#include "core/config.h"
+#include "core/http/api_error.h"
+#include "core/ids.h"
+
+namespace halovarde::http {
+namespace json = boost::json;
+namespace {
+
+// Responses worth replaying for the same key: successes and definitive refusals. Transient
+// answers (auth, conflicts, rate limits, server errors) release the key so a retry runs again.
+bool IsReplayable(int status) {
+  if (status >= 200 && status < 300) return true;
+  return status >= 400 && status < 500 && status != 401 && status != 403 && status != 408 &&
+         status != 409 && status != 429;
+}
+
+StoredResponse ToStored(const Response& r) { return {r.status, r.content_type, r.body}; }
+
+Response FromStored(const StoredResponse& s) {
+  Response r;
+  r.status = s.status;
+  r.content_type = s.content_type;
+  r.body = s.body;
+  r.SetHeader("Idempotent-Replayed", "true");
+  return r;
+}
+
+}  // namespace
+
+Response ErrorResponse(const ApiError& e) { return Response::Json(e.ToJson(), e.status()); }
+
+Dispatcher::Dispatcher(Services& services, const Router& router, CorsPolicy cors, StaticFiles static_files)
+    : services_(services), router_(router), cors_(std::move(cors)), static_files_(std::move(static_files)) {}
+
+std::optional<Principal> Dispatcher::Authenticate(const std::string& token) {
+  if (token.empty() || !services_.verify_token) return std::nullopt;
+  auto conn = services_.database->Acquire();
+  return services_.verify_token(token, *conn);
+}
+
+Response Dispatcher::Handle(Request& req) {
+  Response res;
+  try {
+    res = Route(req);
+  } catch (const ApiError& e) {
+    res = ErrorResponse(e);
+  } catch (const std::exception& e) {
+    spdlog::error("{} {}: {}", req.method, req.path, e.what());
+    res = ErrorResponse(ApiError(500, "INTERNAL_ERROR", "Une erreur interne est survenue. Réessayez plus tard."));
+  }
+  cors_.Decorate(req, res);
+  return res;
+}
+
+Response Dispatcher::Route(Request& req) {
+  if (CorsPolicy::IsPreflight(req)) return cors_.Preflight(req);
+  std::string origin = req.Header("Origin");
+  if (!origin.empty() && req.IsWrite() && !cors_.IsAllowed(origin) && !CorsPolicy::IsSameOrigin(req, origin))
+    throw ApiError(403, "ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
+
+  if (req.path == "/health" && (req.method == "GET" || req.method == "HEAD")) return Health();
+  bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0;
+  if (!api) {
+    if (static_files_.enabled() && (req.method == "GET" || req.method == "HEAD"))
+      return static_files_.Serve(req.path);
+    throw ApiError::NotFound();
+  }
+
+  auto match = router_.Match(req.method, req.raw_segments);
+  if (match.status == 405) {
+    std::string allow;
+    for (const auto& m : match.allowed) allow += (allow.empty() ? "" : ", ") + m;
+    Response r = ErrorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "Méthode non autorisée pour cette adresse."));
+    r.SetHeader("Allow", allow);
+    return r;
+  }
+  if (!match.route) throw ApiError::NotFound();
+  req.params = std::move(match.params);
+  const auto& route = *match.route;
+
+  std::optional<Principal> principal;
+  if (std::string token = req.BearerToken(); !token.empty()) principal = Authenticate(token);
+  if (route.auth == Auth::kMember) {
+    if (!principal) throw ApiError::Unauthorized();
+    // Permissions are checked here, on every call: hiding a button in the client is only a courtesy.
+    if (!route.permission.empty() && !principal->Has(route.permission)) throw ApiError::Forbidden();
+  }
+  Context ctx(services_, std::move(principal));
+  return RunRoute(route, req, ctx);
+}
+
+Response Dispatcher::Health() {
+  json::object body{{"status", "ok"}, {"version", HALOVARDE_VERSION},
+                    {"database", services_.database->engine() == db::Engine::kSqlite ? "sqlite" : "postgresql"}};
+  try {
+    auto conn = services_.database->TryAcquire(std::chrono::seconds(2));
+    // A real table, not "SELECT 1": a damaged file must make the check fail.
+    if (!conn) throw std::runtime_error("no database connection available");
+    (*conn)->Query("SELECT count(*) FROM schema_migrations");
+    return Response::Json(body);
+  } catch (const std::exception& e) {
+    spdlog::warn("health check: database does not answer: {}", e.what());
+    body["status"] = "unavailable";
+    return Response::Json(body, 503);
+  }
+}
+
+Response Dispatcher::RunRoute(const http::Route& route, Request& req, Context& ctx) {
+  if (!req.IsWrite()) {
+    Response r = route.handler(req, ctx);
+    PublishPending(ctx);
+    return r;
+  }
+  std::string key = req.Header("Idempotency-Key");
+  if (!key.empty() && ctx.signed_in()) {
+    if (key.size() > 200) throw ApiError::BadRequest("Clé d'idempotence trop longue.", "INVALID_IDEMPOTENCY_KEY");
+    return RunIdempotent(route, req, ctx, key);
+  }
+  return RunWrite(route, req, ctx);
+}
+
+Response Dispatcher::RunWrite(const http::Route& route, Request& req, Context& ctx) {
+  if (!route.transactional) {
+    Response r = route.handler(req, ctx);
+    PublishPending(ctx);
+    return r;
+  }
+  Response r;
+  {
+    db::Transaction tx(ctx.db(), true);
+    r = route.handler(req, ctx);
+    tx.Commit();
+  }
+  PublishPending(ctx);
+  return r;
+}
+
+Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Context& ctx, const std::string& key) {
+  auto& db = *services_.database;
+  const auto& user = ctx.user();
+  std::string fingerprint = Sha256Hex(req.method + "\n" + req.target + "\n" + user.user_id + "\n" + req.body);
+  auto claim = idempotency_.Begin(db, user.organization_id, user.user_id, key, fingerprint);
+  switch (claim.outcome) {
+    case IdempotencyStore::Outcome::kReplay: return FromStored(claim.stored);
+    case IdempotencyStore::Outcome::kMismatch:
+      throw ApiError(422, "IDEMPOTENCY_KEY_REUSED", "Cette clé d'idempotence a déjà servi pour une autre requête.");
+    case IdempotencyStore::Outcome::kBusy: {
+      Response r = ErrorResponse(ApiError::Conflict(
+          "IDEMPOTENCY_IN_PROGRESS", "Cette requête est déjà en cours de traitement. Réessayez dans un instant."));
+      r.SetHeader("Retry-After", "1");
+      return r;
+    }
+    case IdempotencyStore::Outcome::kProceed: break;
+  }
+
+  Response r;
+  try {
+    db::Transaction tx(ctx.db(), true);
+    r = route.handler(req, ctx);
+    bool replayable = IsReplayable(r.status) && !r.file && !r.stream;
+    if (replayable) idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
+    tx.Commit();
+    if (!replayable) idempotency_.Release(db, user.organization_id, key);
+  } catch (const ApiError& e) {
+    // The write had no effect (rolled back); a definitive refusal is still recorded so the
+    // replay gets the same answer.
+    r = ErrorResponse(e);
+    if (IsReplayable(e.status())) {
+      db::Transaction tx(ctx.db(), true);
+      idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
+      tx.Commit();
+    } else {
+      idempotency_.Release(db, user.organization_id, key);
+    }
+    return r;
+  } catch (...) {
+    idempotency_.Release(db, user.organization_id, key);
+    throw;
+  }
+  PublishPending(ctx);
+  return r;
+}
+
+void Dispatcher::PublishPending(Context& ctx) {
+  for (auto& e : ctx.TakePendingEvents()) services_.hub.Publish(e);
+}
+
+}  // namespace halovarde::http

@@ -1,0 +1,11 @@
+// Request targets as they may appear in logs: values of credential-like query parameters
+// (token, key, password, secret, code, signature…) are replaced by "***".
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace halovarde::http {
+
+std::string RedactTarget(std::string_view target);
+
+}  // namespace halovarde::http

@@ -1,0 +1,53 @@
+// At-most-once writes by Idempotency-Key, per organisation. A key is claimed in its own committed
+// transaction (so concurrent replays see it), its response recorded in the same transaction as
+// the write's effect, and kept at least 30 days (boats stay offline for days).
+#pragma once
+#include <chrono>
+#include <string>
+
+#include "core/db/database.h"
+
+namespace halovarde {
+
+struct StoredResponse {
+  int status = 0;
+  std::string content_type;
+  std::string body;
+};
+
+class IdempotencyStore {
+ public:
+  enum class Outcome {
+    kProceed,   // the caller owns the key: run the write, then Complete or Release
+    kReplay,    // already done: answer `stored`
+    kBusy,      // another attempt is still running after the wait
+    kMismatch,  // the key was used for a different request
+  };
+  struct Claim {
+    Outcome outcome;
+    StoredResponse stored;
+  };
+
+  explicit IdempotencyStore(std::chrono::milliseconds wait = std::chrono::seconds(10),
+                            std::chrono::milliseconds lease = std::chrono::minutes(2))
+      : wait_(wait), lease_(lease) {}
+
+  // `fingerprint` identifies the request (method, path, caller, body). Waits up to the wait time
+  // while another attempt with the same key runs; a running claim whose lease ran out (a crashed
+  // attempt) is taken over.
+  Claim Begin(db::Database& db, const std::string& org, const std::string& user,
+              const std::string& key, const std::string& fingerprint) const;
+  // Records the response; call inside the write's transaction, on its connection.
+  void Complete(db::Connection& conn, const std::string& org, const std::string& key,
+                const StoredResponse& response) const;
+  // Gives the key back after a failed attempt (its transaction rolled back).
+  void Release(db::Database& db, const std::string& org, const std::string& key) const;
+  // Deletes finished keys older than `age` (30 days by default). Returns how many.
+  static std::int64_t Purge(db::Connection& conn, std::chrono::hours age = std::chrono::hours(24 * 30));
+
+ private:
+  std::chrono::milliseconds wait_;
+  std::chrono::milliseconds lease_;
+};
+
+}  // namespace halovarde

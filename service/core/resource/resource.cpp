@@ -1,0 +1,348 @@
+#include "core/resource/resource.h"
+
+#include <boost/json.hpp>
+
+#include <cmath>
+
+#include "core/clock.h"
+#include "core/db/database.h"
+#include "core/ids.h"
+
+namespace halovarde::resource {
+namespace json = boost::json;
+using http::ApiError;
+using http::FieldErrors;
+
+const Field* Resource::FindField(std::string_view name) const {
+  for (const auto& f : fields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+namespace {
+
+// Columns every resource table has, answered but never written by the client.
+const std::vector<std::string> kSystemColumns = {"id", "created_at", "updated_at"};
+
+bool IsSystemColumn(std::string_view name) {
+  return std::find(kSystemColumns.begin(), kSystemColumns.end(), name) != kSystemColumns.end();
+}
+
+std::size_t Utf8Length(std::string_view s) {
+  std::size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string FormatNumber(double d) {
+  if (std::floor(d) == d) return std::to_string(static_cast<long long>(d));
+  return json::serialize(json::value(d));
+}
+
+std::string SelectList(const Resource& r) {
+  std::string cols = "id, created_at, updated_at";
+  for (const auto& f : r.fields) cols += ", " + f.name;
+  return cols;
+}
+
+json::object RowToJson(const Resource& r, const db::Row& row) {
+  json::object out;
+  for (const auto& c : kSystemColumns) out[c] = row[c].ToJson();
+  for (const auto& f : r.fields) {
+    const auto& v = row[f.name];
+    if (f.type == FieldType::kJson && !v.IsNull()) {
+      boost::system::error_code ec;
+      auto parsed = json::parse(v.AsString(), ec);
+      out[f.name] = ec ? json::value(nullptr) : parsed;
+    } else if (f.type == FieldType::kBoolean && !v.IsNull()) {
+      out[f.name] = v.AsBool();
+    } else {
+      out[f.name] = v.ToJson();
+    }
+  }
+  return out;
+}
+
+void CheckReference(Context& ctx, const Field& f, const db::Value& v, FieldErrors& errors) {
+  if (f.references.empty() || v.IsNull()) return;
+  // `references` comes from the resource description, never from the request.
+  auto found = ctx.db().Query("SELECT 1 FROM " + f.references +
+                                  " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+                              {v, ctx.OrgId()});
+  if (found.empty()) errors.Add(f.name, "Référence introuvable.");
+}
+
+// Validates the body's fields; returns the columns to write, in order.
+std::vector<std::pair<const Field*, db::Value>> ConvertBody(Context& ctx, const Resource& r,
+                                                            const json::object& body, bool creating,
+                                                            FieldErrors& errors) {
+  std::vector<std::pair<const Field*, db::Value>> out;
+  for (const auto& [key, value] : body) {
+    const Field* f = r.FindField(key);
+    if (!f) {
+      if (!IsSystemColumn(key)) errors.Add(key, "Champ inconnu.");
+      continue;
+    }
+    if (!f->writable) continue;
+    if (value.is_null()) {
+      if (f->required) errors.Add(f->name, "Ce champ est obligatoire.");
+      else out.emplace_back(f, db::Value());
+      continue;
+    }
+    if (auto converted = ConvertField(*f, value, errors)) {
+      CheckReference(ctx, *f, *converted, errors);
+      out.emplace_back(f, std::move(*converted));
+    }
+  }
+  if (creating) {
+    for (const auto& f : r.fields) {
+      if (!f.writable || body.contains(f.name)) continue;
+      if (f.default_value) {
+        if (auto converted = ConvertField(f, *f.default_value, errors)) out.emplace_back(&f, std::move(*converted));
+      } else if (f.required) {
+        errors.Add(f.name, "Ce champ est obligatoire.");
+      }
+    }
+  }
+  return out;
+}
+
+std::optional<db::Value> ConvertText(const Field& f, const json::value& v, FieldErrors& errors) {
+  if (!v.is_string()) {
+    errors.Add(f.name, "Doit être un texte.");
+    return std::nullopt;
+  }
+  std::string s(v.as_string());
+  if (f.required && s.find_first_not_of(" \t\r\n") == std::string::npos) {
+    errors.Add(f.name, "Ce champ est obligatoire.");
+    return std::nullopt;
+  }
+  if (f.max_length && Utf8Length(s) > f.max_length) {
+    errors.Add(f.name, "Ne doit pas dépasser " + std::to_string(f.max_length) + " caractères.");
+    return std::nullopt;
+  }
+  if (!f.pattern_digits.empty()) {
+    std::size_t n = std::stoul(f.pattern_digits);
+    if (s.size() != n || s.find_first_not_of("0123456789") != std::string::npos) {
+      errors.Add(f.name, "Doit comporter " + f.pattern_digits + " chiffres.");
+      return std::nullopt;
+    }
+  }
+  if (f.type == FieldType::kEnum && std::find(f.choices.begin(), f.choices.end(), s) == f.choices.end()) {
+    errors.Add(f.name, "Valeur non autorisée.");
+    return std::nullopt;
+  }
+  return db::Value(std::move(s));
+}
+
+std::optional<db::Value> ConvertNumber(const Field& f, const json::value& v, FieldErrors& errors) {
+  if (!v.is_number()) {
+    errors.Add(f.name, f.type == FieldType::kInteger ? "Doit être un nombre entier." : "Doit être un nombre.");
+    return std::nullopt;
+  }
+  double d = v.to_number<double>();
+  if (!std::isfinite(d) || (f.type == FieldType::kInteger && std::floor(d) != d)) {
+    errors.Add(f.name, "Doit être un nombre entier.");
+    return std::nullopt;
+  }
+  if (f.min && d < *f.min) {
+    errors.Add(f.name, "Doit être au moins " + FormatNumber(*f.min) + ".");
+    return std::nullopt;
+  }
+  if (f.max && d > *f.max) {
+    errors.Add(f.name, "Doit être au plus " + FormatNumber(*f.max) + ".");
+    return std::nullopt;
+  }
+  if (f.type == FieldType::kInteger) return db::Value(static_cast<std::int64_t>(d));
+  return db::Value(d);
+}
+
+}  // namespace
+
+std::optional<db::Value> ConvertField(const Field& f, const json::value& v, FieldErrors& errors) {
+  switch (f.type) {
+    case FieldType::kText:
+    case FieldType::kEnum: return ConvertText(f, v, errors);
+    case FieldType::kInteger:
+    case FieldType::kNumber: return ConvertNumber(f, v, errors);
+    case FieldType::kBoolean:
+      if (!v.is_bool()) {
+        errors.Add(f.name, "Doit être vrai ou faux.");
+        return std::nullopt;
+      }
+      return db::Value(v.as_bool());
+    case FieldType::kTimestamp: {
+      auto t = v.is_string() ? ParseIso(v.as_string()) : std::nullopt;
+      if (!t || v.as_string().size() <= 10) {
+        errors.Add(f.name, "Date et heure invalides.");
+        return std::nullopt;
+      }
+      return db::Value(FormatIso(*t));
+    }
+    case FieldType::kDate: {
+      if (!v.is_string() || v.as_string().size() != 10 || !ParseIso(v.as_string())) {
+        errors.Add(f.name, "Date invalide (AAAA-MM-JJ).");
+        return std::nullopt;
+      }
+      return db::Value(std::string(v.as_string()));
+    }
+    case FieldType::kJson: return db::Value(json::serialize(v));
+  }
+  return std::nullopt;
+}
+
+json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total) {
+  std::string where = " WHERE organization_id = ? AND deleted_at IS NULL";
+  db::Params params{ctx.OrgId()};
+  FieldErrors errors;
+  for (const auto& [key, value] : req.query) {
+    const Field* f = r.FindField(key);
+    if (!f || !f->filterable) continue;
+    json::value v = json::string(value);
+    if (f->type == FieldType::kBoolean) v = value == "true" || value == "1";
+    else if (f->type == FieldType::kInteger || f->type == FieldType::kNumber) {
+      char* end = nullptr;
+      double d = std::strtod(value.c_str(), &end);
+      v = (*end || value.empty()) ? json::value(json::string(value)) : json::value(d);
+    }
+    if (auto converted = ConvertField(*f, v, errors)) {
+      where += " AND " + f->name + " = ?";
+      params.push_back(std::move(*converted));
+    }
+  }
+  errors.ThrowIfAny();
+  if (auto search = req.QueryParam(r.search_param)) {
+    std::string text = *search;
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    std::string clause;
+    for (const auto& f : r.fields) {
+      if (!f.searchable || text.empty()) continue;
+      clause += (clause.empty() ? "" : " OR ") + ("LOWER(" + f.name + ") LIKE ? ESCAPE '\\'");
+      std::string lowered = text;
+      std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+      params.emplace_back("%" + db::EscapeLike(lowered) + "%");
+    }
+    if (!clause.empty()) where += " AND (" + clause + ")";
+  }
+
+  // Sort names come from the description only.
+  std::string sort = r.default_sort;
+  bool desc = r.default_descending;
+  if (auto s = req.QueryParam("sort"); s && !s->empty()) {
+    std::string name = (*s)[0] == '-' ? s->substr(1) : *s;
+    const Field* f = r.FindField(name);
+    if ((f && f->sortable) || name == "created_at" || name == "updated_at") {
+      sort = name;
+      desc = (*s)[0] == '-';
+    }
+  }
+  auto int_param = [&](const char* name, int fallback, int max) {
+    auto v = req.QueryParam(name);
+    int n = v ? std::atoi(v->c_str()) : fallback;
+    return std::clamp(n <= 0 ? fallback : n, 1, max);
+  };
+  int page_size = int_param("pageSize", r.default_page_size, r.max_page_size);
+  int page = int_param("page", 1, 1'000'000);
+
+  auto rows = ctx.db().Query("SELECT " + SelectList(r) + " FROM " + r.table + where + " ORDER BY " + sort +
+                                 (desc ? " DESC" : " ASC") + ", id LIMIT " + std::to_string(page_size) +
+                                 " OFFSET " + std::to_string((page - 1) * page_size),
+                             params);
+  json::array data;
+  for (const auto& row : rows.rows) data.push_back(RowToJson(r, row));
+  if (total) *total = ctx.db().Query("SELECT COUNT(*) AS n FROM " + r.table + where, params).rows[0]["n"].AsInt();
+  return {{"data", std::move(data)}};
+}
+
+json::object Get(Context& ctx, const Resource& r, const std::string& id) {
+  auto rows = ctx.db().Query("SELECT " + SelectList(r) + " FROM " + r.table +
+                                 " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+                             {id, ctx.OrgId()});
+  if (rows.empty()) throw ApiError::NotFound();
+  return RowToJson(r, rows.rows[0]);
+}
+
+json::object Create(Context& ctx, const Resource& r, const json::object& body) {
+  FieldErrors errors;
+  auto columns = ConvertBody(ctx, r, body, true, errors);
+  errors.ThrowIfAny();
+  if (r.validate) {
+    r.validate(body, errors);
+    errors.ThrowIfAny();
+  }
+  std::string id = NewUuid(), now = NowIso();
+  std::string names = "id, organization_id, created_at, updated_at", marks = "?, ?, ?, ?";
+  db::Params params{id, ctx.OrgId(), now, now};
+  for (auto& [f, v] : columns) {
+    names += ", " + f->name;
+    marks += ", ?";
+    params.push_back(std::move(v));
+  }
+  ctx.db().Query("INSERT INTO " + r.table + " (" + names + ") VALUES (" + marks + ")", params);
+  if (!r.live_event.empty())
+    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "created"}}});
+  return Get(ctx, r, id);
+}
+
+json::object Patch(Context& ctx, const Resource& r, const std::string& id, const json::object& body) {
+  json::object current = Get(ctx, r, id);
+  FieldErrors errors;
+  auto columns = ConvertBody(ctx, r, body, false, errors);
+  errors.ThrowIfAny();
+  if (r.validate) {
+    json::object merged = current;
+    for (const auto& [k, v] : body) merged[k] = v;
+    r.validate(merged, errors);
+    errors.ThrowIfAny();
+  }
+  if (columns.empty()) return current;
+  std::string sets = "updated_at = ?";
+  db::Params params{NowIso()};
+  for (auto& [f, v] : columns) {
+    sets += ", " + f->name + " = ?";
+    params.push_back(std::move(v));
+  }
+  params.emplace_back(id);
+  params.emplace_back(ctx.OrgId());
+  ctx.db().Query("UPDATE " + r.table + " SET " + sets + " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+                 params);
+  if (!r.live_event.empty())
+    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "updated"}}});
+  return Get(ctx, r, id);
+}
+
+void SoftDelete(Context& ctx, const Resource& r, const std::string& id) {
+  auto now = NowIso();
+  auto res = ctx.db().Query("UPDATE " + r.table +
+                                " SET deleted_at = ?, updated_at = ? WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+                            {now, now, id, ctx.OrgId()});
+  if (res.affected == 0) throw ApiError::NotFound();
+  if (!r.live_event.empty())
+    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "deleted"}}});
+}
+
+void Register(http::Router& router, std::shared_ptr<const Resource> r) {
+  using http::Request;
+  using http::Response;
+  const std::string item = r->path + "/{id}";
+  router.Add({"GET", r->path, http::Auth::kMember, r->permissions.view, [r](Request& req, Context& ctx) {
+                std::int64_t total = 0;
+                auto out = List(ctx, *r, req, &total);
+                return Response::List(std::move(out["data"].as_array()), total);
+              }});
+  router.Add({"GET", item, http::Auth::kMember, r->permissions.view,
+              [r](Request& req, Context& ctx) { return Response::Json(Get(ctx, *r, req.Param("id"))); }});
+  router.Add({"POST", r->path, http::Auth::kMember, r->permissions.create,
+              [r](Request& req, Context& ctx) { return Response::Json(Create(ctx, *r, req.Json()), 201); }});
+  router.Add({"PATCH", item, http::Auth::kMember, r->permissions.update, [r](Request& req, Context& ctx) {
+                return Response::Json(Patch(ctx, *r, req.Param("id"), req.Json()));
+              }});
+  router.Add({"DELETE", item, http::Auth::kMember, r->permissions.remove, [r](Request& req, Context& ctx) {
+                SoftDelete(ctx, *r, req.Param("id"));
+                return Response::NoContent();
+              }});
+}
+
+}  // namespace halovarde::resource

@@ -1,0 +1,19 @@
+// The demo data set: a shipowner with an accountant firm and a charterer beside it. Each
+// subsystem adds its believable records here so `make run` shows a living system.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+
+namespace halovarde::demo {
+
+// Creates the demo organisations once; a second run changes nothing. Returns an exit code.
+int SeedDemo(db::Database& database, const std::vector<std::string>& args);
+
+// Fixed ids so tests and scripts can find the demo records.
+inline constexpr const char* kShipownerId = "00000000-0000-4000-8000-000000000001";
+inline constexpr const char* kAccountantFirmId = "00000000-0000-4000-8000-000000000002";
+inline constexpr const char* kCharterId = "00000000-0000-4000-8000-000000000003";
+
+}  // namespace halovarde::demo

@@ -1,0 +1,63 @@
+// halovarde-service: the service back end.
+//   serve      migrate the database, then answer HTTP until SIGTERM/SIGINT
+//   migrate    apply the database migrations and exit
+//   seed-demo  create the demo organisations (once)
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/config.h"
+#include "core/log.h"
+#include "demo/seed.h"
+
+namespace {
+
+void Usage() {
+  std::cerr << "usage: halovarde-service <command>\n"
+               "  serve       start the service (settings from HALOVARDE_* variables, see README)\n"
+               "  migrate     apply database migrations and exit\n"
+               "  seed-demo   create the demo organisations and their data (once)\n";
+}
+
+int Serve(const halovarde::Settings& settings) {
+  halovarde::App app(settings);
+  auto& server = app.Start();
+  spdlog::info("Halovarde service {} listening on http://{}:{} ({})", HALOVARDE_VERSION, settings.listen_host,
+               server.port(), app.database().description());
+  server.RunUntilSignal();
+  spdlog::info("stopped");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "help" || args[0] == "--help") {
+    Usage();
+    return args.empty() ? 2 : 0;
+  }
+  try {
+    auto settings = halovarde::LoadSettingsFromEnvironment();
+    halovarde::SetUpLogging(settings.log_level);
+    const std::string& command = args[0];
+    if (command == "serve") return Serve(settings);
+    if (command == "migrate") {
+      halovarde::OpenAndMigrate(settings);
+      return 0;
+    }
+    if (command == "seed-demo") {
+      auto database = halovarde::OpenAndMigrate(settings);
+      return halovarde::demo::SeedDemo(*database, std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    std::cerr << "unknown command: " << command << "\n";
+    Usage();
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "halovarde-service: " << e.what() << "\n";
+    return 1;
+  }
+}

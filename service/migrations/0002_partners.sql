@@ -1,0 +1,30 @@
+-- Commercial partners: shippers, receivers and commissioners.
+CREATE TABLE partners (
+  id TEXT PRIMARY KEY,
+  organization_id TEXT NOT NULL REFERENCES organizations (id),
+  partner_type TEXT NOT NULL,
+  name TEXT NOT NULL,
+  trade_name TEXT,
+  siren TEXT,
+  siret TEXT,
+  vat_number TEXT,
+  legal_form TEXT,
+  ape_code TEXT,
+  share_capital_eur_cents BIGINT,
+  address_line_1 TEXT,
+  postal_code TEXT,
+  city TEXT,
+  country_code TEXT,
+  industry TEXT,
+  email TEXT,
+  phone TEXT,
+  contact_name TEXT,
+  commissioner_license TEXT,
+  quay_isrs TEXT,
+  is_charterer BOOLEAN NOT NULL DEFAULT FALSE,
+  is_active BOOLEAN NOT NULL DEFAULT TRUE,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  deleted_at TEXT
+);
+CREATE INDEX partners_org ON partners (organization_id, deleted_at);
