@@ -1,0 +1,51 @@
+// Build settings and fixed identity of the client.
+//
+// API_URLS and ADMIN_API_URL are read from the environment when the client is built. One build
+// serves both the desktop host and a browser: when API_URLS was not set at build time, a page
+// served over http(s) (the service serves the client at its own origin) talks to its own origin,
+// and a page served by the desktop host (origin halovarde://app, no same-origin service) talks to
+// kDesktopDefaultApiUrl. A value given at build time is used everywhere.
+
+declare const __HALOVARDE_API_URLS__: string | null;
+declare const __HALOVARDE_ADMIN_API_URL__: string | null;
+
+export const CLIENT_VERSION = '2.2.90';
+
+/** Where the desktop host finds the service when the build names none. */
+export const kDesktopDefaultApiUrl = 'http://127.0.0.1:8080';
+
+const apiUrlsSetting: string | null =
+  typeof __HALOVARDE_API_URLS__ === 'undefined' ? null : __HALOVARDE_API_URLS__;
+
+/** The administration back end's origin ("" when not set: the same base as the service). */
+export const ADMIN_API_URL: string = stripTrailingSlash(
+  (typeof __HALOVARDE_ADMIN_API_URL__ === 'undefined' ? null : __HALOVARDE_ADMIN_API_URL__)?.trim() ?? '',
+);
+
+function stripTrailingSlash(text: string): string {
+  return text.endsWith('/') ? text.slice(0, -1) : text;
+}
+
+/** Splits a comma-separated origin list: entries trimmed, one trailing "/" removed, empties dropped. */
+export function parseApiUrls(setting: string): string[] {
+  return setting
+    .split(',')
+    .map((entry) => stripTrailingSlash(entry.trim()))
+    .filter((entry) => entry.length > 0);
+}
+
+/**
+ * The candidate base origins for this page. An empty list means the page's own origin.
+ * `setting` is the build-time API_URLS (null when not set); `pageProtocol` the page's
+ * location.protocol ("http:", "https:", "halovarde:" ...).
+ */
+export function candidateBases(setting: string | null, pageProtocol: string): string[] {
+  if (setting !== null) return parseApiUrls(setting);
+  const servedOverHttp = pageProtocol === 'http:' || pageProtocol === 'https:';
+  return servedOverHttp ? [] : [kDesktopDefaultApiUrl];
+}
+
+export function configuredCandidates(): string[] {
+  const protocol = typeof location === 'undefined' ? 'http:' : location.protocol;
+  return candidateBases(apiUrlsSetting, protocol);
+}

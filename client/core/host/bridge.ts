@@ -1,0 +1,92 @@
+// Page side of the desktop host's bridge. Inside the host the page finds
+// `window.__HALOVARDE__.invoke(name, args)`, which answers a promise with the command's JSON
+// result or rejects with the host's error text. Outside the host (a plain browser) the object is
+// absent and every call here rejects with kNotInHost.
+//
+// Facility names are kept in kHostFacility, the one place to align with the host.
+
+export interface HostBridge {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    __HALOVARDE__?: HostBridge;
+  }
+}
+
+export const kNotInHost = 'not running inside the desktop host';
+
+/** Names of the shell facilities the client calls. */
+export const kHostFacility = {
+  writeDownload: 'fs_write_downloads',
+  messageDialog: 'dialog_message',
+  kvGet: 'kv_get',
+  kvSet: 'kv_set',
+  kvDelete: 'kv_delete',
+  appVersion: 'app_version',
+} as const;
+
+function bridge(): HostBridge | null {
+  if (typeof window === 'undefined') return null;
+  const candidate = window.__HALOVARDE__;
+  return candidate && typeof candidate.invoke === 'function' ? candidate : null;
+}
+
+/** True when the page runs inside the desktop host (its bridge object is present). */
+export function isDesktopHost(): boolean {
+  return bridge() !== null;
+}
+
+/** Calls a host command or facility. Rejections carry the host's text as an Error message. */
+export async function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const host = bridge();
+  if (!host) throw new Error(kNotInHost);
+  try {
+    return (await host.invoke(name, args)) as T;
+  } catch (err) {
+    throw err instanceof Error ? err : new Error(typeof err === 'string' ? err : JSON.stringify(err));
+  }
+}
+
+/** Base64 of raw bytes, in chunks so large files do not overflow the argument list. */
+export function bytesToBase64(bytes: Uint8Array): string {
+  let binary = '';
+  const chunk = 0x8000;
+  for (let i = 0; i < bytes.length; i += chunk) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + chunk));
+  }
+  return btoa(binary);
+}
+
+/** Writes bytes into the user's Downloads folder under `name`; answers the full path written. */
+export async function writeToDownloads(name: string, bytes: Uint8Array): Promise<string> {
+  const answer = await invoke<{ path?: string } | string | null>(kHostFacility.writeDownload, {
+    name,
+    dataBase64: bytesToBase64(bytes),
+  });
+  if (typeof answer === 'string') return answer;
+  return answer?.path ?? name;
+}
+
+/** Shows the host's native information dialog and resolves when it is dismissed. */
+export async function showInfoDialog(title: string, message: string): Promise<void> {
+  await invoke(kHostFacility.messageDialog, { title, message, kind: 'info' });
+}
+
+/** The host's key-value store files (such as "machine.json"). */
+export const hostStore = {
+  get<T = unknown>(store: string, key: string): Promise<T | null> {
+    return invoke<T | null>(kHostFacility.kvGet, { store, key });
+  },
+  async set(store: string, key: string, value: unknown): Promise<void> {
+    await invoke(kHostFacility.kvSet, { store, key, value });
+  },
+  async delete(store: string, key: string): Promise<void> {
+    await invoke(kHostFacility.kvDelete, { store, key });
+  },
+};
+
+export function hostAppVersion(): Promise<string> {
+  return invoke<string>(kHostFacility.appVersion);
+}
