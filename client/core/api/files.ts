@@ -75,28 +75,35 @@ const kFailureText: Record<FileFailure, string> = {
   OPEN_FAILED: 'api.file_error.open',
 };
 
-async function fetchFile(path: string, failure: FileFailure): Promise<Blob> {
+export interface FileContent {
+  bytes: Uint8Array;
+  /** The media type the service gave ("application/octet-stream" when none). */
+  mime: string;
+}
+
+async function fetchFile(path: string, failure: FileFailure): Promise<FileContent> {
   const url = await resolveApiUrl(path);
   const response = await fetch(url, { headers: bearerHeaders(url), credentials: 'include' });
   if (!response.ok) {
     throw new ApiError(response.status, failure, i18n.t(kFailureText[failure], { status: response.status }));
   }
-  return response.blob();
+  const bytes = new Uint8Array(await response.arrayBuffer());
+  return { bytes, mime: response.headers.get('Content-Type') || 'application/octet-stream' };
 }
 
 /** The file's bytes, with their media type. */
-export function openFile(path: string): Promise<Blob> {
+export function openFile(path: string): Promise<FileContent> {
   return fetchFile(path, 'OPEN_FAILED');
 }
 
 /** Fetches a file and saves it under a cleaned version of the name. */
 export async function downloadFile(path: string, fileName: string): Promise<void> {
-  const blob = await fetchFile(path, 'DOWNLOAD_FAILED');
-  await saveFile(blob, cleanFileName(fileName));
+  const file = await fetchFile(path, 'DOWNLOAD_FAILED');
+  await saveFile(file.bytes, cleanFileName(fileName), file.mime);
 }
 
 /** POSTs a JSON body and answers the generated PDF's bytes. */
-export async function postForPdf(path: string, body: unknown): Promise<Blob> {
+export async function postForPdf(path: string, body: unknown): Promise<Uint8Array> {
   const url = await resolveApiUrl(path);
   let response: Response;
   try {
@@ -113,20 +120,11 @@ export async function postForPdf(path: string, body: unknown): Promise<Blob> {
   if (!bytes || bytes.byteLength === 0) {
     throw new ApiError(response.status, 'PDF_FAILED', i18n.t('api.file_error.pdf', { status: response.status }));
   }
-  return new Blob([bytes], { type: response.headers.get('Content-Type') || 'application/pdf' });
+  return new Uint8Array(bytes);
 }
 
-export type FileBytes = Blob | ArrayBuffer | Uint8Array;
-
-async function toUint8Array(bytes: FileBytes): Promise<Uint8Array> {
-  if (bytes instanceof Uint8Array) return bytes;
-  if (bytes instanceof ArrayBuffer) return new Uint8Array(bytes);
-  return new Uint8Array(await bytes.arrayBuffer());
-}
-
-function browserDownload(bytes: FileBytes, fileName: string): void {
-  const blob = bytes instanceof Blob ? bytes : new Blob([bytes as BlobPart]);
-  const href = URL.createObjectURL(blob);
+function browserDownload(bytes: Uint8Array, fileName: string, mime: string): void {
+  const href = URL.createObjectURL(new Blob([bytes as BlobPart], { type: mime }));
   const anchor = document.createElement('a');
   anchor.href = href;
   anchor.download = fileName;
@@ -141,15 +139,16 @@ function browserDownload(bytes: FileBytes, fileName: string): void {
  * Saves bytes on the user's machine. In the desktop host: into the Downloads folder, then the
  * information dialog "Fichier enregistré". Elsewhere: a browser download.
  */
-export async function saveFile(bytes: FileBytes, fileName: string): Promise<void> {
+export async function saveFile(bytes: Uint8Array, fileName: string, mime = 'application/octet-stream'): Promise<void> {
   if (!isDesktopHost()) {
-    browserDownload(bytes, fileName);
+    browserDownload(bytes, fileName, mime);
     return;
   }
-  await writeToDownloads(fileName, await toUint8Array(bytes));
+  await writeToDownloads(fileName, bytes);
   await showInfoDialog(i18n.t('files.saved_title'), i18n.t('files.saved_message', { name: fileName }));
 }
 
 export async function openAndSave(path: string, fileName: string): Promise<void> {
-  await saveFile(await openFile(path), fileName);
+  const file = await openFile(path);
+  await saveFile(file.bytes, fileName, file.mime);
 }
