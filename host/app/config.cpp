@@ -1,0 +1,39 @@
+#include "app/config.h"
+
+#include "machine/remote_support.h"
+#include "update/installer.h"
+
+namespace halovarde::app {
+
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    item.erase(0, item.find_first_not_of(" \t"));
+    item.erase(item.find_last_not_of(" \t") + 1);
+    if (!item.empty()) out.push_back(item);
+    start = end + 1;
+  }
+  return out;
+}
+
+AppConfig BuildConfig(const std::vector<std::string>& commands) {
+  AppConfig c;
+  c.window = {"main", kProductName, 1440, 900, 1024, 700, std::string(kOrigin) + "/index.html"};
+  c.folders = platform::StandardFolders(kIdentifier);
+  const auto& f = c.folders;
+  c.fs_roots = {f.config, f.data, f.local_data, f.cache, f.log, f.temp, f.downloads};
+  c.allowed_commands.insert(commands.begin(), commands.end());
+  c.http_origins = SplitList(HALOVARDE_HTTP_ORIGINS);
+  c.assets = bundle::AssetTable::Parse(bundle::EmbeddedBlob());
+  if (!c.assets.Find("/index.html")) throw std::runtime_error("the asset bundle has no /index.html");
+  c.veli_login_url = platform::Env("HALOVARDE_VELI_LOGIN_URL").value_or(HALOVARDE_VELI_LOGIN_URL);
+  c.installer_public_key = update::PublicKeyFromHex(HALOVARDE_INSTALLER_PUBLIC_KEY);
+  c.remote_support_folder = machine::RemoteSupportFolder();
+  return c;
+}
+
+}  // namespace halovarde::app

@@ -1,0 +1,94 @@
+// The bridge between the page and the host. One channel carries every call:
+//   page -> host  {"key": <per-run key>, "cmd": <name>, "args": {<named arguments>}}
+//   host -> page  {"ok": true, "value": <JSON>}  or  {"ok": false, "error": <text>}
+// The bridge checks the key and the page's origin, looks the command up in the capability list,
+// validates the arguments against the command's declaration, runs it and answers. Synchronous
+// commands run on the calling (main) thread; asynchronous ones answer later through `done`,
+// which may be called from any thread and is delivered on the main thread.
+#pragma once
+
+#include <boost/json.hpp>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace halovarde::bridge {
+
+using Json = boost::json::value;
+using Args = boost::json::object;
+
+// Thrown by a command to answer with an error text (French where the host wrote it).
+struct CommandError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class ArgType { kBool, kString, kNumber, kInteger, kObject, kArray, kAny };
+
+struct ArgSpec {
+  std::string name;
+  ArgType type;
+  bool required = true;
+};
+
+using Outcome = std::variant<Json, std::string>;  // a value or an error text
+using Done = std::function<void(Outcome)>;
+using SyncCommand = std::function<Json(const Args&)>;
+using AsyncCommand = std::function<void(const Args&, Done)>;
+using Poster = std::function<void(std::function<void()>)>;
+
+// The standard error texts of the bridge.
+std::string NotFoundError(std::string_view command);
+std::string InvalidArgError(std::string_view command, std::string_view key, std::string_view problem);
+inline constexpr std::string_view kRefusedError = "bridge call refused: invalid key";
+
+// nullopt when `args` satisfy `spec`; otherwise the standard error naming command and key.
+// Arguments not declared are ignored.
+std::optional<std::string> ValidateArgs(std::string_view command, const std::vector<ArgSpec>& spec,
+                                        const Args& args);
+
+class Bridge {
+ public:
+  // `origin` is the only page origin accepted ("halovarde://app"); `allowed` the capability list
+  // of command names; `post` runs a task on the main thread.
+  Bridge(std::string key, std::string origin, std::set<std::string> allowed, Poster post);
+
+  void Register(const std::string& name, std::vector<ArgSpec> spec, SyncCommand fn);
+  void RegisterAsync(const std::string& name, std::vector<ArgSpec> spec, AsyncCommand fn);
+
+  // Handles one page message; `reply` receives the serialised envelope exactly once, on the
+  // main thread. Never throws.
+  void Handle(std::string_view page_url, std::string_view message, std::function<void(std::string)> reply);
+
+  // Replaces the capability list (the names the page may call).
+  void SetAllowed(std::set<std::string> allowed) { allowed_ = std::move(allowed); }
+  std::vector<std::string> Names() const;
+  const std::string& key() const { return key_; }
+
+ private:
+  struct Command {
+    std::vector<ArgSpec> spec;
+    SyncCommand sync;
+    AsyncCommand async;
+  };
+  bool FromOwnPage(std::string_view page_url) const;
+
+  std::string key_;
+  std::string origin_;
+  std::set<std::string> allowed_;
+  Poster post_;
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+std::string SerializeReply(const Outcome& outcome);
+
+// A fresh random key for this run (64 hex characters).
+std::string NewBridgeKey();
+
+}  // namespace halovarde::bridge

@@ -1,0 +1,45 @@
+#include "bridge/start_script.h"
+
+#include <boost/json.hpp>
+
+namespace halovarde::bridge {
+
+std::string BridgeScript(std::string_view key) {
+  const std::string quoted_key = boost::json::serialize(boost::json::string(key));
+  return R"JS((() => {
+  const key = )JS" + quoted_key + R"JS(;
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.halovarde;
+  if (!channel || window.__HALOVARDE__) return;
+  const invoke = (cmd, args) =>
+    channel.postMessage(JSON.stringify({ key, cmd, args: args === undefined ? {} : args })).then(
+      (text) => {
+        const reply = JSON.parse(text);
+        if (reply.ok) return reply.value;
+        throw reply.error;
+      },
+      (e) => { throw typeof e === "string" ? e : (e && e.message) || String(e); });
+  Object.defineProperty(window, "__HALOVARDE__", {
+    value: Object.freeze({ invoke, platform: "desktop" }),
+    enumerable: false, configurable: false, writable: false,
+  });
+})();
+)JS";
+}
+
+std::string LinkScript() {
+  return R"JS((() => {
+  const outside = /^(https?:\/\/|mailto:|tel:)/i;
+  document.addEventListener("click", (event) => {
+    const start = event.target instanceof Element ? event.target : event.target && event.target.parentElement;
+    const anchor = start && start.closest("a");
+    if (!anchor) return;
+    const href = anchor.href || anchor.getAttribute("href") || "";
+    if (!href || !outside.test(href) || anchor.target !== "_blank") return;
+    event.preventDefault();
+    window.__HALOVARDE__.invoke("opener.open_url", { url: href }).catch(() => {});
+  });
+})();
+)JS";
+}
+
+}  // namespace halovarde::bridge

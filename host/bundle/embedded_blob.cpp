@@ -1,0 +1,13 @@
+// The asset bundle linked into the executable by bundle_blob.S (.incbin of the packed blob).
+#include "bundle/bundle.h"
+
+extern "C" const std::uint8_t halovarde_bundle_start[];
+extern "C" const std::uint8_t halovarde_bundle_end[];
+
+namespace halovarde::bundle {
+
+std::span<const std::uint8_t> EmbeddedBlob() {
+  return {halovarde_bundle_start, static_cast<std::size_t>(halovarde_bundle_end - halovarde_bundle_start)};
+}
+
+}  // namespace halovarde::bundle

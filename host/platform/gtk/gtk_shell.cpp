@@ -1,0 +1,242 @@
+// GTK 3 + WebKitGTK 4.1 backend of the window shell.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "platform/shell.h"
+
+namespace halovarde::platform {
+namespace {
+
+// Owns one GObject reference.
+template <typename T>
+class GObjectPtr {
+ public:
+  GObjectPtr() = default;
+  explicit GObjectPtr(T* p) : p_(p) {}
+  GObjectPtr(const GObjectPtr&) = delete;
+  GObjectPtr& operator=(const GObjectPtr&) = delete;
+  GObjectPtr(GObjectPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  GObjectPtr& operator=(GObjectPtr&& o) noexcept {
+    if (this != &o) {
+      if (p_) g_object_unref(p_);
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  ~GObjectPtr() { if (p_) g_object_unref(p_); }
+  T* get() const { return p_; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Owns one pending script-message reply.
+class PendingReply {
+ public:
+  explicit PendingReply(WebKitScriptMessageReply* r) : reply_(webkit_script_message_reply_ref(r)) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { webkit_script_message_reply_unref(reply_); }
+  WebKitScriptMessageReply* get() const { return reply_; }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+};
+
+class GtkShell final : public Shell {
+ public:
+  explicit GtkShell(const ShellOptions& options) : options_(options) {
+    if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open display");
+    context_ = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
+    content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    if (options_.automation) {
+      webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+      g_signal_connect(context_.get(), "automation-started", G_CALLBACK(OnAutomationStarted), this);
+    }
+  }
+
+  ~GtkShell() override {
+    if (window_) gtk_widget_destroy(window_);
+  }
+
+  void RegisterScheme(const std::string& scheme, SchemeHandler handler) override {
+    scheme_handler_ = std::move(handler);
+    webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), OnSchemeRequest, this, nullptr);
+    auto* security = webkit_web_context_get_security_manager(context_.get());
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+
+  void AddStartScript(const std::string& source, const std::string& origin) override {
+    const std::string pattern = origin + "/*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        allow, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+    webkit_user_script_unref(script);
+  }
+
+  void SetMessageHandler(const std::string& channel, MessageHandler handler) override {
+    message_handler_ = std::move(handler);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), channel.c_str(), nullptr);
+    const std::string signal = "script-message-with-reply-received::" + channel;
+    g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
+  }
+
+  void CreateWindow(const WindowConfig& config) override {
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                             "user-content-manager", content_.get(),
+                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                             nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(web_view_);
+    webkit_settings_set_enable_developer_extras(settings, g_getenv("HALOVARDE_DEVTOOLS") != nullptr);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (g_getenv("HALOVARDE_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(window_, config.label.c_str());
+    gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+    gtk_widget_show_all(window_);
+    gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+    webkit_web_view_load_uri(web_view_, config.start_url.c_str());
+  }
+
+  std::optional<MonitorInfo> CurrentMonitor() override {
+    if (!window_) return std::nullopt;
+    GdkWindow* gdk_window = gtk_widget_get_window(window_);
+    GdkDisplay* display = gdk_display_get_default();
+    if (!gdk_window || !display) return std::nullopt;
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk_window);
+    if (!monitor) return std::nullopt;
+    GdkRectangle r;
+    gdk_monitor_get_geometry(monitor, &r);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    return MonitorInfo{r.x * scale, r.y * scale, r.width * scale, r.height * scale, double(scale)};
+  }
+
+  int Run() override {
+    gtk_main();
+    return exit_code_;
+  }
+
+  void Quit(int exit_code) override {
+    exit_code_ = exit_code;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  void Post(std::function<void()> task) override {
+    auto* heap = new std::function<void()>(std::move(task));
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, RunPosted, heap, nullptr);
+  }
+
+ private:
+  static gboolean RunPosted(gpointer data) {
+    auto* task = static_cast<std::function<void()>*>(data);
+    (*task)();
+    delete task;
+    return G_SOURCE_REMOVE;
+  }
+
+  static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    auto answer = self->scheme_handler_(webkit_uri_scheme_request_get_uri(request));
+    if (auto* error = std::get_if<std::string>(&answer)) {
+      GError* err = g_error_new_literal(g_quark_from_static_string("halovarde-asset"), 404, error->c_str());
+      webkit_uri_scheme_request_finish_error(request, err);
+      g_error_free(err);
+      return;
+    }
+    auto& response = std::get<SchemeResponse>(answer);
+    auto* body = new std::string(std::move(response.body));  // freed with the bytes
+    const std::size_t size = body->size();
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* res = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_status(res, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(res, response.mime.c_str());
+    webkit_uri_scheme_request_finish_with_response(request, res);
+    g_object_unref(res);
+    g_object_unref(stream);
+  }
+
+  static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    const char* uri = self->web_view_ ? webkit_web_view_get_uri(self->web_view_) : nullptr;
+    std::string page = uri ? uri : "";
+    std::string message;
+    if (jsc_value_is_string(value)) {
+      char* text = jsc_value_to_string(value);
+      message = text;
+      g_free(text);
+    }
+    auto pending = std::make_shared<PendingReply>(reply);
+    GObjectPtr<JSCContext> js(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+    auto js_shared = std::make_shared<GObjectPtr<JSCContext>>(std::move(js));
+    self->message_handler_(page, message, [pending, js_shared](std::string json) {
+      JSCValue* answer = jsc_value_new_string(js_shared->get(), json.c_str());
+      webkit_script_message_reply_return_value(pending->get(), answer);
+      g_object_unref(answer);
+    });
+    return TRUE;
+  }
+
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                 gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+    // The host never opens a second window; links meant for outside go through the link script.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static void OnDestroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    self->window_ = nullptr;
+    self->web_view_ = nullptr;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "Halovarde");
+    webkit_application_info_set_version(info, 2, 2, 90);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(OnAutomationCreateWebView), data);
+  }
+
+  static WebKitWebView* OnAutomationCreateWebView(WebKitAutomationSession*, gpointer data) {
+    return static_cast<GtkShell*>(data)->web_view_;
+  }
+
+  ShellOptions options_;
+  GObjectPtr<WebKitWebContext> context_;
+  GObjectPtr<WebKitUserContentManager> content_;
+  SchemeHandler scheme_handler_;
+  MessageHandler message_handler_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;  // owned by window_
+  int exit_code_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Shell> CreateShell(const ShellOptions& options) { return std::make_unique<GtkShell>(options); }
+
+}  // namespace halovarde::platform

@@ -1,0 +1,49 @@
+// run_installer: checks a downloaded installer and starts it, then the (updated) program.
+// Windows: Authenticode check, then PowerShell runs the installer elevated and silent ("/S"),
+// waits, sleeps one second and starts the program again. Linux: an Ed25519 detached signature
+// "<installer>.sig" checked against the build's public key, then the same sequence through the
+// platform launcher, without elevation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halovarde::update {
+
+// Wraps `text` in single quotes for PowerShell, doubling every single quote inside.
+std::string QuotePowerShell(std::string_view text);
+
+// "-NoProfile", "-WindowStyle", "Hidden", "-Command", then the script starting the installer
+// elevated and silent, waiting, sleeping one second and starting `program`.
+std::vector<std::string> PowerShellArguments(std::string_view installer, std::string_view program);
+
+inline constexpr const char* kNoKey = "installeur refusé : aucune clé de vérification configurée";
+inline constexpr const char* kNoSignature = "installeur refusé : signature absente";
+inline constexpr const char* kBadSignature = "installeur refusé : signature invalide";
+
+// The build's public key (32 bytes) from its hex form; empty when the build has none.
+std::vector<std::uint8_t> PublicKeyFromHex(std::string_view hex);
+
+// Checks `installer` against "<installer>.sig" (64 raw bytes, or their Base64 form) with the
+// Ed25519 `public_key`. Throws bridge::CommandError with one of the refusals above.
+void VerifyInstallerSignature(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key);
+
+struct InstallerLaunch {
+  std::function<std::filesystem::path()> program_path;  // the running program
+  // Starts the sequence: installer with {"/S"}, wait, pause, program.
+  std::function<void(const std::filesystem::path& installer, const std::filesystem::path& program)> start;
+};
+
+// The whole command: check, find the program, start without waiting. Throws bridge::CommandError.
+void RunInstaller(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key,
+                  const InstallerLaunch& launch);
+
+// The platform's launch (Linux: LaunchSequence; Windows: powershell with PowerShellArguments).
+InstallerLaunch PlatformInstallerLaunch();
+
+}  // namespace halovarde::update

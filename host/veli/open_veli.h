@@ -1,0 +1,66 @@
+// open_veli: opens the VELI portal in a dedicated Chromium-family browser window (Microsoft Edge
+// on Windows) and registers the client's fill-in script in every page of it through the
+// browser's DevTools protocol. Blocking: call it on a worker thread.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "veli/placement.h"
+
+namespace halovarde::veli {
+
+inline constexpr const char* kBrowserNotFound = "Microsoft Edge est introuvable sur ce PC";
+inline constexpr const char* kLaunchFailed = "Impossible de lancer Edge : ";
+inline constexpr const char* kPortTimeout = "Edge n'a pas ouvert son port DevTools à temps";
+inline constexpr const char* kPageTimeout = "Edge n'a pas exposé la page VELI à temps";
+
+using EnvLookup = std::function<std::optional<std::string>(const char*)>;
+
+// Windows: the first existing of ProgramFiles(x86), ProgramFiles, LOCALAPPDATA each followed by
+// \Microsoft\Edge\Application\msedge.exe (unset variables skipped).
+std::vector<std::filesystem::path> EdgeCandidates(const EnvLookup& env);
+// The browser to use: on Windows the first Edge candidate that exists; elsewhere the setting
+// (environment HALOVARDE_VELI_BROWSER, else the build setting), else the first Chromium-family
+// browser on PATH. nullopt when none is found.
+std::optional<std::filesystem::path> FindBrowser();
+
+// LOCALAPPDATA (else the platform's per-user data folder, or the temporary folder) joined with
+// Halovarde/veli-edge.
+std::filesystem::path ProfileFolder();
+
+// The port written by the browser in `profile`/DevToolsActivePort (its first line); nullopt when
+// the file is missing or does not hold a 16-bit port.
+std::optional<std::uint16_t> ReadPortFile(const std::filesystem::path& profile);
+
+// The path of a DevTools WebSocket URL from "/devtools/" on; empty when it has none.
+std::string DevtoolsPath(const std::string& ws_url);
+
+struct VeliSettings {
+  std::filesystem::path browser;
+  std::filesystem::path profile;
+  std::string login_url;
+  Placement placement;
+  std::vector<std::string> extra_args;  // platform additions before "--app="
+  std::chrono::milliseconds close_wait{8000}, close_poll{200}, close_grace{500};
+  std::chrono::milliseconds port_wait{20000}, port_poll{200};
+  std::chrono::milliseconds page_wait{20000}, page_poll{300};
+};
+
+// Step 2: closes the VELI browser of an earlier call, if one still answers on its port, and
+// waits for it to go. Failures are ignored.
+void ClosePreviousBrowser(const VeliSettings& settings);
+
+// The whole session set-up (steps 2 to 9). Returns once the script is registered and a detached
+// thread drains the page's connection. Throws VeliError with the texts above.
+void OpenVeli(const VeliSettings& settings, const std::string& script);
+
+// The platform's additions to the browser's command line (Linux: --no-sandbox when running as
+// root, and the words of HALOVARDE_VELI_BROWSER_ARGS).
+std::vector<std::string> PlatformBrowserArgs();
+
+}  // namespace halovarde::veli

@@ -1,0 +1,52 @@
+// Plain blocking TCP sockets on the loopback interface, for the DevTools client.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace halovarde::veli {
+
+// Every failure of the VELI session; what() is the text answered to the page.
+struct VeliError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A source of bytes: Read returns how many bytes it put in `buf` (at least 1), 0 at the end of
+// the stream, and throws VeliError with the system's text on an error.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual std::size_t Read(void* buf, std::size_t n) = 0;
+};
+
+// Owns one socket descriptor.
+class Socket final : public ByteReader {
+ public:
+  // Connects to 127.0.0.1:port (blocking, no time-out). Throws VeliError.
+  static Socket ConnectLoopback(std::uint16_t port);
+
+  Socket() = default;
+  explicit Socket(int fd) : fd_(fd) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  ~Socket() override;
+
+  void SetReceiveTimeout(int milliseconds);
+  std::size_t Read(void* buf, std::size_t n) override;  // retries reads interrupted by signals
+  void WriteAll(std::string_view bytes);                 // throws VeliError
+  void Close();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// The system's text for errno `err`.
+std::string SystemErrorText(int err);
+
+}  // namespace halovarde::veli
