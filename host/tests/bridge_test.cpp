@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "bridge/bridge.h"
+#include "bridge/capability.h"
+#include "bridge/kv_store.h"
+#include "test_support.h"
+
+namespace halovarde::bridge {
+namespace {
+
+namespace json = boost::json;
+
+constexpr const char* kPage = "halovarde://app/index.html";
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  BridgeTest()
+      : bridge_("k3y", "halovarde://app", {"echo", "remote_support_set_choice", "later"},
+                [this](std::function<void()> task) { posted_.push_back(std::move(task)); }) {
+    bridge_.Register("echo", {{"text", ArgType::kString}}, [](const Args& a) -> Json { return a.at("text"); });
+    bridge_.Register("remote_support_set_choice", {{"enabled", ArgType::kBool}, {"decidedAt", ArgType::kString}},
+                     [this](const Args&) -> Json { ++ran_; return nullptr; });
+    bridge_.Register("hidden", {}, [](const Args&) -> Json { return "secret"; });
+    bridge_.RegisterAsync("later", {}, [this](const Args&, Done done) { pending_ = done; });
+  }
+
+  json::value Call(const std::string& message, const char* page = kPage) {
+    std::string reply;
+    bridge_.Handle(page, message, [&](std::string r) { reply = std::move(r); });
+    return reply.empty() ? json::value(nullptr) : json::parse(reply);
+  }
+  static std::string Msg(const char* cmd, json::object args, const char* key = "k3y") {
+    return json::serialize(json::object{{"key", key}, {"cmd", cmd}, {"args", std::move(args)}});
+  }
+
+  Bridge bridge_;
+  std::deque<std::function<void()>> posted_;
+  Done pending_;
+  int ran_ = 0;
+};
+
+TEST_F(BridgeTest, AnswersValuesAndStandardErrors) {
+  EXPECT_EQ(Call(Msg("echo", {{"text", "hé"}})), json::parse(R"({"ok":true,"value":"hé"})"));
+  struct Case { std::string message; std::string error; };
+  const Case cases[] = {
+      {Msg("nope", {}), "command nope not found"},
+      {Msg("hidden", {}), "command hidden not found"},  // registered but outside the capability list
+      {Msg("remote_support_set_choice", {{"decidedAt", "2026-01-01T00:00:00Z"}}),
+       "invalid args `enabled` for command `remote_support_set_choice`: missing required key enabled"},
+      {Msg("remote_support_set_choice", {{"enabled", "yes"}, {"decidedAt", "x"}}),
+       "invalid args `enabled` for command `remote_support_set_choice`: expected a boolean"},
+      {Msg("remote_support_set_choice", {{"enabled", true}, {"decidedAt", 12}}),
+       "invalid args `decidedAt` for command `remote_support_set_choice`: expected a string"},
+      {Msg("echo", {{"text", nullptr}}), "invalid args `text` for command `echo`: missing required key text"},
+      {R"({"key":"k3y","cmd":"echo","args":[1]})", "invalid args `args` for command `echo`: expected an object"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Call(c.message), (json::object{{"ok", false}, {"error", c.error}})) << c.message;
+  }
+  EXPECT_EQ(ran_, 0);  // no command ran with bad arguments
+}
+
+TEST_F(BridgeTest, RefusesCallsWithoutTheKeyOrFromOtherPages) {
+  const json::value refused = {{"ok", false}, {"error", std::string(kRefusedError)}};
+  EXPECT_EQ(Call(R"({"cmd":"echo","args":{"text":"a"}})"), refused);
+  EXPECT_EQ(Call(Msg("echo", {{"text", "a"}}, "k3x")), refused);
+  EXPECT_EQ(Call(Msg("echo", {{"text", "a"}}, "")), refused);
+  EXPECT_EQ(Call("not json"), refused);
+  EXPECT_EQ(Call(Msg("echo", {{"text", "a"}}), "https://example.org/"), refused);
+  EXPECT_EQ(Call(Msg("echo", {{"text", "a"}}), "halovarde://application/"), refused);
+}
+
+TEST_F(BridgeTest, AsyncCommandsAnswerOnTheMainThreadOnce) {
+  std::string reply;
+  bridge_.Handle(kPage, Msg("later", {}), [&](std::string r) { reply = std::move(r); });
+  ASSERT_TRUE(pending_);
+  EXPECT_TRUE(reply.empty());
+  std::thread([&] { pending_(std::string("Edge n'a pas exposé la page VELI à temps")); }).join();
+  EXPECT_TRUE(reply.empty());  // not until the main thread runs the posted task
+  ASSERT_EQ(posted_.size(), 1u);
+  posted_.front()();
+  EXPECT_EQ(json::parse(reply), json::parse(R"({"ok":false,"error":"Edge n'a pas exposé la page VELI à temps"})"));
+}
+
+TEST(FolderScope, ConfinesPathsToTheRootsThroughDotsAndLinks) {
+  test::TempDir allowed, outside;
+  test::WriteFile(allowed / "inside.txt", "a");
+  test::WriteFile(outside / "secret.txt", "s");
+  std::filesystem::create_directory(allowed / "sub");
+  std::filesystem::create_symlink(outside.path(), allowed / "link-out");
+  std::filesystem::create_symlink(outside / "secret.txt", allowed / "file-link-out");
+  std::filesystem::create_symlink(allowed / "inside.txt", allowed / "sub/link-in");
+  FolderScope scope({allowed.path()});
+  const auto root = std::filesystem::canonical(allowed.path());
+
+  EXPECT_EQ(scope.Check((allowed / "inside.txt").string()), root / "inside.txt");
+  EXPECT_EQ(scope.Check((allowed / "sub/../new.txt").string()), root / "new.txt");  // not yet existing
+  EXPECT_EQ(scope.Check((allowed / "sub/link-in").string()), root / "inside.txt");
+  EXPECT_EQ(scope.Check(allowed.path().string()), root);
+  for (const std::string& bad : {
+           (allowed / "../" / outside.path().filename() / "secret.txt").string(),
+           (allowed / "sub/../../x").string(),
+           (allowed / "link-out/secret.txt").string(),
+           (allowed / "link-out/new.txt").string(),
+           (allowed / "file-link-out").string(),
+           root.string() + "-sibling/x",
+           std::string("relative/path"),
+           std::string("/etc/passwd"),
+       }) {
+    EXPECT_THROW(scope.Check(bad), CommandError) << bad;
+  }
+}
+
+TEST(OriginScope, AllowsOnlyTheConfiguredOrigins) {
+  OriginScope scope({"https://api.halovarde.fr", "http://localhost:3001"});
+  for (const char* ok : {"https://api.halovarde.fr/api/app/version?x=1", "https://API.halovarde.fr:443/a",
+                         "http://localhost:3001", "http://localhost:3001/api"}) {
+    EXPECT_TRUE(scope.Allows(ok)) << ok;
+  }
+  for (const char* bad : {"http://api.halovarde.fr/a", "https://api.halovarde.fr.evil.test/", "https://evil.test/",
+                          "https://api.halovarde.fr@evil.test/", "http://localhost:3002/", "file:///etc/passwd",
+                          "https://api.halovarde.fr:8443/", "javascript:alert(1)"}) {
+    EXPECT_FALSE(scope.Allows(bad)) << bad;
+  }
+}
+
+TEST(KvStore, SavesAtomicallyAndReloads) {
+  test::TempDir dir;
+  KvStore store(dir.path());
+  store.Load("machine.json")["device"] = json::object{{"boatId", "b1"}, {"serialPort", nullptr}};
+  store.Save("machine.json");
+  EXPECT_EQ(json::parse(test::ReadAll(dir / "machine.json")), json::parse(R"({"device":{"boatId":"b1","serialPort":null}})"));
+  test::WriteFile(dir / "machine.json", "\xEF\xBB\xBF{\"device\":1}");
+  EXPECT_EQ(store.Reload("machine.json").at("device"), 1);
+  test::WriteFile(dir / "machine.json", "{\"dev");
+  EXPECT_TRUE(store.Reload("machine.json").empty());
+  for (const char* bad : {"../x.json", "a/b.json", ".hidden", ""}) EXPECT_THROW(store.Load(bad), CommandError) << bad;
+  std::size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace halovarde::bridge
