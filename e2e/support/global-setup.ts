@@ -1,0 +1,47 @@
+// Once per browser-test run: a client folder holding the built client and the test harness
+// (built with API_URLS naming a hanging server first and the service second), the real service
+// serving it on a free port with a fresh data folder, and the hanging server.
+import { cpSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { build } from 'vite';
+import type { TestProject } from 'vitest/node';
+import { buildHarness } from './harness-build.ts';
+import { freePort, repoRoot, startHangingServer, startService } from './processes.ts';
+
+export interface E2eContext {
+  serviceOrigin: string;
+  hangingOrigin: string;
+}
+
+declare module 'vitest' {
+  export interface ProvidedContext {
+    e2e: E2eContext;
+  }
+}
+
+async function builtClient(into: string): Promise<void> {
+  const built = path.resolve(repoRoot, process.env.BUILD_DIR ?? 'build', 'client');
+  if (existsSync(path.join(built, 'index.html')) && existsSync(path.join(built, 'assets'))) {
+    cpSync(built, into, { recursive: true });
+    return;
+  }
+  process.env.HALOVARDE_CLIENT_OUT = into;
+  await build({ configFile: path.join(repoRoot, 'vite.config.ts'), logLevel: 'warn' });
+}
+
+export default async function setup(project: TestProject) {
+  const clientDir = mkdtempSync(path.join(tmpdir(), 'halovarde-e2e-client-'));
+  const hanging = await startHangingServer();
+  const port = await freePort();
+  const serviceOrigin = `http://127.0.0.1:${port}`;
+  await builtClient(clientDir);
+  await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
+  const service = await startService({ clientDir, port });
+  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin });
+  return async () => {
+    await service.stop();
+    await hanging.stop();
+    rmSync(clientDir, { recursive: true, force: true });
+  };
+}

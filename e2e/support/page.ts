@@ -1,0 +1,36 @@
+// Per-file browser fixture: one Chromium, a fresh context (empty storage) per test.
+import type { Browser, BrowserContext, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, beforeEach, inject } from 'vitest';
+import { launchChromium } from './chromium.ts';
+
+export interface BrowserFixture {
+  browser: Browser;
+  context: BrowserContext;
+  page: Page;
+  serviceOrigin: string;
+  hangingOrigin: string;
+}
+
+export function useBrowser(): BrowserFixture {
+  const fixture = { ...inject('e2e') } as BrowserFixture;
+  beforeAll(async () => {
+    fixture.browser = await launchChromium();
+  });
+  afterAll(async () => {
+    await fixture.browser?.close();
+  });
+  beforeEach(async () => {
+    fixture.context = await fixture.browser.newContext({ locale: 'fr-FR' });
+    fixture.page = await fixture.context.newPage();
+  });
+  afterEach(async () => {
+    await fixture.context?.close();
+  });
+  return fixture;
+}
+
+/** Opens the harness page and waits until window.hv is there. */
+export async function openHarness(fixture: BrowserFixture, page: Page = fixture.page): Promise<void> {
+  await page.goto(`${fixture.serviceOrigin}/harness/index.html`);
+  await page.waitForFunction(() => document.getElementById('ready')?.textContent === 'ready');
+}
