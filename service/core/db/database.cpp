@@ -7,9 +7,24 @@ PooledConnection::~PooledConnection() {
 }
 
 Database::Database(Engine engine, Factory factory, std::size_t max_connections,
-                   std::string description)
-    : engine_(engine), factory_(std::move(factory)), max_(max_connections),
+                   std::string description, Factory probe)
+    : engine_(engine), factory_(std::move(factory)), probe_(std::move(probe)), max_(max_connections),
       description_(std::move(description)) {}
+
+std::optional<std::string> Database::Check(std::string_view sql, std::chrono::milliseconds wait) {
+  try {
+    if (probe_) {
+      probe_()->Query(sql);
+      return std::nullopt;
+    }
+    auto conn = TryAcquire(wait);
+    if (!conn) return "no database connection available";
+    (*conn)->Query(sql);
+    return std::nullopt;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
 
 PooledConnection Database::Acquire() {
   std::unique_lock lock(mu_);
@@ -68,7 +83,7 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url, const std::filesy
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   auto db = std::make_shared<Database>(
       Engine::kSqlite, [file] { return OpenSqlite(file); }, max_connections,
-      "SQLite " + file.string());
+      "SQLite " + file.string(), [file] { return OpenSqlite(file, true); });
   db->Acquire();
   return db;
 }

@@ -70,13 +70,19 @@ class PooledConnection {
 class Database {
  public:
   using Factory = std::function<std::unique_ptr<Connection>()>;
-  Database(Engine engine, Factory factory, std::size_t max_connections, std::string description);
+  // `probe`, when given, opens a short-lived connection for health checks (SQLite: a fresh
+  // read-only handle, so a damaged file is noticed rather than served from a page cache).
+  Database(Engine engine, Factory factory, std::size_t max_connections, std::string description,
+           Factory probe = nullptr);
   Engine engine() const { return engine_; }
   const std::string& description() const { return description_; }
   // Blocks while every connection is in use. Throws DbError when a new one cannot be opened.
   PooledConnection Acquire();
   // As Acquire, but gives up after `wait` (health checks must not hang on a busy pool).
   std::optional<PooledConnection> TryAcquire(std::chrono::milliseconds wait);
+  // Runs `sql` on a probe connection (or a pooled one) to tell whether the database answers.
+  // Returns the error text, or nothing when it answered.
+  std::optional<std::string> Check(std::string_view sql, std::chrono::milliseconds wait);
 
  private:
   friend class PooledConnection;
@@ -84,6 +90,7 @@ class Database {
 
   Engine engine_;
   Factory factory_;
+  Factory probe_;
   std::size_t max_;
   std::size_t open_ = 0;
   std::string description_;
@@ -97,7 +104,7 @@ class Database {
 std::shared_ptr<Database> OpenDatabase(const std::string& url, const std::filesystem::path& data_dir,
                                        std::size_t max_connections);
 
-std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& file);
+std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& file, bool read_only = false);
 std::unique_ptr<Connection> OpenPostgres(const std::string& url);
 
 // Commits on Commit(), rolls back when destroyed before that.

@@ -45,7 +45,11 @@ std::string Value::AsString() const {
         if constexpr (std::is_same_v<T, Null>) return {};
         else if constexpr (std::is_same_v<T, std::string>) return x;
         else if constexpr (std::is_same_v<T, bool>) return x ? "true" : "false";
-        else if constexpr (std::is_same_v<T, double>) return json::serialize(json::value(x));
+        else if constexpr (std::is_same_v<T, double>) {
+          char buf[32];
+          auto r = std::to_chars(buf, buf + sizeof buf, x);
+          return std::string(buf, r.ptr);
+        }
         else return std::to_string(x);
       },
       v_);

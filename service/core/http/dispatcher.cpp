@@ -98,17 +98,13 @@ Response Dispatcher::Route(Request& req) {
 Response Dispatcher::Health() {
   json::object body{{"status", "ok"}, {"version", HALOVARDE_VERSION},
                     {"database", services_.database->engine() == db::Engine::kSqlite ? "sqlite" : "postgresql"}};
-  try {
-    auto conn = services_.database->TryAcquire(std::chrono::seconds(2));
-    // A real table, not "SELECT 1": a damaged file must make the check fail.
-    if (!conn) throw std::runtime_error("no database connection available");
-    (*conn)->Query("SELECT count(*) FROM schema_migrations");
-    return Response::Json(body);
-  } catch (const std::exception& e) {
-    spdlog::warn("health check: database does not answer: {}", e.what());
+  // A real table, not "SELECT 1": a damaged database must make the check fail.
+  if (auto error = services_.database->Check("SELECT count(*) FROM schema_migrations", std::chrono::seconds(2))) {
+    spdlog::warn("health check: database does not answer: {}", *error);
     body["status"] = "unavailable";
     return Response::Json(body, 503);
   }
+  return Response::Json(body);
 }
 
 Response Dispatcher::RunRoute(const http::Route& route, Request& req, Context& ctx) {

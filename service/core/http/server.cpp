@@ -86,14 +86,14 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
  public:
   EventStreamSession(Server::Impl& server, beast::tcp_stream stream, std::shared_ptr<EventStreamSpec> spec,
                      std::string head)
-      : server_(server), stream_(std::move(stream)), spec_(std::move(spec)), timer_(stream_.get_executor()) {
-    Enqueue(std::move(head));
-  }
+      : server_(server), stream_(std::move(stream)), spec_(std::move(spec)), timer_(stream_.get_executor()),
+        head_(std::move(head)) {}
   ~EventStreamSession() override { server_.Unregister(this); }
 
   void Run() {
     server_.Register(shared_from_this());
     stream_.expires_never();
+    Enqueue(std::move(head_));
     for (auto& e : spec_->initial_events) Enqueue("data: " + e + "\n\n");
     // With a user the stream gets that user's events and the organisation's; without, only the
     // organisation's.
@@ -164,6 +164,7 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
   beast::tcp_stream stream_;
   std::shared_ptr<EventStreamSpec> spec_;
   net::steady_timer timer_;
+  std::string head_;
   std::deque<std::string> queue_;
   std::array<char, 512> sink_{};
   std::unique_ptr<live::Hub::Subscription> subscription_;
@@ -311,6 +312,8 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     if (server_.draining) return Shutdown();
     header_parser_.emplace();
     header_parser_->header_limit(static_cast<std::uint32_t>(server_.options.max_header_bytes));
+    // The body limit depends on the kind of body; it is set once the header is known.
+    header_parser_->body_limit(boost::none);
     stream_.expires_after(server_.options.idle_timeout);
     bhttp::async_read_header(stream_, buffer_, *header_parser_,
                              [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
@@ -348,6 +351,10 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     auto& head = header_parser_->get();
     stream_.expires_after(server_.options.request_timeout);
     boundary_ = MultipartBoundary(std::string(head[bhttp::field::content_type]));
+    // A declared length is checked here; a chunked body against the parser's limit as it comes.
+    std::size_t limit = boundary_ ? server_.options.max_upload_bytes : server_.options.max_json_body_bytes;
+    if (auto length = header_parser_->content_length(); length && *length > limit)
+      return Refuse(413, "PAYLOAD_TOO_LARGE", "La requête est trop volumineuse.");
     if (boundary_) {
       file_parser_.emplace(std::move(*header_parser_));
       file_parser_->body_limit(server_.options.max_upload_bytes);
@@ -463,6 +470,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
       ApplyHeaders(msg, res);
       msg.body() = std::move(res.body);
       msg.prepare_payload();
+      if (res.status == 204) msg.erase(bhttp::field::content_length);
       if (head_) return WriteHead(msg.base(), msg.body().size());
       Send(std::move(msg));
     }
@@ -481,7 +489,9 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     bhttp::async_write(stream_, *sp, [self = shared_from_this(), sp, keep](beast::error_code ec, std::size_t) {
       self->LogLine(self->status_);
       self->busy_ = false;
-      if (ec || !keep) return self->Shutdown();
+      if (ec) return self->Shutdown();
+      if (self->refused_) return self->Linger();
+      if (!keep) return self->Shutdown();
       self->ReadHeader();
     });
   }
@@ -497,6 +507,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   }
 
   void Refuse(int status, const char* code, const char* message) {
+    refused_ = true;
     status_ = status;
     keep_alive_ = false;
     busy_ = true;
@@ -513,6 +524,24 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started_).count();
     // Only the method, the redacted target and the outcome: never headers, cookies or bodies.
     spdlog::info("{} {} {} {} {}ms", remote_, method_, RedactTarget(target_), status, ms);
+  }
+
+  // After refusing a request whose body was not read, keep reading (and discarding) for a
+  // moment: closing with unread data makes the kernel reset the connection, and the client
+  // would lose the refusal it is owed.
+  void Linger() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(2));
+    Drain(0);
+  }
+
+  void Drain(std::size_t total) {
+    auto sink = std::make_shared<std::array<char, 16384>>();
+    stream_.async_read_some(net::buffer(*sink), [self = shared_from_this(), sink, total](beast::error_code ec, std::size_t n) {
+      if (ec || total + n > 64 * 1024 * 1024) return self->stream_.close();
+      self->Drain(total + n);
+    });
   }
 
   void Shutdown() {
@@ -534,6 +563,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   std::uint64_t request_count_ = 0;
   int status_ = 0;
   bool keep_alive_ = true;
+  bool refused_ = false;
   bool head_ = false;
   bool busy_ = false;
 };

@@ -1,0 +1,96 @@
+// The built client served at "/", the health check, and what the request log may contain.
+#include <gtest/gtest.h>
+
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/test_service.h"
+
+namespace halovarde::testing {
+namespace {
+
+TEST(Serving, ClientIsServedWithTheHostsFallBack) {
+  TestService svc{{.serve_client = true}};
+  auto c = svc.client();
+  struct Case {
+    std::string path;
+    std::string type;
+    std::string body_part;
+  };
+  const std::vector<Case> cases = {
+      {"/", "text/html; charset=utf-8", "<div id=\"root\">"},
+      {"/armateur/voyages", "text/html; charset=utf-8", "<div id=\"root\">"},
+      {"/assets/index-abc123.js", "text/javascript; charset=utf-8", "console.log"},
+      {"/fonts/geist/Geist-Variable.woff2", "font/woff2", "wOF2"},
+      {"/..%2Fsecret.txt", "text/html; charset=utf-8", "<div id=\"root\">"},
+      {"/%2e%2e/secret.txt", "text/html; charset=utf-8", "<div id=\"root\">"},
+  };
+  for (const auto& k : cases) {
+    auto res = c.Get(k.path);
+    EXPECT_EQ(res.status, 200) << k.path;
+    EXPECT_EQ(res.Header("content-type"), k.type) << k.path;
+    EXPECT_NE(res.body.find(k.body_part), std::string::npos) << k.path;
+    EXPECT_EQ(res.body.find("outside the client folder"), std::string::npos) << k.path;
+  }
+  EXPECT_EQ(c.Get("/assets/index-abc123.js").Header("cache-control"), "public, max-age=31536000, immutable");
+  EXPECT_EQ(c.Get("/").Header("cache-control"), "no-cache");
+  auto head = c.Send("HEAD", "/assets/index-abc123.js");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.Header("content-length"), "25");
+  EXPECT_TRUE(head.body.empty());
+  // The API never falls back to the page.
+  EXPECT_EQ(c.Get("/api/unknown").status, 404);
+}
+
+TEST(Serving, HealthAnswersWhileTheDatabaseDoesAndFailsWhenItDoesNot) {
+  TestService svc;
+  auto c = svc.client();
+  auto ok = c.Get("/health");
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.Json().at("status"), "ok");
+  EXPECT_LT(ok.body.size(), 200u);
+  if (svc.on_postgres()) {
+    auto admin = db::OpenPostgres(svc.database_url());
+    admin->ExecScript("DROP TABLE schema_migrations");
+  } else {
+    // Damage the file in place, as a failing disk would.
+    for (auto name : {"halovarde.db", "halovarde.db-wal"}) {
+      auto file = svc.data_dir() / name;
+      auto size = std::filesystem::file_size(file);
+      std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+      f.write(std::string(size, '\x5a').data(), static_cast<std::streamsize>(size));
+    }
+  }
+  auto broken = c.Get("/health");
+  EXPECT_EQ(broken.status, 503);
+  EXPECT_EQ(broken.Json().at("status"), "unavailable");
+}
+
+TEST(Serving, RequestLogsNeverHoldCredentials) {
+  std::ostringstream captured;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(captured);
+  auto previous = spdlog::default_logger();
+  spdlog::set_default_logger(std::make_shared<spdlog::logger>("capture", sink));
+  {
+    TestService svc;
+    auto c = svc.client();
+    std::string org = svc.CreateOrganization("A");
+    std::string token = svc.TokenFor(org, {"partner:view", "partner:create"});
+    c.Get("/api/partners?token=query-secret-1&page=1", {{"Authorization", "Bearer " + token}, {"Cookie", "hv_refresh=cookie-secret-2"}});
+    c.PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", "N"}, {"password", "body-secret-3"}},
+               {{"Authorization", "Bearer " + token}, {"X-Refresh-Token", "header-secret-4"}});
+    WsClient ws(svc.port(), "/ws/messaging?token=" + token);
+    ws.Read(std::chrono::milliseconds(500));
+  }
+  spdlog::set_default_logger(previous);
+  std::string log = captured.str();
+  EXPECT_NE(log.find("GET /api/partners?token=***&page=1 200"), std::string::npos) << log;
+  for (std::string secret : {"query-secret-1", "cookie-secret-2", "body-secret-3", "header-secret-4", "Bearer"})
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+}
+
+}  // namespace
+}  // namespace halovarde::testing
