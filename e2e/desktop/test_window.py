@@ -35,13 +35,17 @@ class StandIn(http.server.BaseHTTPRequestHandler):
     """The service stand-in: records Origin headers; /ws echoes one WebSocket message, /sse sends
     one event, /page is an outside page."""
     origins = []
+    marks = []
     protocol_version = "HTTP/1.1"
 
     def log_message(self, *args):
         pass
 
     def do_GET(self):
-        StandIn.origins.append((self.path, self.headers.get("Origin")))
+        if self.path.startswith("/mark?"):
+            StandIn.marks.append(self.path[6:])
+        else:
+            StandIn.origins.append((self.path, self.headers.get("Origin")))
         if self.path == "/ws":
             return self.websocket()
         if self.path == "/sse":
@@ -54,9 +58,10 @@ class StandIn(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             time.sleep(0.5)
             return
-        body = b"<title>outside</title>outside page" if self.path == "/page" else b'{"status":"ok"}'
+        page = self.path == "/page" or self.path.startswith("/veli/")
+        body = b"<title>outside</title>outside page" if page else b'{"status":"ok"}'
         self.send_response(200)
-        self.send_header("Content-Type", "text/html" if self.path == "/page" else "application/json")
+        self.send_header("Content-Type", "text/html" if page else "application/json")
         self.send_header("Access-Control-Allow-Origin", ORIGIN)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -120,6 +125,25 @@ class WebDriver:
         raise AssertionError("timed out waiting for " + source)
 
 
+def close_browser(profile):
+    """Closes the VELI browser of `profile` through its DevTools endpoint, if one still runs."""
+    try:
+        with open(os.path.join(profile, "DevToolsActivePort")) as f:
+            port = int(f.readline())
+        with urllib.request.urlopen(f"http://127.0.0.1:{port}/json/version", timeout=3) as r:
+            path = "/devtools/" + json.load(r)["webSocketDebuggerUrl"].split("/devtools/", 1)[1]
+    except (OSError, ValueError, KeyError, IndexError):
+        return
+    with socket.create_connection(("127.0.0.1", port), timeout=3) as s:
+        s.sendall((f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
+                   "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                   "Sec-WebSocket-Version: 13\r\n\r\n").encode())
+        s.recv(4096)
+        payload = b'{"id":1,"method":"Browser.close"}'
+        s.sendall(bytes([0x81, 0x80 | len(payload), 0, 0, 0, 0]) + payload)
+        time.sleep(0.5)
+
+
 # Calls the bridge from the page: resolves with {ok, value} or {ok: false, error}.
 INVOKE = """const [name, args, done] = arguments;
 window.__HALOVARDE__.invoke(name, args).then((value) => done({ok: true, value}),
@@ -141,7 +165,12 @@ class DesktopWindowTest(unittest.TestCase):
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.service = f"http://127.0.0.1:{cls.server.server_address[1]}"
 
+        cls.veli_profile = os.path.join(cls.tmp, "LocalAppData", "Halovarde", "veli-edge")
         env = dict(os.environ, HALOVARDE_URL_OPENER=opener, ProgramData=cls.program_data,
+                   LOCALAPPDATA=os.path.join(cls.tmp, "LocalAppData"),
+                   HALOVARDE_VELI_LOGIN_URL=f"http://www.veli.localhost:{cls.server.server_address[1]}/veli/Login.html",
+                   HALOVARDE_VELI_BROWSER_ARGS="--headless=new --disable-gpu --disable-background-networking "
+                                               "--disable-component-update --password-store=basic",
                    XDG_DATA_HOME=os.path.join(cls.tmp, "data"), XDG_CONFIG_HOME=os.path.join(cls.tmp, "config"),
                    XDG_CACHE_HOME=os.path.join(cls.tmp, "cache"))
         env.pop("COMPUTERNAME", None)
@@ -159,6 +188,7 @@ class DesktopWindowTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        close_browser(cls.veli_profile)
         try:
             cls.driver.call("DELETE", f"/session/{cls.driver.session}")
         except AssertionError:
@@ -288,6 +318,36 @@ class DesktopWindowTest(unittest.TestCase):
             }""", self.service)
         self.assertEqual(result, {"fetch": "ok", "ws": "echo:hello", "sse": "position"})
         self.assertEqual({o for _, o in StandIn.origins}, {ORIGIN})
+
+    @unittest.skipUnless(os.environ.get("DBUS_SESSION_BUS_ADDRESS"), "needs a session bus with a keyring")
+    def test_protected_store_keeps_tokens_out_of_files(self):
+        token = "refresh-" + base64.b16encode(os.urandom(8)).decode()
+        self.assertEqual(self.invoke("secure.set", {"key": "halovarde_refresh", "value": token}),
+                         {"ok": True, "value": None})
+        self.assertEqual(self.invoke("secure.get", {"key": "halovarde_refresh"})["value"], token)
+        for root, _, files in os.walk(self.tmp):
+            for name in files:
+                with open(os.path.join(root, name), "rb") as f:
+                    self.assertNotIn(token.encode(), f.read(), name)
+        self.invoke("secure.delete", {"key": "halovarde_refresh"})
+        self.assertIsNone(self.invoke("secure.get", {"key": "halovarde_refresh"})["value"])
+
+    def test_open_veli_runs_on_a_worker_while_the_window_answers(self):
+        d = self.driver
+        StandIn.marks.clear()
+        result = d.async_script("""const done = arguments[0]; const h = window.__HALOVARDE__;
+            const script = "fetch('/mark?' + location.pathname)";
+            let quick = false;
+            h.invoke('open_veli', {script}).then(
+              () => done({ok: true, quick}), (error) => done({ok: false, error, quick}));
+            h.invoke('app.version').then(() => { quick = true; });""")
+        self.assertTrue(result["ok"], result)
+        self.assertTrue(result["quick"])  # answered while open_veli was still waiting
+        end = time.time() + 10
+        while time.time() < end and "/veli/Login.html" not in StandIn.marks:
+            time.sleep(0.1)
+        self.assertIn("/veli/Login.html", StandIn.marks)
+        close_browser(self.veli_profile)
 
 
 if __name__ == "__main__":

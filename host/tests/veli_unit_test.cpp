@@ -211,6 +211,21 @@ TEST(BrowserCommandLine, HasTheSwitchesInOrder) {
   EXPECT_EQ(plain.size(), 10u);
 }
 
+TEST(PortalTarget, TakesOnlyAPortalPageWithADebuggerUrl) {
+  const std::string list = R"([
+    {"type":"page","url":"about:blank","webSocketDebuggerUrl":"ws://127.0.0.1:1/devtools/page/BLANK"},
+    {"type":"service_worker","url":"https://www.veli.vnf.example/sw.js","webSocketDebuggerUrl":"ws://127.0.0.1:1/devtools/page/SW"},
+    {"type":"page","url":"https://login.other.example/","webSocketDebuggerUrl":"ws://127.0.0.1:1/devtools/page/OTHER"},
+    {"type":"page","url":"https://www.veli.vnf.example/veli/Login.html"},
+    {"type":"page","url":"https://www.veli.vnf.example/veli/Login.html","webSocketDebuggerUrl":"ws://127.0.0.1:1/devtools/page/VELI"}
+  ])";
+  EXPECT_EQ(SelectPortalTarget(list, "veli.vnf.example"), "ws://127.0.0.1:1/devtools/page/VELI");
+  EXPECT_FALSE(SelectPortalTarget(R"([{"type":"page","url":"about:blank","webSocketDebuggerUrl":"ws://x/devtools/page/B"}])",
+                                  "veli.vnf.example"));
+  EXPECT_FALSE(SelectPortalTarget("{}", "veli.vnf.example"));
+  EXPECT_FALSE(SelectPortalTarget("not json", "veli.vnf.example"));
+}
+
 TEST(VeliSettings, DomainPortFileAndEdgeLocations) {
   EXPECT_EQ(PortalDomain("https://www.veli.vnf.example/veli/Login.html"), "veli.vnf.example");
   EXPECT_EQ(PortalDomain("http://www.veli.localhost:8123/veli/Login.html"), "veli.localhost");

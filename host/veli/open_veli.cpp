@@ -59,14 +59,7 @@ std::string FindPortalPage(const VeliSettings& s, std::uint16_t port) {
   const auto deadline = Clock::now() + s.page_wait;
   for (;;) {
     try {
-      if (auto list = ParseJson(HttpGet(port, "/json/list")); list && list->is_array()) {
-        for (const json::value& target : list->as_array()) {
-          auto type = StringField(target, "type");
-          auto url = StringField(target, "url");
-          auto ws = StringField(target, "webSocketDebuggerUrl");
-          if (type == "page" && url && url->find(domain) != std::string::npos && ws) return *ws;
-        }
-      }
+      if (auto ws = SelectPortalTarget(HttpGet(port, "/json/list"), domain)) return *ws;
     } catch (const VeliError&) {
       // The browser may still be starting: try again until the deadline.
     }
@@ -82,6 +75,18 @@ std::string Message(int id, const char* method, std::optional<json::object> para
 }
 
 }  // namespace
+
+std::optional<std::string> SelectPortalTarget(const std::string& list_json, const std::string& domain) {
+  auto list = ParseJson(list_json);
+  if (!list || !list->is_array()) return std::nullopt;
+  for (const json::value& target : list->as_array()) {
+    auto type = StringField(target, "type");
+    auto url = StringField(target, "url");
+    auto ws = StringField(target, "webSocketDebuggerUrl");
+    if (type == "page" && url && url->find(domain) != std::string::npos && ws) return ws;
+  }
+  return std::nullopt;
+}
 
 std::vector<fs::path> EdgeCandidates(const EnvLookup& env) {
   std::vector<fs::path> out;

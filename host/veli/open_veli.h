@@ -40,6 +40,10 @@ std::optional<std::uint16_t> ReadPortFile(const std::filesystem::path& profile);
 // The path of a DevTools WebSocket URL from "/devtools/" on; empty when it has none.
 std::string DevtoolsPath(const std::string& ws_url);
 
+// From a /json/list answer, the DevTools WebSocket URL of the first target whose type is "page",
+// whose url contains `domain` and which has one; nullopt when none (or the answer is not a list).
+std::optional<std::string> SelectPortalTarget(const std::string& list_json, const std::string& domain);
+
 struct VeliSettings {
   std::filesystem::path browser;
   std::filesystem::path profile;
