@@ -99,6 +99,7 @@ class GtkShell final : public Shell {
     webkit_settings_set_enable_media_stream(settings, TRUE);
     if (g_getenv("HALOVARDE_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     g_signal_connect(web_view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(web_view_, "close", G_CALLBACK(OnWebViewClose), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(window_, config.label.c_str());
@@ -203,6 +204,12 @@ class GtkShell final : public Shell {
     // The host never opens a second window; links meant for outside go through the link script.
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  // The page (or the automation driver) closes the view: close the window, ending the loop.
+  static void OnWebViewClose(WebKitWebView*, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    if (self->window_) gtk_widget_destroy(self->window_);
   }
 
   static void OnDestroy(GtkWidget*, gpointer data) {
