@@ -349,6 +349,31 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertIn("/veli/Login.html", StandIn.marks)
         close_browser(self.veli_profile)
 
+    def test_page_reaches_the_real_service(self):
+        binary = os.environ.get("HALOVARDE_SERVICE_BINARY")
+        if not binary or not os.path.exists(binary):
+            self.skipTest("the service is not built")
+        port = free_port()
+        data = os.path.join(self.tmp, "service-data")
+        env = {k: v for k, v in os.environ.items() if not k.startswith("HALOVARDE_")}
+        env.update(HALOVARDE_LISTEN=f"127.0.0.1:{port}", HALOVARDE_DATA_DIR=data, HALOVARDE_LOG_REQUESTS="0")
+        service = subprocess.Popen([binary, "serve"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            base = f"http://127.0.0.1:{port}"
+            end = time.time() + 20
+            while time.time() < end:
+                try:
+                    urllib.request.urlopen(base + "/health", timeout=1).close()
+                    break
+                except OSError:
+                    time.sleep(0.1)
+            result = self.driver.async_script("""const [base, done] = arguments;
+                fetch(base + '/health').then((r) => done({status: r.status}), (e) => done({error: String(e)}));""", base)
+            self.assertEqual(result, {"status": 200})  # CORS admits halovarde://app
+        finally:
+            service.terminate()
+            service.wait(10)
+
 
 if __name__ == "__main__":
     if not os.environ.get("DISPLAY"):

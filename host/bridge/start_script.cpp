@@ -19,7 +19,7 @@ std::string BridgeScript(std::string_view key) {
       },
       (e) => { throw typeof e === "string" ? e : (e && e.message) || String(e); });
   Object.defineProperty(window, "__HALOVARDE__", {
-    value: Object.freeze({ invoke, platform: "desktop" }),
+    value: Object.freeze({ invoke }),
     enumerable: false, configurable: false, writable: false,
   });
 })();
