@@ -2,7 +2,7 @@
 // with a fresh SQLite data folder and the given client folder. Also a server that accepts
 // connections and never answers, to stand for a service that hangs.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer as createNetServer, type Server, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
@@ -60,12 +60,15 @@ export async function startService(options: { clientDir: string; port?: number }
       HALOVARDE_LISTEN: `127.0.0.1:${port}`,
       HALOVARDE_DATA_DIR: dataDir,
       HALOVARDE_CLIENT_DIR: options.clientDir,
-      HALOVARDE_LOG_REQUESTS: '0',
+      HALOVARDE_LOG_REQUESTS: process.env.HALOVARDE_E2E_SERVICE_LOG ? '1' : '0',
     },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
+  // HALOVARDE_E2E_SERVICE_LOG names a file that receives the service's log, requests included.
+  const logFile = process.env.HALOVARDE_E2E_SERVICE_LOG;
   const collect = (chunk: Buffer) => {
     output = (output + chunk.toString()).slice(-20_000);
+    if (logFile) appendFileSync(logFile, chunk);
   };
   child.stdout?.on('data', collect);
   child.stderr?.on('data', collect);

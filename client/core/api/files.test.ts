@@ -25,32 +25,47 @@ describe('saveFile inside the desktop host', () => {
     delete window.__HALOVARDE__;
   });
 
-  it('writes into Downloads, then shows the information dialog', async () => {
+  /** A host answering like the desktop host's facilities; `dialog` false stands for a host without one. */
+  function fakeHost(options: { dialog?: boolean; refuseWrite?: boolean } = {}) {
     const calls: [string, Record<string, unknown> | undefined][] = [];
     window.__HALOVARDE__ = {
       invoke: async (name, args) => {
         calls.push([name, args]);
-        return name === 'fs_write_downloads' ? { path: '/home/u/Downloads/a.pdf' } : null;
+        if (name === 'path.download_dir') return '/home/u/Downloads';
+        if (name === 'path.join') return (args!.paths as string[]).join('/');
+        if (name === 'fs.write_file' && options.refuseWrite) throw 'chemin refusé';
+        if (name === 'dialog.message' && options.dialog === false) throw 'command dialog.message not found';
+        return null;
       },
     };
+    return calls;
+  }
+
+  it('writes into Downloads, then shows the information dialog', async () => {
+    const calls = fakeHost();
     await saveFile(new Uint8Array([37, 80, 68, 70]), 'a.pdf');
     expect(calls).toEqual([
-      ['fs_write_downloads', { name: 'a.pdf', dataBase64: 'JVBERg==' }],
+      ['path.download_dir', {}],
+      ['path.join', { paths: ['/home/u/Downloads', 'a.pdf'] }],
+      ['fs.write_file', { path: '/home/u/Downloads/a.pdf', data: 'JVBERg==' }],
       [
-        'dialog_message',
+        'dialog.message',
         { title: 'Fichier enregistré', message: 'Enregistré dans votre dossier Téléchargements : a.pdf', kind: 'info' },
       ],
     ]);
   });
 
+  it("falls back to the web view's alert when the host has no dialog", async () => {
+    fakeHost({ dialog: false });
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => undefined);
+    await saveFile(new Uint8Array([1]), 'b.pdf');
+    expect(alert).toHaveBeenCalledWith('Fichier enregistré\n\nEnregistré dans votre dossier Téléchargements : b.pdf');
+  });
+
   it('shows no dialog when the host refuses the write', async () => {
-    const invoke = vi.fn(async (name: string) => {
-      if (name === 'fs_write_downloads') throw new Error('chemin refusé');
-      return null;
-    });
-    window.__HALOVARDE__ = { invoke };
+    const calls = fakeHost({ refuseWrite: true });
     await expect(saveFile(new Uint8Array([1]), 'a.pdf')).rejects.toThrow('chemin refusé');
-    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(calls.map(([name]) => name)).not.toContain('dialog.message');
   });
 });
 

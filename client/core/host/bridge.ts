@@ -17,14 +17,17 @@ declare global {
 
 export const kNotInHost = 'not running inside the desktop host';
 
-/** Names of the shell facilities the client calls. */
+/** Names of the shell facilities the client calls (see ARCHITECTURE.md, "Desktop bridge"). */
 export const kHostFacility = {
-  writeDownload: 'fs_write_downloads',
-  messageDialog: 'dialog_message',
-  kvGet: 'kv_get',
-  kvSet: 'kv_set',
-  kvDelete: 'kv_delete',
-  appVersion: 'app_version',
+  downloadDir: 'path.download_dir',
+  joinPath: 'path.join',
+  writeFile: 'fs.write_file',
+  messageDialog: 'dialog.message',
+  storeGet: 'store.get',
+  storeSet: 'store.set',
+  storeDelete: 'store.delete',
+  storeSave: 'store.save',
+  appVersion: 'app.version',
 } as const;
 
 function bridge(): HostBridge | null {
@@ -61,29 +64,37 @@ export function bytesToBase64(bytes: Uint8Array): string {
 
 /** Writes bytes into the user's Downloads folder under `name`; answers the full path written. */
 export async function writeToDownloads(name: string, bytes: Uint8Array): Promise<string> {
-  const answer = await invoke<{ path?: string } | string | null>(kHostFacility.writeDownload, {
-    name,
-    dataBase64: bytesToBase64(bytes),
-  });
-  if (typeof answer === 'string') return answer;
-  return answer?.path ?? name;
+  const folder = await invoke<string>(kHostFacility.downloadDir);
+  const path = await invoke<string>(kHostFacility.joinPath, { paths: [folder, name] });
+  await invoke(kHostFacility.writeFile, { path, data: bytesToBase64(bytes) });
+  return path;
 }
 
-/** Shows the host's native information dialog and resolves when it is dismissed. */
+/**
+ * Shows the host's native information dialog and resolves when it is dismissed. A host without
+ * a dialog facility gets the web view's own alert, which the window shell shows natively.
+ */
 export async function showInfoDialog(title: string, message: string): Promise<void> {
-  await invoke(kHostFacility.messageDialog, { title, message, kind: 'info' });
+  try {
+    await invoke(kHostFacility.messageDialog, { title, message, kind: 'info' });
+  } catch (err) {
+    if (!String((err as Error).message).includes('not found')) throw err;
+    window.alert(`${title}\n\n${message}`);
+  }
 }
 
-/** The host's key-value store files (such as "machine.json"). */
+/** The host's key-value store files (such as "machine.json"); every change is saved at once. */
 export const hostStore = {
-  get<T = unknown>(store: string, key: string): Promise<T | null> {
-    return invoke<T | null>(kHostFacility.kvGet, { store, key });
+  get<T = unknown>(file: string, key: string): Promise<T | null> {
+    return invoke<T | null>(kHostFacility.storeGet, { path: file, key });
   },
-  async set(store: string, key: string, value: unknown): Promise<void> {
-    await invoke(kHostFacility.kvSet, { store, key, value });
+  async set(file: string, key: string, value: unknown): Promise<void> {
+    await invoke(kHostFacility.storeSet, { path: file, key, value });
+    await invoke(kHostFacility.storeSave, { path: file });
   },
-  async delete(store: string, key: string): Promise<void> {
-    await invoke(kHostFacility.kvDelete, { store, key });
+  async delete(file: string, key: string): Promise<void> {
+    await invoke(kHostFacility.storeDelete, { path: file, key });
+    await invoke(kHostFacility.storeSave, { path: file });
   },
 };
 

@@ -64,6 +64,24 @@ describe('checkConnectivity', () => {
     expect(t.changes).toEqual([true, false]);
   });
 
+  it('ends offline when the web view went offline while the probes ran', async () => {
+    let browserOnline = true;
+    const online = createOnlineState(false);
+    const connectivity = createConnectivity({
+      online,
+      healthUrl: () => 'http://service.test/health',
+      lastResponseAt: () => null,
+      browserOnline: () => browserOnline,
+      onBackOnline: () => undefined,
+      fetch: async () => {
+        browserOnline = false;
+        return new Response('{}', { status: 200 });
+      },
+    });
+    await expect(connectivity.checkConnectivity()).resolves.toBe(false);
+    expect(online.get()).toBe(false);
+  });
+
   it('shares one probe sequence between concurrent checks', async () => {
     const t = setup(['fail', 'fail', 'fail']);
     const answers = await Promise.all([t.connectivity.checkConnectivity(), t.connectivity.checkConnectivity()]);

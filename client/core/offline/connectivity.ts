@@ -71,7 +71,9 @@ export function createConnectivity(deps: ConnectivityDeps): Connectivity {
         return Promise.resolve(false);
       }
       running ??= probeSequence()
-        .then((online) => {
+        .then((reachable) => {
+          // The web view may have gone offline while the probes ran; its word wins.
+          const online = reachable && deps.browserOnline();
           setOnline(online);
           return online;
         })

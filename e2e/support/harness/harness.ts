@@ -15,6 +15,11 @@ const hv = {
   storePhoto: offline.storePhoto,
   getPhoto: offline.getPhoto,
   checkConnectivity: offline.checkConnectivity,
+  startConnectivityMonitor: offline.startConnectivityMonitor,
+  offlineMutate: offline.offlineMutate,
+  pendingCount: offline.pendingCount,
+  isOnline: offline.isOnline,
+  syncStatus: offline.getSyncStatus,
   /** Starts a call and records its outcome under window.hvOutcomes[name]: "ok:<json>" or "error:<name>:<message>". */
   track(name: string, call: () => Promise<unknown>): void {
     outcomes[name] = null;
