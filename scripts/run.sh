@@ -1,36 +1,34 @@
 #!/usr/bin/env bash
-# Starts the service on SQLite with the demo data (when it is built) and opens the desktop
-# window on it; without a display, prints the address for a browser and keeps the service up.
+# `make run`: the service on SQLite with the demo organisation, then the desktop window (or,
+# without a display, the address to open in a browser). Ctrl-C or closing the window stops both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
+export HALOVARDE_DATA_DIR=${HALOVARDE_DATA_DIR:-$PWD/.halovarde-data}
+export HALOVARDE_LISTEN=${HALOVARDE_LISTEN:-127.0.0.1:8080}
+export HALOVARDE_CLIENT_DIR=${HALOVARDE_CLIENT_DIR:-$PWD/$BUILD_DIR/client}
 service=$BUILD_DIR/service/halovarde-service
 host=$BUILD_DIR/host/halovarde
-listen=${HALOVARDE_LISTEN:-127.0.0.1:8080}
+address="http://$HALOVARDE_LISTEN"
 
-service_pid=""
-if [ -x "$service" ]; then
-  export HALOVARDE_LISTEN=$listen HALOVARDE_DATA_DIR=${HALOVARDE_DATA_DIR:-.halovarde-data}
-  export HALOVARDE_CLIENT_DIR=${HALOVARDE_CLIENT_DIR:-$BUILD_DIR/client}
-  mkdir -p "$HALOVARDE_DATA_DIR"
-  if [ ! -f "$HALOVARDE_DATA_DIR/.demo-seeded" ]; then
-    "$service" seed-demo && touch "$HALOVARDE_DATA_DIR/.demo-seeded"
-  fi
-  "$service" serve &
-  service_pid=$!
-  trap 'kill "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null' EXIT
-  for _ in $(seq 100); do
-    curl -fs "http://$listen/health" >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-fi
+"$service" seed-demo
+"$service" serve &
+service_pid=$!
+trap 'kill -TERM "$service_pid" 2>/dev/null; wait "$service_pid" 2>/dev/null || true' EXIT INT TERM
+
+for _ in $(seq 100); do
+  curl -fs "$address/health" >/dev/null 2>&1 && break
+  kill -0 "$service_pid" 2>/dev/null || { echo "the service did not start"; exit 1; }
+  sleep 0.1
+done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
-  "$host"
-elif [ -n "$service_pid" ]; then
-  echo "no display: open http://$listen/ in a browser (Ctrl-C stops the service)"
-  wait "$service_pid"
+  echo "Opening the Halovarde window (service at $address)"
+  "$host" || true
 else
-  echo "nothing to run: build first (make build)" >&2
-  exit 1
+  echo
+  echo "Halovarde is running: open $address/ in a browser (Ctrl-C stops it)."
+  [ -x "$host" ] || echo "(the desktop host was not built)"
+  [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || echo "(no display: the desktop window cannot open here)"
+  wait "$service_pid"
 fi

@@ -98,12 +98,18 @@ Response Dispatcher::Route(Request& req) {
 Response Dispatcher::Health() {
   json::object body{{"status", "ok"}, {"version", HALOVARDE_VERSION},
                     {"database", services_.database->engine() == db::Engine::kSqlite ? "sqlite" : "postgresql"}};
+  // Probing opens a fresh connection, so a success is reused for a second: load balancers and
+  // the clients' probes call this often.
+  std::lock_guard lock(health_mu_);
+  auto now = std::chrono::steady_clock::now();
+  if (now < healthy_until_) return Response::Json(body);
   // A real table, not "SELECT 1": a damaged database must make the check fail.
   if (auto error = services_.database->Check("SELECT count(*) FROM schema_migrations", std::chrono::seconds(2))) {
     spdlog::warn("health check: database does not answer: {}", *error);
     body["status"] = "unavailable";
     return Response::Json(body, 503);
   }
+  healthy_until_ = now + std::chrono::seconds(1);
   return Response::Json(body);
 }
 

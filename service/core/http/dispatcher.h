@@ -2,7 +2,9 @@
 // idempotent writes in a transaction, the built client, and the error envelope. Runs on a
 // worker thread; the server owns the sockets.
 #pragma once
+#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "core/context.h"
 #include "core/http/api_error.h"
@@ -35,6 +37,9 @@ class Dispatcher {
   CorsPolicy cors_;
   StaticFiles static_files_;
   IdempotencyStore idempotency_;
+  // The last successful database probe: health checks within a second reuse it.
+  std::mutex health_mu_;
+  std::chrono::steady_clock::time_point healthy_until_{};
 };
 
 // The error envelope for an ApiError (status, body, content type).

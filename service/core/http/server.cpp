@@ -31,6 +31,7 @@ using tcp = net::ip::tcp;
 namespace {
 constexpr const char* kLiveChannelPath = "/ws/messaging";
 constexpr std::uint16_t kCloseUnauthorized = 4401;
+constexpr std::uintmax_t kInMemoryFileLimit = 8 * 1024 * 1024;
 }  // namespace
 
 // Something the server can ask to close during a graceful stop.
@@ -420,7 +421,8 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
       res = ErrorResponse(ApiError(500, "INTERNAL_ERROR", "Une erreur interne est survenue. Réessayez plus tard."));
     }
     RemoveUpload();
-    net::post(stream_.get_executor(), [self = shared_from_this(), req, res = std::move(res)]() mutable {
+    req.reset();  // its uploaded files are removed before the client can see the answer
+    net::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res)]() mutable {
       self->Write(std::move(res));
     });
   }
@@ -456,6 +458,16 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   void Write(Response res) {
     status_ = res.status;
     if (res.stream) return StartStream(std::move(res));
+    std::error_code size_error;
+    if (res.file && std::filesystem::file_size(*res.file, size_error) <= kInMemoryFileLimit && !size_error) {
+      // Small files (the client's assets) go out in one write; Beast's file body reads 4 KiB
+      // at a time.
+      std::ifstream in(*res.file, std::ios::binary);
+      res.body.resize(std::filesystem::file_size(*res.file, size_error));
+      if (!in || !in.read(res.body.data(), static_cast<std::streamsize>(res.body.size())))
+        return Write(ErrorResponse(ApiError::NotFound()));
+      res.file.reset();
+    }
     if (res.file) {
       bhttp::response<bhttp::file_body> msg{static_cast<bhttp::status>(res.status), 11};
       beast::error_code ec;

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "support/test_service.h"
 
@@ -64,6 +65,7 @@ TEST(Serving, HealthAnswersWhileTheDatabaseDoesAndFailsWhenItDoesNot) {
       f.write(std::string(size, '\x5a').data(), static_cast<std::streamsize>(size));
     }
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // past the reuse of the last probe
   auto broken = c.Get("/health");
   EXPECT_EQ(broken.status, 503);
   EXPECT_EQ(broken.Json().at("status"), "unavailable");
