@@ -1,6 +1,9 @@
 # The two front-door commands are `make run` and `make test`; both install what is missing first.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
+# ccache hits across clones of the repository (CI builds a fresh clone in another folder).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := true
 
 .PHONY: all deps deps-test client cpp build run test clean
 
