@@ -229,11 +229,16 @@ class DesktopWindowTest(unittest.TestCase):
 
     def test_blank_target_links_open_outside_and_the_page_stays(self):
         d = self.driver
-        links = ["https://example.org/aide?x=1", "mailto:support@halovarde.fr"]
-        for href in links:
+        links = ["https://example.org/aide?x=1", "mailto:support@halovarde.fr", "https://example.org/popup"]
+        for href in links[:2]:
             d.script("""const a = document.createElement('a'); a.href = arguments[0]; a.target = '_blank';
                         const span = document.createElement('span'); span.textContent = 'lien'; a.appendChild(span);
                         document.body.appendChild(a); span.click();""", href)
+            time.sleep(0.3)  # keep the recorder's lines in click order
+        d.script("""const b = document.createElement('button'); b.id = 'popup'; b.textContent = 'popup';
+                    b.onclick = () => window.open(arguments[0], '_blank'); document.body.appendChild(b);""", links[2])
+        button = d.s("POST", "/element", {"using": "css selector", "value": "#popup"})
+        d.s("POST", f"/element/{list(button.values())[0]}/click", {})  # a user gesture opens windows
         def opened():
             if not os.path.exists(self.opened):
                 return []

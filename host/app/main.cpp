@@ -13,6 +13,7 @@
 
 #include "app/host.h"
 #include "bridge/start_script.h"
+#include "platform/system.h"
 
 using namespace halovarde;
 
@@ -80,6 +81,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }
+  options.open_external = [](const std::string& url) {
+    try {
+      platform::OpenWithDefaultHandler(url);
+    } catch (const std::exception& e) {
+      std::cerr << "halovarde: " << e.what() << "\n";
+    }
+  };
 
   // 1-2. The key, the start scripts and the command table.
   const std::string key = bridge::NewBridgeKey();

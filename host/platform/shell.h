@@ -40,6 +40,9 @@ using MessageHandler = std::function<void(std::string_view page_url, std::string
 
 struct ShellOptions {
   bool automation = false;  // let WebKitWebDriver (or the platform's driver) control the window
+  // Receives the address of a request for a new window (window.open, a link the link script did
+  // not handle) when it is an http:, https:, mailto: or tel: address; others are dropped.
+  std::function<void(const std::string& url)> open_external;
 };
 
 class Shell {

@@ -35,7 +35,7 @@ class InstallerTest : public ::testing::Test {
     public_key_.resize(crypto_sign_PUBLICKEYBYTES);
     crypto_sign_keypair(public_key_.data(), secret_key_);
     installer_ = dir_ / "Halovarde-update-2.3.0.exe";
-    test::WriteFile(installer_, "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/installed\"\n");
+    test::WriteFile(installer_, "#!/bin/sh\necho \"$@\" > '" + (dir_ / "installed").string() + "'\n");
   }
   std::string Sign(const std::string& content) {
     std::string sig(crypto_sign_BYTES, '\0');
@@ -58,7 +58,9 @@ class InstallerTest : public ::testing::Test {
   unsigned char secret_key_[crypto_sign_SECRETKEYBYTES];
   int started_ = 0;
   InstallerLaunch launch_{[] { return std::filesystem::path("/opt/halovarde/halovarde"); },
-                          [this](const std::filesystem::path&, const std::filesystem::path&) { ++started_; }};
+                          [this](const std::filesystem::path&, const std::string&, const std::filesystem::path&) {
+                            ++started_;
+                          }};
 };
 
 TEST_F(InstallerTest, StartsNothingWithoutAValidSignature) {
@@ -98,6 +100,8 @@ TEST_F(InstallerTest, PlatformLaunchRunsInstallerSilentlyThenTheProgram) {
   InstallerLaunch launch = PlatformInstallerLaunch();
   launch.program_path = [&] { return program; };
   RunInstaller(installer_, public_key_, launch);
+  // Replacing the file after the check changes nothing: the checked bytes are what runs.
+  test::WriteFile(installer_, "#!/bin/sh\necho replaced > '" + (dir_ / "installed").string() + "'\n");
   for (int i = 0; i < 50 && !std::filesystem::exists(dir_ / "restarted"); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }

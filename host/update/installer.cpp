@@ -1,7 +1,12 @@
 #include "update/installer.h"
 
 #include <sodium.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "bridge/bridge.h"
 #include "common/files.h"
@@ -38,7 +43,7 @@ std::vector<std::uint8_t> PublicKeyFromHex(std::string_view hex) {
   return key;
 }
 
-void VerifyInstallerSignature(const fs::path& installer, const std::vector<std::uint8_t>& public_key) {
+std::string VerifyInstallerSignature(const fs::path& installer, const std::vector<std::uint8_t>& public_key) {
   if (sodium_init() < 0 || public_key.size() != crypto_sign_PUBLICKEYBYTES) throw bridge::CommandError(kNoKey);
   fs::path sig_path = installer;
   sig_path += ".sig";
@@ -63,15 +68,16 @@ void VerifyInstallerSignature(const fs::path& installer, const std::vector<std::
                                   public_key.data()) != 0) {
     throw bridge::CommandError(kBadSignature);
   }
+  return std::move(*content);
 }
 
 void RunInstaller(const fs::path& installer, const std::vector<std::uint8_t>& public_key,
                   const InstallerLaunch& launch) {
-  VerifyInstallerSignature(installer, public_key);
+  const std::string checked = VerifyInstallerSignature(installer, public_key);
   fs::path program;
   try {
     program = launch.program_path();
-    launch.start(installer, program);
+    launch.start(installer, checked, program);
   } catch (const bridge::CommandError&) {
     throw;
   } catch (const std::exception& e) {
@@ -82,13 +88,19 @@ void RunInstaller(const fs::path& installer, const std::vector<std::uint8_t>& pu
 InstallerLaunch PlatformInstallerLaunch() {
   InstallerLaunch launch;
   launch.program_path = [] { return platform::ExecutablePath(); };
-  launch.start = [](const fs::path& installer, const fs::path& program) {
+  launch.start = [](const fs::path& installer, const std::string& checked, const fs::path& program) {
 #ifdef _WIN32
+    (void)checked;
     platform::LaunchDetached("powershell", PowerShellArguments(installer.string(), program.string()));
 #else
-    // The downloaded file carries no execute bit; its signature has just been checked.
-    chmod(installer.c_str(), 0700);
-    platform::LaunchSequence(installer, {"/S"}, 1, program);
+    std::string folder = (fs::temp_directory_path() / "halovarde-install-XXXXXX").string();
+    if (!mkdtemp(folder.data())) throw std::runtime_error(std::strerror(errno));
+    const fs::path copy = fs::path(folder) / installer.filename();
+    int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    const bool written = write(fd, checked.data(), checked.size()) == static_cast<ssize_t>(checked.size());
+    if (close(fd) != 0 || !written) throw std::runtime_error("cannot copy the installer");
+    platform::LaunchSequence(copy, {"/S"}, 1, program);
 #endif
   };
   return launch;

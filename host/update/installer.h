@@ -30,20 +30,25 @@ inline constexpr const char* kBadSignature = "installeur refusé : signature inv
 std::vector<std::uint8_t> PublicKeyFromHex(std::string_view hex);
 
 // Checks `installer` against "<installer>.sig" (64 raw bytes, or their Base64 form) with the
-// Ed25519 `public_key`. Throws bridge::CommandError with one of the refusals above.
-void VerifyInstallerSignature(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key);
+// Ed25519 `public_key` and answers the checked bytes. Throws bridge::CommandError with one of the
+// refusals above.
+std::string VerifyInstallerSignature(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key);
 
 struct InstallerLaunch {
   std::function<std::filesystem::path()> program_path;  // the running program
-  // Starts the sequence: installer with {"/S"}, wait, pause, program.
-  std::function<void(const std::filesystem::path& installer, const std::filesystem::path& program)> start;
+  // Starts the sequence: the installer (its checked bytes given) with {"/S"}, wait, pause, program.
+  std::function<void(const std::filesystem::path& installer, const std::string& checked_bytes,
+                     const std::filesystem::path& program)>
+      start;
 };
 
 // The whole command: check, find the program, start without waiting. Throws bridge::CommandError.
 void RunInstaller(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key,
                   const InstallerLaunch& launch);
 
-// The platform's launch (Linux: LaunchSequence; Windows: powershell with PowerShellArguments).
+// The platform's launch. Linux: the checked bytes are written to a private copy (a new folder of
+// mode 0700 in the temporary folder), so a file replaced after the check is never run, and the
+// copy goes through LaunchSequence. Windows: powershell with PowerShellArguments.
 InstallerLaunch PlatformInstallerLaunch();
 
 }  // namespace halovarde::update

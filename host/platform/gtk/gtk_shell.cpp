@@ -98,7 +98,7 @@ class GtkShell final : public Shell {
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     if (g_getenv("HALOVARDE_CONSOLE")) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    g_signal_connect(web_view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(web_view_, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(web_view_, "close", G_CALLBACK(OnWebViewClose), this);
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -198,12 +198,19 @@ class GtkShell final : public Shell {
     return TRUE;
   }
 
-  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer) {
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
-    // The host never opens a second window; links meant for outside go through the link script.
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  // A request for a new window (window.open, target="_blank" not handled by the link script).
+  // The host never opens a second window: outside addresses go to the default handler.
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto* self = static_cast<GtkShell*>(data);
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string url = uri ? uri : "";
+    for (const char* scheme : {"http://", "https://", "mailto:", "tel:"}) {
+      if (url.rfind(scheme, 0) == 0 && self->options_.open_external) {
+        self->options_.open_external(url);
+        break;
+      }
+    }
+    return nullptr;
   }
 
   // The page (or the automation driver) closes the view: close the window, ending the loop.
