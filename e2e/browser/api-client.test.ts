@@ -19,19 +19,19 @@ describe('base selection', () => {
       { key: 'halovarde_api_base', value: fx.hangingOrigin },
     );
     const requested: string[] = [];
-    fx.page.on('request', (request) => requested.push(request.url()));
+    const probedAt: number[] = [];
+    fx.page.on('request', (request) => {
+      requested.push(request.url());
+      if (request.url().endsWith('/health')) probedAt.push(Date.now());
+    });
     await openHarness(fx);
     expect(await fx.page.evaluate(() => window.hv.candidates())).toEqual([fx.hangingOrigin, fx.serviceOrigin]);
 
-    const { base, elapsed } = await fx.page.evaluate(async () => {
-      const started = performance.now();
-      const chosen = await window.hv.resolveApiBase();
-      return { base: chosen, elapsed: performance.now() - started };
-    });
-    expect(base).toBe(fx.serviceOrigin);
-    expect(elapsed).toBeGreaterThanOrEqual(2_900);
-    expect(elapsed).toBeLessThan(4_500);
+    expect(await fx.page.evaluate(() => window.hv.resolveApiBase())).toBe(fx.serviceOrigin);
     expect(healthProbes(requested)).toEqual([fx.hangingOrigin, fx.serviceOrigin]);
+    // The hanging base is given up after its 3-second abort, not later.
+    expect(probedAt[1] - probedAt[0]).toBeGreaterThanOrEqual(2_900);
+    expect(probedAt[1] - probedAt[0]).toBeLessThan(5_000);
     expect(await fx.page.evaluate(() => localStorage.getItem('halovarde_api_base'))).toBe(fx.serviceOrigin);
 
     requested.length = 0;

@@ -30,28 +30,29 @@ export function probeOrder(candidates: readonly string[], remembered: string | n
   return [remembered, ...candidates.filter((c) => c !== remembered)];
 }
 
+/** GET of a health URL without caching, aborted after `timeoutMs`; true for a 2xx answer. */
+export async function probeHealth(url: string, timeoutMs: number, doFetch: typeof fetch = fetch): Promise<boolean> {
+  const timer = abortAfter(timeoutMs);
+  try {
+    const response = await doFetch(url, { signal: timer.signal, cache: 'no-store' });
+    return response.ok;
+  } catch {
+    return false;
+  } finally {
+    timer.clear();
+  }
+}
+
 export function createBaseResolver(options: BaseResolverOptions): BaseResolver {
   const candidates = [...options.candidates];
   const timeoutMs = options.probeTimeoutMs ?? kHealthProbeTimeoutMs;
-  const doFetch = (input: string, init: RequestInit) => (options.fetch ?? fetch)(input, init);
+  const doFetch: typeof fetch = (input, init) => (options.fetch ?? fetch)(input, init);
   let chosen: string | null = null;
   let pending: Promise<string> | null = null;
 
-  async function isHealthy(candidate: string): Promise<boolean> {
-    const timer = abortAfter(timeoutMs);
-    try {
-      const response = await doFetch(`${candidate}/health`, { signal: timer.signal, cache: 'no-store' });
-      return response.ok;
-    } catch {
-      return false;
-    } finally {
-      timer.clear();
-    }
-  }
-
   async function select(): Promise<string> {
     for (const candidate of probeOrder(candidates, readItem(kApiBaseKey))) {
-      if (await isHealthy(candidate)) {
+      if (await probeHealth(`${candidate}/health`, timeoutMs, doFetch)) {
         writeItem(kApiBaseKey, candidate);
         return candidate;
       }

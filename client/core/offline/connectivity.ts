@@ -1,7 +1,8 @@
 // Deciding whether the service can be reached: up to three GET /health probes 2 seconds apart,
 // each with an 8-second abort; when all fail, a response to any apiFetch call less than
 // 30 seconds ago still counts as online. Concurrent checks share one probe sequence.
-import { abortAfter, sleep } from '../api/timeout';
+import { probeHealth } from '../api/api-base';
+import { sleep } from '../api/timeout';
 import type { OnlineState } from './online-state';
 
 export const kProbeCount = 3;
@@ -34,7 +35,7 @@ export interface Connectivity {
 }
 
 export function createConnectivity(deps: ConnectivityDeps): Connectivity {
-  const doFetch = (input: string, init: RequestInit) => (deps.fetch ?? fetch)(input, init);
+  const doFetch: typeof fetch = (input, init) => (deps.fetch ?? fetch)(input, init);
   const now = deps.now ?? Date.now;
   const wait = deps.wait ?? sleep;
   let running: Promise<boolean> | null = null;
@@ -43,22 +44,10 @@ export function createConnectivity(deps: ConnectivityDeps): Connectivity {
     if (deps.online.set(online) && online) deps.onBackOnline();
   }
 
-  async function probe(): Promise<boolean> {
-    const timer = abortAfter(kProbeTimeoutMs);
-    try {
-      const response = await doFetch(deps.healthUrl(), { signal: timer.signal, cache: 'no-store' });
-      return response.ok;
-    } catch {
-      return false;
-    } finally {
-      timer.clear();
-    }
-  }
-
   async function probeSequence(): Promise<boolean> {
     for (let i = 0; i < kProbeCount; i += 1) {
       if (i > 0) await wait(kProbeGapMs);
-      if (await probe()) return true;
+      if (await probeHealth(deps.healthUrl(), kProbeTimeoutMs, doFetch)) return true;
     }
     return withinResponseGrace(deps.lastResponseAt(), now());
   }
