@@ -161,7 +161,10 @@ void SecretDelete(const std::string& key) {
 std::optional<std::string> Env(const char* name) {
   const wchar_t* v = _wgetenv(Wide(name).c_str());
   if (!v) return std::nullopt;
-  return fs::path(v).u8string().empty() ? std::string() : reinterpret_cast<const char*>(fs::path(v).u8string().c_str());
+  int n = WideCharToMultiByte(CP_UTF8, 0, v, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, v, -1, out.data(), n, nullptr, nullptr);
+  return out;
 }
 
 }  // namespace halovarde::platform
