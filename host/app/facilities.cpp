@@ -1,11 +1,11 @@
 // The shell facilities the page may call, each limited by the capability of window "main".
-#include <curl/curl.h>
 #include <sodium.h>
 
 #include <fstream>
 #include <thread>
 
 #include "app/host.h"
+#include "bridge/http_fetch.h"
 #include "common/files.h"
 #include "platform/system.h"
 
@@ -146,64 +146,6 @@ void RegisterStore(Host& host) {
   });
 }
 
-std::size_t CollectBody(char* data, std::size_t size, std::size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t n, void* out) {
-  std::string_view line(data, size * n);
-  auto colon = line.find(':');
-  if (colon != std::string_view::npos) {
-    std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    (*static_cast<json::object*>(out))[name] = json::string(value);
-  }
-  return size * n;
-}
-
-// One outgoing request with libcurl: no redirects (each hop would need its own origin check).
-Json Fetch(const Args& args) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw CommandError("HTTP indisponible");
-  const std::string url = Str(args, "url");
-  const std::string method = args.contains("method") ? Str(args, "method") : "GET";
-  std::string body, request_body;
-  json::object headers;
-  curl_slist* request_headers = nullptr;
-  if (const Json* h = args.if_contains("headers"); h && h->is_object()) {
-    for (const auto& kv : h->as_object()) {
-      if (!kv.value().is_string()) continue;
-      std::string line = std::string(kv.key()) + ": " + std::string(kv.value().as_string());
-      request_headers = curl_slist_append(request_headers, line.c_str());
-    }
-  }
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(request_headers, curl_slist_free_all);
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, request_headers);
-  if (args.contains("body")) {
-    request_body = Str(args, "body");
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request_body.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(request_body.size()));
-  }
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, CollectHeader);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &headers);
-  if (CURLcode rc = curl_easy_perform(curl.get()); rc != CURLE_OK) throw CommandError(curl_easy_strerror(rc));
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  return json::object{{"status", status}, {"headers", std::move(headers)}, {"body", std::move(body)}};
-}
-
 void RegisterHttp(Host& host) {
   host.bridge->RegisterAsync(
       "http.fetch",
@@ -215,7 +157,7 @@ void RegisterHttp(Host& host) {
         }
         std::thread([args, done] {
           try {
-            done(Fetch(args));
+            done(bridge::Fetch(args));
           } catch (const std::exception& e) {
             done(std::string(e.what()));
           }

@@ -4,6 +4,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/capability.h"
+#include "bridge/http_fetch.h"
 #include "bridge/kv_store.h"
 #include "test_support.h"
 
@@ -140,6 +141,38 @@ TEST(KvStore, SavesAtomicallyAndReloads) {
   std::size_t files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1u);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace halovarde::bridge
+
+namespace halovarde::bridge {
+namespace {
+
+TEST(HttpFetch, SendsTheRequestAndDoesNotFollowRedirects) {
+  std::string seen;
+  test::LoopbackServer server([&](int fd) {
+    seen = test::ReadRequest(fd);
+    if (seen.find("Content-Length: 9") != std::string::npos) {
+      char body[9];
+      recv(fd, body, sizeof body, MSG_WAITALL);
+      seen.append(body, sizeof body);
+    }
+    const bool redirect = seen.starts_with("GET /moved");
+    test::SendAll(fd, redirect ? "HTTP/1.1 302 Found\r\nLocation: http://evil.test/\r\nContent-Length: 0\r\n\r\n"
+                               : "HTTP/1.1 201 Created\r\nX-Answer: yes\r\nContent-Length: 2\r\n\r\nok");
+  });
+  const std::string base = "http://127.0.0.1:" + std::to_string(server.port());
+  Json answer = Fetch({{"url", base + "/api/x"}, {"method", "POST"}, {"headers", {{"X-Token", "t"}}}, {"body", "{\"a\":\"b\"}"}});
+  EXPECT_EQ(answer.at("status"), 201);
+  EXPECT_EQ(answer.at("body"), "ok");
+  EXPECT_EQ(answer.at("headers").at("x-answer"), "yes");
+  EXPECT_TRUE(seen.starts_with("POST /api/x HTTP/1.1\r\n")) << seen;
+  EXPECT_NE(seen.find("X-Token: t\r\n"), std::string::npos);
+  EXPECT_TRUE(seen.ends_with("{\"a\":\"b\"}"));
+  Json moved = Fetch({{"url", base + "/moved"}});
+  EXPECT_EQ(moved.at("status"), 302);
+  EXPECT_EQ(moved.at("headers").at("location"), "http://evil.test/");
 }
 
 }  // namespace
