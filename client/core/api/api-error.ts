@@ -19,6 +19,17 @@ export class ApiError extends Error {
   }
 }
 
+/**
+ * A refusal that says "not now" rather than "no": server errors, time-outs, rate limits, an
+ * error page that is not the service's JSON, and a replay that arrived while the first attempt
+ * of the same idempotency key is still running. Writes kept for replay stay queued on these.
+ */
+export function isTransientApiError(err: unknown): boolean {
+  if (!(err instanceof ApiError)) return false;
+  if (err.status >= 500 || err.status === 408 || err.status === 425 || err.status === 429) return true;
+  return err.code === 'IDEMPOTENCY_IN_PROGRESS' || err.code === 'NETWORK_ERROR';
+}
+
 export interface DecodedError {
   code: string;
   message: string;

@@ -2,7 +2,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { json, startLoopbackServer, type LoopbackServer } from '../../test-support/loopback-server';
 import i18n from '../i18n/i18n';
 import { createBaseResolver, setBaseResolver } from './api-base';
-import { ApiError, decodeErrorBody } from './api-error';
+import { ApiError, decodeErrorBody, isTransientApiError } from './api-error';
 import {
   apiFetch,
   buildUrl,
@@ -103,6 +103,27 @@ describe('decodeErrorBody', () => {
     ['a JSON array', '[1]', { code: 'UNKNOWN', message: 'Une erreur est survenue. Réessayez.' }],
   ])('%s', (_name, body, expected) => {
     expect(decodeErrorBody(body)).toEqual({ details: undefined, ...expected });
+  });
+});
+
+describe('isTransientApiError', () => {
+  it.each([
+    [500, 'INTERNAL', true],
+    [503, 'NETWORK_ERROR', true],
+    [502, 'UNKNOWN', true],
+    [429, 'RATE_LIMITED', true],
+    [408, 'TIMEOUT', true],
+    [409, 'IDEMPOTENCY_IN_PROGRESS', true],
+    [409, 'VOYAGE_ALREADY_IN_PROGRESS', false],
+    [422, 'VALIDATION_ERROR', false],
+    [404, 'NOT_FOUND', false],
+    [403, 'FORBIDDEN', false],
+  ])('%i %s → %s', (status, code, expected) => {
+    expect(isTransientApiError(new ApiError(status, code, 'm'))).toBe(expected);
+  });
+
+  it('is false for anything but an ApiError', () => {
+    expect(isTransientApiError(new TypeError('Failed to fetch'))).toBe(false);
   });
 });
 

@@ -5,7 +5,7 @@ import { collectPhotoRefs } from './photo-refs';
 import { createQueueStore, type QueueEntry, type QueueStore } from './queue';
 import { createSyncStatus, type SyncStatusStore } from './sync-status';
 
-type Answer = 'ok' | 'refuse' | '401' | 'network';
+type Answer = 'ok' | 'refuse' | '401' | 'network' | '503' | 'busy' | 'conflict';
 
 interface Harness {
   queue: QueueStore;
@@ -37,6 +37,12 @@ function harness(): Harness {
           throw new ApiError(401, 'UNAUTHORIZED', 'Jeton expiré');
         case 'network':
           throw new TypeError('Failed to fetch');
+        case '503':
+          throw new ApiError(503, 'NETWORK_ERROR', 'Une erreur est survenue. Réessayez.');
+        case 'busy':
+          throw new ApiError(409, 'IDEMPOTENCY_IN_PROGRESS', 'Cette requête est déjà en cours de traitement.');
+        case 'conflict':
+          throw new ApiError(409, 'VOYAGE_ALREADY_IN_PROGRESS', 'Le voyage V-1 est déjà en cours');
         default:
           return { ok: true };
       }
@@ -89,6 +95,33 @@ describe('flushQueue outcomes', () => {
       1,
     ],
     ['a network failure stops', { a: 'network' }, ['a'], ['a', 'b', 'c'], { status: 'error', message: 'Failed to fetch' }, [], 0],
+    [
+      'a server error keeps the entry and stops',
+      { b: '503' },
+      ['a', 'b'],
+      ['b', 'c'],
+      { status: 'error', message: 'Une erreur est survenue. Réessayez.' },
+      ['p-a'],
+      1,
+    ],
+    [
+      'a replay of a key still being processed stops',
+      { a: 'busy' },
+      ['a'],
+      ['a', 'b', 'c'],
+      { status: 'error', message: 'Cette requête est déjà en cours de traitement.' },
+      [],
+      0,
+    ],
+    [
+      'a business conflict is a refusal',
+      { a: 'conflict' },
+      ['a', 'b', 'c'],
+      [],
+      { status: 'error', message: 'Action refusée par le serveur : Le voyage V-1 est déjà en cours' },
+      ['p-a', 'p-b', 'p-c'],
+      1,
+    ],
   ])('%s', async (_name, answers, sent, left, status, deleted, afterSyncCalls) => {
     h.answers = answers;
     const flusher = createFlusher(h.deps);

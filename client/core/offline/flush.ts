@@ -3,10 +3,11 @@
 //
 // Outcomes per entry: sent → removed; 401 → kept, status "error" (session expired), stop;
 // another refusal by the service → dropped, its message kept, next entry; a failure to reach the
-// service → kept, status "error", stop. Entries queued while a pass runs are sent by a further
+// service, or a transient answer (5xx, 408, 429, an error page, a replay of a key still being
+// processed) → kept, status "error", stop: such answers say "later", not "no". Entries queued while a pass runs are sent by a further
 // pass of the same flush. A flush that dropped refused writes ends in "error" with the last
 // refusal's message, so the user learns that a write was refused.
-import { ApiError } from '../api/api-error';
+import { ApiError, isTransientApiError } from '../api/api-error';
 import i18n from '../i18n/i18n';
 import type { QueueEntry, QueueStore } from './queue';
 import type { ResolvedBody } from './photo-refs';
@@ -60,7 +61,7 @@ export function createFlusher(deps: FlushDeps): Flusher {
         status.set('error', i18n.t('sync.session_expired'));
         return 'stop';
       }
-      if (err instanceof ApiError) {
+      if (err instanceof ApiError && !isTransientApiError(err)) {
         queue.markAttempt(entry.client_id, err.message);
         await deps.deletePhotos(refs);
         queue.removeEntries([entry.client_id]);

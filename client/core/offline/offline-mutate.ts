@@ -1,7 +1,7 @@
 // offlineMutate: a write recorded on board. Sent at once when online (8-second limit); a
-// refusal by the service is raised; any failure to reach the service queues the write for replay
-// under the same client_id, which the service uses as Idempotency-Key.
-import { ApiError } from '../api/api-error';
+// refusal by the service is raised; any failure to reach the service, or a transient answer
+// (isTransientApiError: 5xx, 429, ...), queues the write for replay under the same client_id, which the service uses as Idempotency-Key.
+import { ApiError, isTransientApiError } from '../api/api-error';
 import { randomUuid } from '../uuid';
 import type { ResolvedBody } from './photo-refs';
 import type { NewEntry, QueueStore, WriteMethod } from './queue';
@@ -48,7 +48,7 @@ export function createOfflineMutate(deps: OfflineMutateDeps) {
         await deps.deletePhotos(refs);
         return { status: 'sent', response };
       } catch (err) {
-        if (err instanceof ApiError) {
+        if (err instanceof ApiError && !isTransientApiError(err)) {
           await deps.deletePhotos(refs);
           throw err;
         }

@@ -17,7 +17,7 @@ import {
 } from './offline';
 import { createQueueStore } from './queue';
 
-type Mode = 'ok' | 'refuse' | 'drop';
+type Mode = 'ok' | 'refuse' | 'drop' | 'unavailable';
 
 describe('offline writes against a loopback service', () => {
   let server: LoopbackServer;
@@ -33,6 +33,7 @@ describe('offline writes against a loopback service', () => {
         return json(response, 201, { url: `/files/${filename}` });
       }
       if (mode === 'drop') return void response.socket?.destroy();
+      if (mode === 'unavailable') return json(response, 503, '<html>Maintenance</html>', 'text/html');
       if (mode === 'refuse') return json(response, 422, { error: { code: 'VALIDATION_ERROR', message: 'Quantité invalide' } });
       return json(response, 201, { id: 'r1', echo: JSON.parse(request.body) });
     });
@@ -70,8 +71,8 @@ describe('offline writes against a loopback service', () => {
     expect(pendingCount()).toBe(0);
   });
 
-  it('queues when the service cannot be reached and replays with the same key', async () => {
-    mode = 'drop';
+  it.each<[Mode]>([['drop'], ['unavailable']])('queues on %s and replays with the same key', async (failure) => {
+    mode = failure;
     await expect(offlineMutate('PATCH', '/api/fuel/7', { litres: 20 }, 'Plein')).resolves.toEqual({ status: 'queued' });
     await vi.waitFor(() => expect(getSyncStatus().status).toBe('error'));
     expect(visibleEntries()).toEqual([
