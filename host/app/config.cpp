@@ -1,5 +1,6 @@
 #include "app/config.h"
 
+#include "bridge/capability.h"
 #include "machine/remote_support.h"
 #include "update/installer.h"
 
@@ -31,6 +32,9 @@ AppConfig BuildConfig(const std::vector<std::string>& commands) {
   c.assets = bundle::AssetTable::Parse(bundle::EmbeddedBlob());
   if (!c.assets.Find("/index.html")) throw std::runtime_error("the asset bundle has no /index.html");
   c.veli_login_url = platform::Env("HALOVARDE_VELI_LOGIN_URL").value_or(HALOVARDE_VELI_LOGIN_URL);
+  if (bridge::OriginOf(c.veli_login_url).empty()) {
+    throw std::runtime_error("VELI_LOGIN_URL is not an http(s) address: " + c.veli_login_url);
+  }
   c.installer_public_key = update::PublicKeyFromHex(HALOVARDE_INSTALLER_PUBLIC_KEY);
   c.remote_support_folder = machine::RemoteSupportFolder();
   return c;
