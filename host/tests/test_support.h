@@ -47,8 +47,9 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Accepts loopback connections on a free port and hands each accepted socket to `serve`
-// (on the server's thread, one at a time). Stops and joins on destruction.
+// Accepts loopback connections on a free port and hands each accepted socket to `serve`, each on
+// its own thread (a browser's idle speculative connection must not hold up the others). Stops,
+// unblocks and joins them all on destruction.
 class LoopbackServer {
  public:
   using Serve = std::function<void(int fd)>;
@@ -68,8 +69,12 @@ class LoopbackServer {
       while (!stop_) {
         int client = accept(fd_, nullptr, nullptr);
         if (client < 0) break;
-        if (!stop_) serve_(client);
-        close(client);
+        std::lock_guard lock(mutex_);
+        clients_.push_back(client);
+        workers_.emplace_back([this, client] {
+          if (!stop_) serve_(client);
+          shutdown(client, SHUT_RDWR);
+        });
       }
     });
   }
@@ -78,6 +83,10 @@ class LoopbackServer {
     shutdown(fd_, SHUT_RDWR);
     close(fd_);
     thread_.join();
+    std::lock_guard lock(mutex_);
+    for (int client : clients_) shutdown(client, SHUT_RDWR);
+    for (auto& worker : workers_) worker.join();
+    for (int client : clients_) close(client);
   }
   std::uint16_t port() const { return port_; }
 
@@ -87,6 +96,9 @@ class LoopbackServer {
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::mutex mutex_;
+  std::vector<int> clients_;
+  std::vector<std::thread> workers_;
 };
 
 // Reads a request header block from `fd` (up to the blank line).
