@@ -1,7 +1,8 @@
 // halovarde-service: the service back end.
 //   serve      migrate the database, then answer HTTP until SIGTERM/SIGINT
 //   migrate    apply the database migrations and exit
-//   seed-demo  create the demo organisations (once)
+//   seed-demo  create the demo organisations and their members (once)
+//   create-org create an organisation and its owner
 #include <spdlog/spdlog.h>
 
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "demo/seed.h"
+#include "org/cli.h"
 
 namespace {
 
@@ -19,7 +21,13 @@ void Usage() {
   std::cerr << "usage: halovarde-service <command>\n"
                "  serve       start the service (settings from HALOVARDE_* variables, see README)\n"
                "  migrate     apply database migrations and exit\n"
-               "  seed-demo   create the demo organisations and their data (once)\n";
+               "  seed-demo [--password-stdin] [--reset-passwords]\n"
+               "              create the demo organisations, their data and members (once) and print\n"
+               "              the demo sign-ins; passwords generated and shown once, or read from stdin\n"
+               "  create-org --name NAME --type shipowner|cabinet_comptable|affreteur --owner-email EMAIL\n"
+               "             [--owner-first-name F] [--owner-last-name L] [--locale fr] [--password-stdin]\n"
+               "              create an organisation and its owner (password generated and shown once,\n"
+               "              or read from stdin)\n";
 }
 
 int Serve(const halovarde::Settings& settings) {
@@ -52,6 +60,11 @@ int main(int argc, char** argv) {
     if (command == "seed-demo") {
       auto database = halovarde::OpenAndMigrate(settings);
       return halovarde::demo::SeedDemo(*database, std::vector<std::string>(args.begin() + 1, args.end()));
+    }
+    if (command == "create-org") {
+      auto database = halovarde::OpenAndMigrate(settings);
+      return halovarde::org::CreateOrgCommand(*database, std::vector<std::string>(args.begin() + 1, args.end()),
+                                              std::cin, std::cout, std::cerr);
     }
     std::cerr << "unknown command: " << command << "\n";
     Usage();

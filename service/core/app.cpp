@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "auth/auth_module.h"
 #include "commercial/partners.h"
 #include "core/db/migrations.h"
 #include "core/idempotency.h"
@@ -27,12 +28,21 @@ App::App(Settings settings)
     auto conn = database_->Acquire();
     if (auto n = IdempotencyStore::Purge(*conn)) spdlog::info("{} expired idempotency key(s) removed", n);
   }
+  auth::AuthOptions auth_options;
+  auth_options.public_url = settings_.public_url.empty()
+                                ? "http://" + settings_.listen_host + ":" + std::to_string(settings_.listen_port)
+                                : settings_.public_url;
+  auth_ = std::make_unique<auth::AuthModule>(services_, std::move(auth_options));
+  services_.verify_token = auth_->Verifier();
   RegisterRoutes();
 }
 
 App::~App() { Stop(); }
 
-void App::RegisterRoutes() { commercial::RegisterPartnerRoutes(router_); }
+void App::RegisterRoutes() {
+  auth_->RegisterRoutes(router_);
+  commercial::RegisterPartnerRoutes(router_);
+}
 
 http::Server& App::Start() {
   dispatcher_ = std::make_unique<http::Dispatcher>(services_, router_, http::CorsPolicy(settings_.cors_origins),

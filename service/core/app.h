@@ -14,6 +14,10 @@
 
 namespace halovarde {
 
+namespace auth {
+class AuthModule;
+}
+
 class App {
  public:
   // Opens (and migrates) the database and loads the secrets. Throws with a clear message.
@@ -28,6 +32,8 @@ class App {
   db::Database& database() { return *database_; }
   live::Hub& hub() { return hub_; }
   void SetTokenVerifier(TokenVerifier verifier) { services_.verify_token = std::move(verifier); }
+  // Sessions, sign-in and account links (its verifier is the one installed by default).
+  auth::AuthModule& auth() { return *auth_; }
 
   // Builds the dispatcher and server over the routes declared so far and starts listening.
   http::Server& Start();
@@ -43,6 +49,7 @@ class App {
   live::Hub hub_;
   std::unique_ptr<live::PgBridge> bridge_;
   Services services_;
+  std::unique_ptr<auth::AuthModule> auth_;
   http::Router router_;
   std::unique_ptr<http::Dispatcher> dispatcher_;
   std::unique_ptr<http::Server> server_;

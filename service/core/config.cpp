@@ -73,7 +73,7 @@ const std::vector<std::string>& KnownSettingNames() {
       "HALOVARDE_CLIENT_DIR",      "HALOVARDE_CORS_ORIGINS",   "HALOVARDE_MAX_JSON_BODY_KB",
       "HALOVARDE_MAX_UPLOAD_MB",   "HALOVARDE_WORKERS",        "HALOVARDE_DB_CONNECTIONS",
       "HALOVARDE_LOG_LEVEL",       "HALOVARDE_LOG_REQUESTS",   "HALOVARDE_TOKEN_SIGNING_KEY",
-      "HALOVARDE_ENCRYPTION_KEY"};
+      "HALOVARDE_ENCRYPTION_KEY",  "HALOVARDE_PUBLIC_URL"};
   return kNames;
 }
 
@@ -92,6 +92,7 @@ Settings LoadSettingsFromEnvironment() {
   s.db_connections = static_cast<unsigned>(Number("HALOVARDE_DB_CONNECTIONS", s.worker_threads + 4, 1, 512));
   s.log_level = Env("HALOVARDE_LOG_LEVEL", "info");
   s.log_requests = Env("HALOVARDE_LOG_REQUESTS", "1") != "0";
+  s.public_url = Env("HALOVARDE_PUBLIC_URL");
   s.token_signing_key = Env("HALOVARDE_TOKEN_SIGNING_KEY");
   s.encryption_key = Env("HALOVARDE_ENCRYPTION_KEY");
   WarnUnknownSettings();

@@ -23,6 +23,9 @@ struct Settings {
   unsigned db_connections = 16;
   std::string log_level = "info";
   bool log_requests = true;
+  // Origin of the client pages that mailed links open (invitations, password resets); empty:
+  // the service's own listening address.
+  std::string public_url;
   // Secrets; empty means "generated on first start into the data folder".
   std::string token_signing_key;
   std::string encryption_key;

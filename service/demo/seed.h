@@ -8,7 +8,11 @@
 
 namespace halovarde::demo {
 
-// Creates the demo organisations once; a second run changes nothing. Returns an exit code.
+// Creates the demo organisations once, with one member per base role at the shipowner and one at
+// each organisation beside it, and prints their sign-ins. Passwords are generated and printed
+// once, or read from standard input (`--password-stdin`, the same for every demo member). A
+// second run changes nothing, except with `--reset-passwords` or `--password-stdin`, which set
+// the demo members' passwords anew. Returns an exit code.
 int SeedDemo(db::Database& database, const std::vector<std::string>& args);
 
 // Fixed ids so tests and scripts can find the demo records.

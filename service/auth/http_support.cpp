@@ -1,0 +1,52 @@
+#include "auth/http_support.h"
+
+#include "core/http/api_error.h"
+#include "core/http/dispatcher.h"
+
+namespace halovarde::auth {
+
+std::string TextField(const boost::json::object& body, std::string_view name) {
+  const auto* v = body.if_contains(name);
+  return v && v->is_string() ? std::string(v->as_string()) : std::string();
+}
+
+std::string CookieValue(const http::Request& req, std::string_view name) {
+  std::string header = req.Header("Cookie");
+  std::string_view rest(header);
+  while (!rest.empty()) {
+    auto semi = rest.find(';');
+    std::string_view pair = rest.substr(0, semi);
+    rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+    auto eq = pair.find('=');
+    if (eq != std::string_view::npos && pair.substr(0, eq) == name) return std::string(pair.substr(eq + 1));
+  }
+  return {};
+}
+
+std::string RefreshTokenOf(const http::Request& req) {
+  std::string header = req.Header("X-Refresh-Token");
+  return header.empty() ? CookieValue(req, kRefreshCookie) : header;
+}
+
+std::string RefreshCookieHeader(const http::Request& req, const std::string& token, std::int64_t max_age_seconds) {
+  std::string cookie = kRefreshCookie;
+  cookie += "=" + token;
+  cookie += "; Path=/api/auth; Max-Age=" + std::to_string(token.empty() ? 0 : max_age_seconds);
+  cookie += "; HttpOnly; SameSite=Strict";
+  if (req.Header("X-Forwarded-Proto") == "https") cookie += "; Secure";
+  return cookie;
+}
+
+http::Response TooManyAttempts(std::int64_t retry_after_seconds, std::string code, std::string message) {
+  auto r = http::ErrorResponse(http::ApiError(429, std::move(code), std::move(message)));
+  r.SetHeader("Retry-After", std::to_string(retry_after_seconds));
+  return r;
+}
+
+http::Response OrganizationSuspended() {
+  return http::ErrorResponse(http::ApiError(403, "ORGANIZATION_SUSPENDED",
+                                            "L'accès de votre organisation est suspendu. Contactez votre administrateur."));
+}
+
+}  // namespace halovarde::auth

@@ -1,0 +1,150 @@
+// The signed-in user's own routes: who am I, the device report, and the second factor.
+#include <boost/json.hpp>
+
+#include "auth/auth_module.h"
+#include "auth/encoding.h"
+#include "auth/http_support.h"
+#include "auth/password.h"
+#include "auth/routes.h"
+#include "auth/sealed.h"
+#include "auth/totp.h"
+#include "core/clock.h"
+#include "core/context.h"
+#include "core/http/api_error.h"
+#include "core/ids.h"
+#include "core/secrets.h"
+#include "org/users.h"
+
+namespace halovarde::auth {
+namespace json = boost::json;
+using http::ApiError;
+using http::Request;
+using http::Response;
+
+namespace {
+
+std::int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+org::UserRecord CurrentUser(Context& ctx) {
+  auto user = org::FindUserById(ctx.db(), ctx.user().user_id);
+  if (!user) throw ApiError::Unauthorized();
+  return *user;
+}
+
+json::object OrganizationJson(db::Connection& conn, const std::string& org_id) {
+  auto rows = conn.Query("SELECT id, name, type, default_locale, country_code, timezone, suspended FROM organizations "
+                         "WHERE id = ?",
+                         {org_id})
+                  .rows;
+  if (rows.empty()) throw ApiError::Unauthorized();
+  json::object out = rows[0].ToJson();
+  out["suspended"] = rows[0]["suspended"].AsBool();
+  return out;
+}
+
+Response Me(AuthModule&, Request&, Context& ctx) {
+  auto user = CurrentUser(ctx);
+  json::array roles;
+  for (const auto& r : org::UserRoles(ctx.db(), user.id))
+    roles.push_back(json::object{{"id", r.id}, {"name", r.name}, {"slug", r.slug}, {"description", r.description},
+                                 {"is_system", r.is_system}});
+  json::array permissions;
+  for (const auto& p : ctx.user().permissions) permissions.emplace_back(p);
+  return Response::Json(json::object{{"user", UserJson(user)},
+                                     {"organization", OrganizationJson(ctx.db(), user.organization_id)},
+                                     {"roles", std::move(roles)},
+                                     {"permissions", std::move(permissions)}});
+}
+
+// Keeps the known members of the report, each of its expected type and length.
+json::object DeviceReport(const json::object& body) {
+  json::object out;
+  for (const char* name : {"language", "timezone", "screen", "network_effective", "network_type", "device_name"}) {
+    std::string text = TextField(body, name);
+    if (!text.empty() && text.size() <= 100) out[name] = text;
+  }
+  if (const auto* level = body.if_contains("battery_level"); level && level->is_number())
+    out["battery_level"] = level->to_number<double>();
+  if (const auto* charging = body.if_contains("battery_charging"); charging && charging->is_bool())
+    out["battery_charging"] = charging->as_bool();
+  return out;
+}
+
+Response DeviceInfo(AuthModule& auth, Request& req, Context& ctx) {
+  auto claims = auth.ReadAccessToken(req.BearerToken());
+  if (!claims) throw ApiError::Unauthorized();
+  auto device = DeviceContext::FromRequest(req);
+  ctx.db().Query("UPDATE auth_sessions SET device_info = ?, last_used_at = ?, "
+                 "platform = COALESCE(NULLIF(?, ''), platform), app_version = COALESCE(NULLIF(?, ''), app_version), "
+                 "device_id = COALESCE(NULLIF(?, ''), device_id), user_agent = COALESCE(NULLIF(?, ''), user_agent), "
+                 "ip_address = ? WHERE id = ? AND user_id = ?",
+                 {json::serialize(DeviceReport(req.Json())), NowIso(), device.platform, device.app_version,
+                  device.device_id, device.user_agent, device.ip_address, claims->session_id, claims->user_id});
+  return Response::NoContent();
+}
+
+ApiError SecondFactorConflict(std::string code, std::string message) {
+  return ApiError::Conflict(std::move(code), std::move(message));
+}
+
+// Starts enrolment: a new secret, kept sealed and inactive until a code from it is confirmed.
+Response SecondFactorSetup(AuthModule& auth, Request&, Context& ctx) {
+  auto user = CurrentUser(ctx);
+  if (user.totp_enabled)
+    throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
+  std::string secret = NewTotpSecret();
+  ctx.db().Query("UPDATE users SET totp_secret = ?, totp_enabled = FALSE, totp_last_step = NULL, updated_at = ? WHERE id = ?",
+                 {Seal(auth.services().secrets.encryption_key, secret), NowIso(), user.id});
+  return Response::Json(json::object{{"secret", Base32Encode(secret)},
+                                     {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
+}
+
+Response SecondFactorEnable(AuthModule& auth, Request& req, Context& ctx) {
+  auto user = CurrentUser(ctx);
+  if (user.totp_enabled)
+    throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
+  auto secret = Unseal(auth.services().secrets.encryption_key, user.totp_secret);
+  if (!secret)
+    throw SecondFactorConflict("TWO_FACTOR_NOT_STARTED", "Commencez par générer une clé d'authentification.");
+  auto step = MatchTotp(*secret, TextField(req.Json(), "code"), UnixNow(), std::nullopt);
+  if (!step) throw ApiError(422, "INVALID_2FA_CODE", "Code de vérification invalide.");
+  ctx.db().Query("UPDATE users SET totp_enabled = TRUE, totp_last_step = ?, updated_at = ? WHERE id = ?",
+                 {*step, NowIso(), user.id});
+  return Response::Json(json::object{{"twoFactorEnabled", true}});
+}
+
+// Turning the second factor off asks for the password again (a stolen access token is not enough).
+Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
+  auto user = CurrentUser(ctx);
+  std::string bucket = "login:account:" + Sha256Hex(user.email);
+  auto& conn = ctx.db();
+  if (auto wait = BlockedSeconds(conn, bucket))
+    return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
+  bool ok = VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
+  WriteTransaction tx(conn);
+  if (!ok) {
+    RecordFailure(conn, bucket, auth.options().account_throttle);
+    tx.Commit();
+    throw ApiError(422, "INVALID_PASSWORD", "Mot de passe incorrect.");
+  }
+  conn.Query("UPDATE users SET totp_secret = NULL, totp_enabled = FALSE, totp_last_step = NULL, updated_at = ? WHERE id = ?",
+             {NowIso(), user.id});
+  tx.Commit();
+  return Response::Json(json::object{{"twoFactorEnabled", false}});
+}
+
+}  // namespace
+
+void RegisterMeRoutes(http::Router& router, AuthModule& auth) {
+  using http::Auth;
+  // Every member manages their own session and second factor: no permission beyond signing in.
+  router.Add({"GET", "/api/me", Auth::kMember, "", Bind(auth, Me)});
+  router.Add({"PATCH", "/api/me/device-info", Auth::kMember, "", Bind(auth, DeviceInfo)});
+  router.Add({"POST", "/api/me/2fa/setup", Auth::kMember, "", Bind(auth, SecondFactorSetup)});
+  router.Add({"POST", "/api/me/2fa/enable", Auth::kMember, "", Bind(auth, SecondFactorEnable)});
+  router.Add({"POST", "/api/me/2fa/disable", Auth::kMember, "", Bind(auth, SecondFactorDisable), false});
+}
+
+}  // namespace halovarde::auth

@@ -1,0 +1,95 @@
+#include "auth/sessions.h"
+
+#include <algorithm>
+
+#include "core/http/request.h"
+#include "core/ids.h"
+
+namespace halovarde::auth {
+namespace {
+
+SystemTime Now() { return std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()); }
+
+std::string Clip(std::string text, std::size_t max) {
+  if (text.size() > max) text.resize(max);
+  return text;
+}
+
+IssuedRefresh IssueToken(db::Connection& conn, const std::string& session_id, SystemTime session_end,
+                         const SessionPolicy& policy) {
+  auto now = Now();
+  IssuedRefresh out{session_id, RandomToken(32),
+                    std::min(session_end, now + std::chrono::duration_cast<std::chrono::milliseconds>(policy.refresh_ttl))};
+  conn.Query("INSERT INTO refresh_tokens (token_hash, session_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
+             {Sha256Hex(out.refresh_token), session_id, FormatIso(now), FormatIso(out.expires_at)});
+  return out;
+}
+
+}  // namespace
+
+DeviceContext DeviceContext::FromRequest(const http::Request& req) {
+  return {Clip(req.Header("x-platform"), 40), Clip(req.Header("x-app-version"), 40),
+          Clip(req.Header("x-device-id"), 100), Clip(req.Header("User-Agent"), 500), Clip(req.remote_address, 100)};
+}
+
+IssuedRefresh StartSession(db::Connection& conn, const std::string& user_id, const std::string& org_id,
+                           const DeviceContext& device, const SessionPolicy& policy) {
+  auto now = Now();
+  auto end = now + std::chrono::duration_cast<std::chrono::milliseconds>(policy.session_max);
+  std::string id = NewUuid(), now_iso = FormatIso(now);
+  conn.Query("INSERT INTO auth_sessions (id, user_id, organization_id, created_at, last_used_at, expires_at, platform, "
+             "app_version, device_id, user_agent, ip_address) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+             {id, user_id, org_id, now_iso, now_iso, FormatIso(end), device.platform, device.app_version,
+              device.device_id, device.user_agent, device.ip_address});
+  return IssueToken(conn, id, end, policy);
+}
+
+RefreshLookup LookUpRefreshToken(db::Connection& conn, const std::string& refresh_token) {
+  RefreshLookup out;
+  if (refresh_token.empty() || refresh_token.size() > 200) return out;
+  out.token_hash = Sha256Hex(refresh_token);
+  auto rows = conn.Query("SELECT t.session_id, t.expires_at, t.rotated_at, s.user_id, s.organization_id, "
+                         "s.revoked_at, s.expires_at AS session_expires_at "
+                         "FROM refresh_tokens t JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
+                         {out.token_hash})
+                  .rows;
+  if (rows.empty()) return out;
+  const auto& r = rows[0];
+  out.session_id = r["session_id"].AsString();
+  out.user_id = r["user_id"].AsString();
+  out.organization_id = r["organization_id"].AsString();
+  out.session_expires_at = r["session_expires_at"].AsString();
+  std::string now = NowIso();
+  using State = RefreshLookup::State;
+  if (!r["revoked_at"].IsNull()) out.state = State::kRevoked;
+  else if (!r["rotated_at"].IsNull()) out.state = State::kRotated;
+  else if (r["expires_at"].AsString() <= now || out.session_expires_at <= now) out.state = State::kExpired;
+  else out.state = State::kActive;
+  return out;
+}
+
+std::optional<IssuedRefresh> RotateRefreshToken(db::Connection& conn, const RefreshLookup& found,
+                                                const DeviceContext& device, const SessionPolicy& policy) {
+  std::string now = NowIso();
+  // The condition on rotated_at makes the rotation single-winner across concurrent requests.
+  auto updated = conn.Query("UPDATE refresh_tokens SET rotated_at = ? WHERE token_hash = ? AND rotated_at IS NULL",
+                            {now, found.token_hash});
+  if (updated.affected != 1) return std::nullopt;
+  conn.Query("UPDATE auth_sessions SET last_used_at = ?, platform = COALESCE(NULLIF(?, ''), platform), "
+             "app_version = COALESCE(NULLIF(?, ''), app_version), ip_address = ? WHERE id = ?",
+             {now, device.platform, device.app_version, device.ip_address, found.session_id});
+  auto session_end = ParseIso(found.session_expires_at).value_or(SystemTime{});
+  return IssueToken(conn, found.session_id, session_end, policy);
+}
+
+void RevokeSession(db::Connection& conn, const std::string& session_id, const std::string& reason) {
+  conn.Query("UPDATE auth_sessions SET revoked_at = ?, revoked_reason = ? WHERE id = ? AND revoked_at IS NULL",
+             {NowIso(), reason, session_id});
+}
+
+void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason) {
+  conn.Query("UPDATE auth_sessions SET revoked_at = ?, revoked_reason = ? WHERE user_id = ? AND revoked_at IS NULL",
+             {NowIso(), reason, user_id});
+}
+
+}  // namespace halovarde::auth

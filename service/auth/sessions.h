@@ -1,0 +1,56 @@
+// Sign-in sessions and their refresh tokens. A session is one family of refresh tokens: each
+// refresh rotates the token (the old one is kept, marked rotated), and presenting a rotated token
+// again means it was copied, so the whole session is revoked. Tokens are stored as SHA-256.
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/db/database.h"
+
+namespace halovarde::http {
+class Request;
+}
+
+namespace halovarde::auth {
+
+struct SessionPolicy {
+  std::chrono::seconds refresh_ttl = std::chrono::hours(24 * 30);  // idle limit
+  std::chrono::seconds session_max = std::chrono::hours(24 * 90);  // absolute limit
+};
+
+// What the client tells about itself (standard headers), recorded on the session.
+struct DeviceContext {
+  std::string platform, app_version, device_id, user_agent, ip_address;
+  static DeviceContext FromRequest(const http::Request& req);
+};
+
+struct IssuedRefresh {
+  std::string session_id;
+  std::string refresh_token;
+  SystemTime expires_at;
+};
+
+// Opens a session for the user; call in a write transaction.
+IssuedRefresh StartSession(db::Connection& conn, const std::string& user_id, const std::string& org_id,
+                           const DeviceContext& device, const SessionPolicy& policy);
+
+// The session a refresh token belongs to, as found (no change made).
+struct RefreshLookup {
+  enum class State { kUnknown, kActive, kExpired, kRevoked, kRotated } state = State::kUnknown;
+  std::string token_hash, session_id, user_id, organization_id;
+  std::string session_expires_at;
+};
+RefreshLookup LookUpRefreshToken(db::Connection& conn, const std::string& refresh_token);
+
+// Replaces an active token with a new one; nothing when another request rotated it first (a
+// reuse: the caller revokes the session). Call in a write transaction.
+std::optional<IssuedRefresh> RotateRefreshToken(db::Connection& conn, const RefreshLookup& found,
+                                                const DeviceContext& device, const SessionPolicy& policy);
+
+void RevokeSession(db::Connection& conn, const std::string& session_id, const std::string& reason);
+// Ends every open session of the user (password changed, account disabled…).
+void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason);
+
+}  // namespace halovarde::auth

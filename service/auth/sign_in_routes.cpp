@@ -1,0 +1,220 @@
+// Sign-in, second factor, refresh and sign-out. These routes manage their own transactions:
+// a refused attempt must still be counted, a re-used refresh token must still revoke its
+// session, and password hashing must not hold the write lock.
+#include <spdlog/spdlog.h>
+
+#include <boost/json.hpp>
+
+#include "auth/auth_module.h"
+#include "auth/http_support.h"
+#include "auth/password.h"
+#include "auth/routes.h"
+#include "auth/sealed.h"
+#include "auth/totp.h"
+#include "core/clock.h"
+#include "core/context.h"
+#include "core/http/api_error.h"
+#include "core/http/dispatcher.h"
+#include "core/ids.h"
+#include "core/secrets.h"
+#include "org/users.h"
+
+namespace halovarde::auth {
+namespace json = boost::json;
+using http::ApiError;
+using http::Request;
+using http::Response;
+
+namespace {
+
+std::string AddressBucket(const Request& req) { return "login:ip:" + req.remote_address; }
+std::string AccountBucket(const std::string& email) { return "login:account:" + Sha256Hex(email); }
+std::string SecondFactorBucket(const std::string& user_id) { return "2fa:user:" + user_id; }
+
+ApiError InvalidCredentials() {
+  return {401, "INVALID_CREDENTIALS", "Adresse e-mail ou mot de passe incorrect."};
+}
+ApiError InvalidChallenge() {
+  return {401, "TEMP_TOKEN_INVALID", "La vérification a expiré. Reconnectez-vous."};
+}
+ApiError InvalidCode() { return {401, "INVALID_2FA_CODE", "Code de vérification invalide."}; }
+
+Response TooManySignIns(std::int64_t wait) {
+  return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives de connexion. Réessayez dans quelques minutes.");
+}
+
+std::int64_t UnixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+void RequireFields(const json::object& body, std::initializer_list<const char*> names) {
+  http::FieldErrors errors;
+  for (const char* n : names)
+    if (TextField(body, n).empty()) errors.Add(n, "Ce champ est obligatoire.");
+  errors.ThrowIfAny();
+}
+
+// The `tempToken` answer: the password was right, the authenticator code is still owed.
+Response SecondFactorChallenge(AuthModule& auth, db::Connection& conn, const org::UserRecord& user) {
+  std::string token = RandomToken(32);
+  auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  conn.Query("INSERT INTO login_challenges (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
+             {Sha256Hex(token), user.id, FormatIso(now),
+              FormatIso(now + std::chrono::duration_cast<std::chrono::milliseconds>(auth.options().challenge_ttl))});
+  return Response::Json(json::object{{"requires2fa", true}, {"tempToken", token}});
+}
+
+Response Login(AuthModule& auth, Request& req, Context& ctx) {
+  const auto& body = req.Json();
+  RequireFields(body, {"email", "password"});
+  std::string email = org::NormalizeEmail(TextField(body, "email"));
+  std::string password = TextField(body, "password");
+  const auto& opts = auth.options();
+  auto& conn = ctx.db();
+  std::string account = AccountBucket(email), address = AddressBucket(req);
+  // Buckets are keyed by the address typed, known or not: the answer never tells which.
+  if (auto wait = std::max(BlockedSeconds(conn, account), BlockedSeconds(conn, address))) return TooManySignIns(wait);
+
+  auto user = org::FindUserByEmail(conn, email);
+  bool password_ok = false;
+  if (user && !user->password_hash.empty()) password_ok = VerifyPassword(password, user->password_hash);
+  else SpendPasswordCheckTime(password);
+
+  WriteTransaction tx(conn);
+  if (!password_ok || !user->MaySignIn()) {
+    RecordFailure(conn, account, opts.account_throttle);
+    RecordFailure(conn, address, opts.address_throttle);
+    tx.Commit();
+    throw InvalidCredentials();
+  }
+  ResetBucket(conn, account);
+  Response res = user->organization_suspended ? OrganizationSuspended()
+                 : user->totp_enabled         ? SecondFactorChallenge(auth, conn, *user)
+                                              : auth.CompleteSignIn(conn, req, *user);
+  tx.Commit();
+  return res;
+}
+
+struct Challenge {
+  std::string token_hash, user_id;
+  std::int64_t attempts = 0;
+};
+
+std::optional<Challenge> FindChallenge(db::Connection& conn, const std::string& temp_token, int max_attempts) {
+  if (temp_token.empty() || temp_token.size() > 200) return std::nullopt;
+  std::string hash = Sha256Hex(temp_token);
+  auto rows = conn.Query("SELECT user_id, expires_at, used_at, attempts FROM login_challenges WHERE token_hash = ?", {hash})
+                  .rows;
+  if (rows.empty() || !rows[0]["used_at"].IsNull() || rows[0]["expires_at"].AsString() <= NowIso() ||
+      rows[0]["attempts"].AsInt() >= max_attempts)
+    return std::nullopt;
+  return Challenge{hash, rows[0]["user_id"].AsString(), rows[0]["attempts"].AsInt()};
+}
+
+std::string Digits(std::string code) {
+  std::erase_if(code, [](char c) { return c == ' ' || c == '-'; });
+  return code;
+}
+
+Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
+  const auto& body = req.Json();
+  RequireFields(body, {"tempToken", "code"});
+  const auto& opts = auth.options();
+  auto& conn = ctx.db();
+  auto challenge = FindChallenge(conn, TextField(body, "tempToken"), opts.challenge_attempts);
+  if (!challenge) throw InvalidChallenge();
+  auto user = org::FindUserById(conn, challenge->user_id);
+  if (!user || !user->MaySignIn() || !user->totp_enabled) throw InvalidChallenge();
+  std::string factor = SecondFactorBucket(user->id), address = AddressBucket(req);
+  if (auto wait = std::max(BlockedSeconds(conn, factor), BlockedSeconds(conn, address))) return TooManySignIns(wait);
+
+  auto secret = Unseal(auth.services().secrets.encryption_key, user->totp_secret);
+  std::optional<std::int64_t> step;
+  if (secret) step = MatchTotp(*secret, Digits(TextField(body, "code")), UnixNow(), user->totp_last_step);
+  WriteTransaction tx(conn);
+  if (!step) {
+    conn.Query("UPDATE login_challenges SET attempts = attempts + 1 WHERE token_hash = ?", {challenge->token_hash});
+    RecordFailure(conn, factor, opts.second_factor_throttle);
+    RecordFailure(conn, address, opts.address_throttle);
+    tx.Commit();
+    throw InvalidCode();
+  }
+  if (conn.Query("UPDATE login_challenges SET used_at = ? WHERE token_hash = ? AND used_at IS NULL",
+                 {NowIso(), challenge->token_hash})
+          .affected != 1)
+    throw InvalidChallenge();
+  // A code serves once: a concurrent request with the same code loses here.
+  if (conn.Query("UPDATE users SET totp_last_step = ? WHERE id = ? AND (totp_last_step IS NULL OR totp_last_step < ?)",
+                 {*step, user->id, *step})
+          .affected != 1)
+    throw InvalidCode();
+  ResetBucket(conn, factor);
+  Response res = user->organization_suspended ? OrganizationSuspended() : auth.CompleteSignIn(conn, req, *user);
+  tx.Commit();
+  return res;
+}
+
+Response SessionEnded(const Request& req) {
+  auto res = http::ErrorResponse(ApiError(401, "SESSION_EXPIRED", "Votre session a pris fin. Reconnectez-vous."));
+  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
+  return res;
+}
+
+Response Refresh(AuthModule& auth, Request& req, Context& ctx) {
+  auto& conn = ctx.db();
+  WriteTransaction tx(conn);
+  auto found = LookUpRefreshToken(conn, RefreshTokenOf(req));
+  using State = RefreshLookup::State;
+  auto revoke = [&](const char* reason) {
+    RevokeSession(conn, found.session_id, reason);
+    tx.Commit();
+    return SessionEnded(req);
+  };
+  if (found.state == State::kRotated) {
+    spdlog::warn("a rotated refresh token was presented again: session {} of user {} revoked", found.session_id,
+                 found.user_id);
+    return revoke("refresh_reuse");
+  }
+  if (found.state != State::kActive) return SessionEnded(req);
+  auto user = org::FindUserById(conn, found.user_id);
+  if (!user || !user->MaySignIn() || user->organization_id != found.organization_id) return revoke("user_disabled");
+  if (user->organization_suspended) {
+    auto res = OrganizationSuspended();
+    res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
+    return res;
+  }
+  auto next = RotateRefreshToken(conn, found, DeviceContext::FromRequest(req), auth.options().sessions);
+  if (!next) return revoke("refresh_reuse");
+  tx.Commit();
+  auto res = Response::Json(json::object{{"accessToken", auth.SignAccessToken(user->id, user->organization_id, next->session_id)},
+                                         {"refreshToken", next->refresh_token},
+                                         {"tokenType", "Bearer"},
+                                         {"expiresIn", auth.options().access_ttl.count()}});
+  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, next->refresh_token, auth.options().sessions.refresh_ttl.count()));
+  return res;
+}
+
+// Ends the session named by the refresh token and/or the access token (even an expired one).
+Response Logout(AuthModule& auth, Request& req, Context& ctx) {
+  auto& conn = ctx.db();
+  WriteTransaction tx(conn);
+  auto found = LookUpRefreshToken(conn, RefreshTokenOf(req));
+  if (found.state != RefreshLookup::State::kUnknown) RevokeSession(conn, found.session_id, "logout");
+  if (auto claims = auth.ReadAccessToken(req.BearerToken(), true)) RevokeSession(conn, claims->session_id, "logout");
+  tx.Commit();
+  auto res = Response::NoContent();
+  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
+  return res;
+}
+
+}  // namespace
+
+void RegisterSignInRoutes(http::Router& router, AuthModule& auth) {
+  using http::Auth;
+  router.Add({"POST", "/api/auth/login", Auth::kPublic, "", Bind(auth, Login), false});
+  router.Add({"POST", "/api/auth/2fa/verify", Auth::kPublic, "", Bind(auth, VerifySecondFactor), false});
+  router.Add({"POST", "/api/auth/refresh", Auth::kPublic, "", Bind(auth, Refresh), false});
+  router.Add({"POST", "/api/auth/logout", Auth::kPublic, "", Bind(auth, Logout), false});
+}
+
+}  // namespace halovarde::auth

@@ -1,0 +1,74 @@
+// People of an organisation, their base role, their roles and what those roles allow.
+#pragma once
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+
+namespace halovarde::org {
+
+// Trimmed and lower-cased: the form addresses are stored and compared in.
+std::string NormalizeEmail(std::string_view email);
+// One "@" with text on both sides and a dot in the domain; no spaces; at most 254 characters.
+bool LooksLikeEmail(std::string_view email);
+bool IsCivility(std::string_view civility);  // "M", "Mme", "Mx"
+
+struct UserRecord {
+  std::string id, organization_id, email, civility, first_name, last_name, role, status;
+  bool can_login = false;
+  bool deleted = false;
+  std::string password_hash;
+  std::string totp_secret;  // sealed
+  bool totp_enabled = false;
+  std::optional<std::int64_t> totp_last_step;
+  std::string organization_name;
+  bool organization_suspended = false;
+
+  // Active, allowed to sign in, and not deleted (the organisation is checked apart).
+  bool MaySignIn() const { return status == "active" && can_login && !deleted; }
+};
+
+std::optional<UserRecord> FindUserByEmail(db::Connection& conn, std::string_view email);
+std::optional<UserRecord> FindUserById(db::Connection& conn, const std::string& id);
+
+struct NewUser {
+  std::string organization_id;
+  std::optional<std::string> email;
+  std::optional<std::string> civility;
+  std::string first_name, last_name;
+  std::string role;  // base role code
+  bool can_login = true;
+  std::string status = "active";          // or "invited"
+  std::optional<std::string> password_hash;
+  // Roles to assign; empty: the system role of the base role.
+  std::vector<std::string> role_ids;
+  std::string id;  // empty: a new UUID
+};
+
+// Creates the user with its role assignments and returns the id. Throws ApiError 409
+// EMAIL_TAKEN when the address is already used, 422 for invalid fields.
+std::string CreateUser(db::Connection& conn, const NewUser& user);
+
+// Stores a new password hash, activates an invited account and ends every open session of the
+// user. Call in a write transaction; hash outside it (hashing is slow on purpose).
+void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash);
+
+struct RoleRef {
+  std::string id, name, slug, description, system_code;
+  bool is_system = false;
+};
+
+// The roles of the user, system roles first, by name.
+std::vector<RoleRef> UserRoles(db::Connection& conn, const std::string& user_id);
+// The union of the permissions of the user's roles (stored ones and the locked base ones).
+std::set<std::string> EffectivePermissions(db::Connection& conn, const std::string& user_id);
+// The permissions a set of roles of the organisation would give; throws ApiError 422 when one
+// of the ids is not a role of that organisation.
+std::set<std::string> RolesPermissions(db::Connection& conn, const std::string& org_id,
+                                       const std::vector<std::string>& role_ids);
+// The id of the organisation's system role for a base role, or empty.
+std::string SystemRoleId(db::Connection& conn, const std::string& org_id, const std::string& base_role);
+
+}  // namespace halovarde::org
