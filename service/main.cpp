@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "demo/seed.h"
 #include "org/cli.h"
+#include "reference/reference_service.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ void Usage() {
                "  create-org --name NAME --type shipowner|cabinet_comptable|affreteur --owner-email EMAIL\n"
                "             [--owner-first-name F] [--owner-last-name L] [--locale fr] [--password-stdin]\n"
                "              create an organisation and its owner (password generated and shown once,\n"
-               "              or read from stdin)\n";
+               "              or read from stdin)\n"
+               "  load-reference [DIR]\n"
+               "              replace the waterway reference with the dataset of DIR\n";
 }
 
 int Serve(const halovarde::Settings& settings) {
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
     halovarde::SetUpLogging(settings.log_level);
     const std::string& command = args[0];
     if (command == "serve") return Serve(settings);
+    if (command == "load-reference") return halovarde::reference::RunLoadReference(args);
     if (command == "migrate") {
       halovarde::OpenAndMigrate(settings);
       return 0;

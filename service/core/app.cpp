@@ -6,6 +6,7 @@
 #include "commercial/partners.h"
 #include "core/db/migrations.h"
 #include "core/idempotency.h"
+#include "reference/reference_routes.h"
 
 namespace halovarde {
 
@@ -42,6 +43,7 @@ App::~App() { Stop(); }
 void App::RegisterRoutes() {
   auth_->RegisterRoutes(router_);
   commercial::RegisterPartnerRoutes(router_);
+  reference::RegisterReferenceRoutes(router_, services_);
 }
 
 http::Server& App::Start() {

@@ -142,8 +142,10 @@ class GraphRoutePlanner final : public RoutePlanner {
     for (std::size_t leg = 0; leg + 1 < positions.size(); ++leg) {
       LegPath path = ShortestLeg(positions[leg], positions[leg + 1], &masks.edge_ok, &masks.node_ok);
       if (path.length_m == kUnreachable) {
-        Explain(result, positions[leg], positions[leg + 1], labels[leg], labels[leg + 1], request.boat);
-        return result;
+        RouteResult refused;
+        refused.engine = Engine();
+        Explain(refused, positions[leg], positions[leg + 1], labels[leg], labels[leg + 1], request.boat);
+        return refused;
       }
       Append(result, path, static_cast<int>(leg), labels[leg], labels[leg + 1]);
     }

@@ -1,0 +1,544 @@
+#include "reference/reference_routes.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/db/database.h"
+#include "core/http/api_error.h"
+#include "reference/reference_service.h"
+#include "reference/text.h"
+
+namespace halovarde::reference {
+namespace json = boost::json;
+using http::ApiError;
+using http::FieldErrors;
+using http::Request;
+using http::Response;
+
+namespace {
+
+double Round(double v, int decimals) {
+  const double f = std::pow(10.0, decimals);
+  return std::round(v * f) / f;
+}
+
+std::optional<double> ParseNumber(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  double v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// Query parameters, collecting one VALIDATION_ERROR for all bad ones.
+class Query {
+ public:
+  explicit Query(const Request& req) : req_(req) {}
+
+  std::optional<double> Number(const char* name, double lo, double hi, bool required) {
+    auto raw = req_.QueryParam(name);
+    if (!raw || raw->empty()) {
+      if (required) errors_.Add(name, "Valeur obligatoire");
+      return std::nullopt;
+    }
+    auto v = ParseNumber(*raw);
+    if (!v || *v < lo || *v > hi) {
+      errors_.Add(name, "Nombre attendu entre " + Text(lo) + " et " + Text(hi));
+      return std::nullopt;
+    }
+    return v;
+  }
+  int Limit(const char* name, int fallback, int max) {
+    auto v = Number(name, 1, max, false);
+    return v ? static_cast<int>(*v) : fallback;
+  }
+  std::string Str(const char* name) const {
+    std::string s = req_.QueryParam(name).value_or("");
+    const auto b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  }
+  LonLat Position() {
+    auto lat = Number("lat", -90, 90, true), lng = Number("lng", -180, 180, true);
+    return {lng.value_or(0), lat.value_or(0)};
+  }
+  BBox Box() {
+    BBox box;
+    const std::string raw = Str("bbox");
+    std::vector<double> parts;
+    std::size_t start = 0;
+    while (start <= raw.size() && !raw.empty()) {
+      const auto comma = raw.find(',', start);
+      auto v = ParseNumber(raw.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+      if (!v) break;
+      parts.push_back(*v);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (parts.size() != 4 || parts[0] > parts[2] || parts[1] > parts[3] || parts[0] < -180 || parts[2] > 180 ||
+        parts[1] < -90 || parts[3] > 90)
+      errors_.Add("bbox", "Boîte attendue : ouest,sud,est,nord en degrés");
+    else
+      box = {parts[0], parts[1], parts[2], parts[3]};
+    return box;
+  }
+  void Check() const { errors_.ThrowIfAny(); }
+
+ private:
+  static std::string Text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+  }
+  const Request& req_;
+  FieldErrors errors_;
+};
+
+// "%text%" and "text%" patterns of a folded search text, wildcards escaped.
+std::pair<std::string, std::string> LikePatterns(const std::string& search) {
+  const std::string folded = db::EscapeLike(FoldForSearch(search));
+  return {"%" + folded + "%", folded + "%"};
+}
+
+json::value OrNull(const db::Value& v) { return v.IsNull() ? json::value(nullptr) : v.ToJson(); }
+
+// --- searches in the tables ---------------------------------------------------------------
+
+std::string PlaceSource(const db::Row& r) {
+  if (!r["source_label"].IsNull()) return r["source_label"].AsString();
+  return r["locode"].IsNull() ? "ISRS" : "UN/LOCODE";
+}
+
+db::Result SearchPorts(Context& ctx, const std::string& search, int limit) {
+  const auto [contains, prefix] = LikePatterns(search);
+  return ctx.db().Query(
+      "SELECT name, kind, waterway_name, country, locode, isrs, source_label, latitude, longitude FROM ref_ports"
+      " WHERE name_search LIKE ? ESCAPE '\\'"
+      " ORDER BY CASE WHEN name_search LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, name_search LIMIT ?",
+      {contains, prefix, limit});
+}
+
+Response Places(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("search");
+  const int limit = q.Limit("limit", 10, 50);
+  q.Check();
+  json::array ports;
+  if (!search.empty())
+    for (const db::Row& r : SearchPorts(ctx, search, limit).rows)
+      ports.push_back(json::object{{"name", r["name"].AsString()},
+                                   {"waterway", OrNull(r["waterway_name"])},
+                                   {"country", OrNull(r["country"])},
+                                   {"locode", r["locode"].IsNull() ? OrNull(r["isrs"]) : r["locode"].ToJson()},
+                                   {"source", PlaceSource(r)},
+                                   {"kind", r["kind"].AsString()},
+                                   {"isrs", OrNull(r["isrs"])},
+                                   {"latitude", r["latitude"].ToJson()},
+                                   {"longitude", r["longitude"].ToJson()}});
+  return Response::Json(json::object{{"ports", std::move(ports)}});
+}
+
+Response EurisPorts(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("search");
+  const int limit = q.Limit("limit", 10, 50);
+  q.Check();
+  json::array ports;
+  if (!search.empty())
+    for (const db::Row& r : SearchPorts(ctx, search, limit).rows)
+      ports.push_back(json::object{{"name", r["name"].AsString()},
+                                   {"waterway", OrNull(r["waterway_name"])},
+                                   {"country", OrNull(r["country"])},
+                                   {"locode", r["locode"].IsNull() ? OrNull(r["isrs"]) : r["locode"].ToJson()}});
+  return Response::Json(json::object{{"ports", std::move(ports)}});
+}
+
+db::Result SearchLocks(Context& ctx, const std::string& search, int limit) {
+  if (search.empty())
+    return ctx.db().Query(
+        "SELECT id, name, waterway_name, isrs, latitude, longitude, pk_km FROM ref_locks ORDER BY name_search LIMIT ?",
+        {limit});
+  const auto [contains, prefix] = LikePatterns(search);
+  return ctx.db().Query(
+      "SELECT id, name, waterway_name, isrs, latitude, longitude, pk_km FROM ref_locks"
+      " WHERE name_search LIKE ? ESCAPE '\\'"
+      " ORDER BY CASE WHEN name_search LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, name_search LIMIT ?",
+      {contains, prefix, limit});
+}
+
+Response EurisLocks(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("search");
+  const int limit = q.Limit("limit", 15, 50);
+  q.Check();
+  json::array locks;
+  if (!search.empty())
+    for (const db::Row& r : SearchLocks(ctx, search, limit).rows)
+      locks.push_back(json::object{{"locode", OrNull(r["isrs"])},
+                                   {"objectName", r["name"].AsString()},
+                                   {"waterwayName", OrNull(r["waterway_name"])},
+                                   {"id", r["id"].AsString()}});
+  return Response::Json(json::object{{"locks", std::move(locks)}});
+}
+
+Response Locks(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("search");
+  const int limit = q.Limit("pageSize", 20, 100);
+  q.Check();
+  json::array data;
+  for (const db::Row& r : SearchLocks(ctx, search, limit).rows)
+    data.push_back(json::object{{"id", r["id"].AsString()},
+                                {"name", r["name"].AsString()},
+                                {"waterway", OrNull(r["waterway_name"])},
+                                {"isrs", OrNull(r["isrs"])},
+                                {"latitude", r["latitude"].ToJson()},
+                                {"longitude", r["longitude"].ToJson()},
+                                {"pk_km", OrNull(r["pk_km"])}});
+  return Response::List(std::move(data));
+}
+
+Response HsCodes(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("q");
+  const int limit = q.Limit("limit", 20, 50);
+  q.Check();
+  json::array results;
+  if (!search.empty()) {
+    const auto [contains, prefix] = LikePatterns(search);
+    for (const db::Row& r : ctx.db()
+                                .Query("SELECT code, nst_code, name_fr FROM ref_hs_codes WHERE search_text LIKE ? ESCAPE '\\'"
+                                       " ORDER BY CASE WHEN code LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, seq LIMIT ?",
+                                       {contains, prefix, limit})
+                                .rows)
+      results.push_back(json::object{
+          {"code", r["code"].AsString()}, {"nst_code", OrNull(r["nst_code"])}, {"name_fr", r["name_fr"].AsString()}});
+  }
+  return Response::Json(json::object{{"results", std::move(results)}});
+}
+
+Response Adn(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("q");
+  const int limit = q.Limit("limit", 15, 50);
+  q.Check();
+  json::array results;
+  if (!search.empty()) {
+    const auto [contains, prefix] = LikePatterns(search);
+    for (const db::Row& r :
+         ctx.db()
+             .Query("SELECT code, un_number, proper_shipping_name_fr, hazard_class, packing_group, hazard_cones, notes"
+                    " FROM ref_adn_entries WHERE search_text LIKE ? ESCAPE '\\'"
+                    " ORDER BY CASE WHEN un_number LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, seq LIMIT ?",
+                    {contains, prefix, limit})
+             .rows)
+      results.push_back(json::object{{"code", r["code"].AsString()},
+                                     {"un_number", r["un_number"].AsString()},
+                                     {"proper_shipping_name_fr", r["proper_shipping_name_fr"].AsString()},
+                                     {"hazard_class", OrNull(r["hazard_class"])},
+                                     {"packing_group", OrNull(r["packing_group"])},
+                                     {"hazard_cones", r["hazard_cones"].AsInt()},
+                                     {"notes", OrNull(r["notes"])}});
+  }
+  return Response::Json(json::object{{"results", std::move(results)}});
+}
+
+Response ShipTypes(Request&, Context& ctx) {
+  json::array results;
+  for (const db::Row& r :
+       ctx.db().Query("SELECT code, name_fr, name_en, name_nl, name_de FROM ref_inland_ship_types ORDER BY seq").rows) {
+    const std::string code = r["code"].AsString();
+    const auto number = ParseNumber(code);
+    results.push_back(json::object{{"code", number ? json::value(static_cast<std::int64_t>(*number)) : json::value(code)},
+                                   {"name_fr", r["name_fr"].AsString()},
+                                   {"name_en", OrNull(r["name_en"])},
+                                   {"name_nl", OrNull(r["name_nl"])},
+                                   {"name_de", OrNull(r["name_de"])}});
+  }
+  return Response::Json(json::object{{"results", std::move(results)}});
+}
+
+Response IsrsSearch(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("q");
+  std::string country = q.Str("country");
+  const int limit = q.Limit("limit", 20, 50);
+  q.Check();
+  std::transform(country.begin(), country.end(), country.begin(), [](unsigned char c) { return std::toupper(c); });
+  json::array results;
+  if (!search.empty()) {
+    const auto [contains, prefix] = LikePatterns(search);
+    const std::string filter = " WHERE isrs IS NOT NULL AND name_search LIKE ? ESCAPE '\\'" +
+                               std::string(country.empty() ? "" : " AND country = ?");
+    db::Params params{contains};
+    if (!country.empty()) params.push_back(country);
+    db::Params both = params;
+    both.insert(both.end(), params.begin(), params.end());
+    both.push_back(limit);
+    for (const db::Row& r : ctx.db()
+                                .Query("SELECT isrs, name, commune, waterway_name FROM ref_ports" + filter +
+                                           " UNION ALL SELECT isrs, name, commune, waterway_name FROM ref_locks" +
+                                           filter + " ORDER BY 2 LIMIT ?",
+                                       both)
+                                .rows)
+      results.push_back(json::object{{"isrs", r["isrs"].AsString()},
+                                     {"name", r["name"].AsString()},
+                                     {"commune", OrNull(r["commune"])},
+                                     {"fairway_name", OrNull(r["waterway_name"])}});
+  }
+  return Response::Json(json::object{{"results", std::move(results)}});
+}
+
+Response Berths(Request& req, Context& ctx) {
+  Query q(req);
+  const std::string search = q.Str("q");
+  const int limit = q.Limit("limit", 8, 50);
+  q.Check();
+  json::array data;
+  if (search.size() >= 2) {
+    const auto [contains, prefix] = LikePatterns(search);
+    for (const db::Row& r : ctx.db()
+                                .Query("SELECT isrs, name FROM ref_ports WHERE isrs IS NOT NULL AND name_search LIKE ? ESCAPE '\\'"
+                                       " ORDER BY CASE WHEN kind = 'berth' THEN 0 ELSE 1 END, name_search LIMIT ?",
+                                       {contains, limit})
+                                .rows)
+      data.push_back(json::object{{"isrs", r["isrs"].AsString()}, {"name", r["name"].AsString()}});
+  }
+  return Response::List(std::move(data));
+}
+
+Response LocodeLookup(Request& req, Context& ctx) {
+  std::string code = req.Param("code");
+  // Two letters of the country, three of the place (letters, or digits 2 to 9).
+  const bool shaped = code.size() == 5 && std::all_of(code.begin(), code.begin() + 2, [](unsigned char c) {
+                        return std::isalpha(c);
+                      }) && std::all_of(code.begin() + 2, code.end(), [](unsigned char c) {
+                        return std::isalpha(c) || (c >= '2' && c <= '9');
+                      });
+  if (!shaped) throw ApiError(422, "VALIDATION_ERROR", "Code UN/LOCODE invalide", json::object{{"code", json::array{"Cinq caractères attendus"}}});
+  std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return std::toupper(c); });
+  auto rows = ctx.db().Query("SELECT code, name, country FROM ref_locodes WHERE code = ?", {code}).rows;
+  if (rows.empty()) throw ApiError::NotFound();
+  return Response::Json(json::object{
+      {"code", rows[0]["code"].AsString()}, {"name", rows[0]["name"].AsString()}, {"country", rows[0]["country"].AsString()}});
+}
+
+// --- look-ups in the network -------------------------------------------------------------
+
+std::string WaterwayName(const Network& net, const std::string& id) {
+  const int w = net.WaterwayIndex(id);
+  return w < 0 ? id : net.dataset().waterways[w].name;
+}
+
+Response NearestPk(Request& req, Context&) {
+  Query q(req);
+  const LonLat p = q.Position();
+  q.Check();
+  const auto net = CurrentNetwork();
+  const auto snap = net->Snap(p, 10000);
+  if (!snap) return Response::Json(json::object{{"km", nullptr}, {"waterway", nullptr}, {"distance_m", nullptr}});
+  const Waterway& w = net->dataset().waterways[snap->waterway];
+  return Response::Json(json::object{{"km", Round(snap->km, 1)},
+                                     {"waterway", w.name},
+                                     {"waterway_id", w.id},
+                                     {"distance_m", std::lround(snap->distance_m)}});
+}
+
+Response NearestPlace(Request& req, Context&) {
+  Query q(req);
+  const LonLat p = q.Position();
+  q.Check();
+  const auto net = CurrentNetwork();
+  const auto hits = net->NearestPlaces(p, 1, 20000);
+  if (hits.empty()) return Response::Json(json::object{{"place", nullptr}});
+  const PlaceHit& h = hits[0];
+  const bool lock = h.kind == "lock";
+  const std::string& name = lock ? net->dataset().locks[h.index].name : net->dataset().ports[h.index].name;
+  const std::string& waterway = lock ? net->dataset().locks[h.index].waterway_id : net->dataset().ports[h.index].waterway_id;
+  return Response::Json(json::object{{"place", name},
+                                     {"place_kind", h.kind},
+                                     {"waterway", WaterwayName(*net, waterway)},
+                                     {"distance_m", std::lround(h.distance_m)}});
+}
+
+Response LocksNearby(Request& req, Context&) {
+  Query q(req);
+  const LonLat p = q.Position();
+  const double radius_km = q.Number("radius_km", 0.001, 50, false).value_or(15);
+  const int limit = q.Limit("limit", 15, 50);
+  q.Check();
+  const auto net = CurrentNetwork();
+  json::array data;
+  for (const IndexHit& h : net->LocksNear(p, radius_km * 1000, limit)) {
+    const Lock& l = net->dataset().locks[h.item];
+    data.push_back(json::object{{"id", l.id},
+                                {"name", l.name},
+                                {"waterway", WaterwayName(*net, l.waterway_id)},
+                                {"isrs", l.isrs.empty() ? json::value(nullptr) : json::value(l.isrs)},
+                                {"distance_m", std::lround(h.distance_m)}});
+  }
+  return Response::List(std::move(data));
+}
+
+LonLat Centre(Query& q, const BBox& box) {
+  const auto lng = q.Number("clng", -180, 180, false), lat = q.Number("clat", -90, 90, false);
+  return {lng.value_or((box.west + box.east) / 2), lat.value_or((box.south + box.north) / 2)};
+}
+
+Response Bridges(Request& req, Context&) {
+  Query q(req);
+  const BBox box = q.Box();
+  const LonLat centre = Centre(q, box);
+  const int limit = q.Limit("limit", 300, 1000);
+  q.Check();
+  const auto net = CurrentNetwork();
+  json::array bridges;
+  for (int i : net->BridgesInBox(box, centre, limit)) {
+    const Bridge& b = net->dataset().bridges[i];
+    bridges.push_back(json::object{
+        {"lng", b.position.lon},
+        {"lat", b.position.lat},
+        {"name", b.name},
+        {"clearance_cm", b.clearance_cm ? json::value(*b.clearance_cm) : json::value(nullptr)},
+        {"movable", b.movable},
+        {"waterway", WaterwayName(*net, b.waterway_id)}});
+  }
+  return Response::Json(json::object{{"bridges", std::move(bridges)}});
+}
+
+Response DistanceMarks(Request& req, Context&) {
+  Query q(req);
+  const BBox box = q.Box();
+  const LonLat centre = Centre(q, box);
+  const int limit = q.Limit("limit", 500, 2000);
+  q.Check();
+  const auto net = CurrentNetwork();
+  json::array marks;
+  for (const KmMark& m : net->KmMarksInBox(box, centre, limit))
+    marks.push_back(json::object{{"lng", Round(m.position.lon, 6)},
+                                 {"lat", Round(m.position.lat, 6)},
+                                 {"km", m.km},
+                                 {"waterway", net->dataset().waterways[m.waterway].name}});
+  return Response::Json(json::object{{"marks", std::move(marks)}});
+}
+
+Waypoint WaypointFrom(Query& q, const std::string& prefix) {
+  Waypoint w;
+  w.place = q.Str(prefix.c_str());
+  const auto lat = q.Number((prefix + "_lat").c_str(), -90, 90, false);
+  const auto lng = q.Number((prefix + "_lng").c_str(), -180, 180, false);
+  if (lat && lng) w.position = LonLat{*lng, *lat};
+  return w;
+}
+
+Response PlanRoute(Request& req, Context&) {
+  Query q(req);
+  RouteRequest route;
+  route.waypoints.push_back(WaypointFrom(q, "from"));
+  for (const auto& [name, value] : req.query)
+    if (name == "via") route.waypoints.push_back({std::nullopt, value, ""});
+  route.waypoints.push_back(WaypointFrom(q, "to"));
+  route.boat.length_m = q.Number("length_m", 1, 500, false);
+  route.boat.beam_m = q.Number("beam_m", 1, 100, false);
+  route.boat.draught_m = q.Number("draught_m", 0.1, 30, false);
+  route.boat.air_draught_m = q.Number("air_draught_m", 0.1, 100, false);
+  FieldErrors missing;
+  if (route.waypoints.front().place.empty() && !route.waypoints.front().position) missing.Add("from", "Valeur obligatoire");
+  if (route.waypoints.back().place.empty() && !route.waypoints.back().position) missing.Add("to", "Valeur obligatoire");
+  q.Check();
+  missing.ThrowIfAny();
+  return Response::Json(RouteToJson(CurrentPlanner()->Plan(route)));
+}
+
+json::array Coordinates(const std::vector<LonLat>& line) {
+  json::array out;
+  for (LonLat p : line) out.push_back(json::array{Round(p.lon, 6), Round(p.lat, 6)});
+  return out;
+}
+
+json::value BridgeJson(const RouteBridge& b) {
+  return json::object{{"id", b.bridge_id},
+                      {"name", b.name},
+                      {"waterway_id", b.waterway_id},
+                      {"clearance_cm", b.clearance_cm ? json::value(*b.clearance_cm) : json::value(nullptr)},
+                      {"movable", b.movable},
+                      {"segment_index", b.segment_index},
+                      {"distance_km", Round(b.distance_from_start_km, 3)},
+                      {"latitude", b.position.lat},
+                      {"longitude", b.position.lon}};
+}
+
+}  // namespace
+
+json::object RouteToJson(const RouteResult& r) {
+  json::array obstacles, legs, locks, bridges, paths, waterways;
+  for (const auto& o : r.obstacles)
+    obstacles.push_back(json::object{{"kind", o.kind}, {"id", o.id}, {"name", o.name}, {"dimension", o.dimension},
+                                     {"limit_m", o.limit_m}, {"boat_m", o.boat_m}, {"message", o.message}});
+  for (const auto& l : r.legs)
+    legs.push_back(json::object{{"from", l.from}, {"to", l.to}, {"distance_km", Round(l.distance_km, 3)},
+                                {"duration_minutes", Round(l.duration_minutes, 1)}, {"lock_count", l.lock_count}});
+  for (const auto& l : r.locks)
+    locks.push_back(json::object{{"sequence_order", l.sequence},
+                                 {"lock_id", l.lock_id},
+                                 {"isrs", l.isrs},
+                                 {"name", l.name},
+                                 {"waterway", l.waterway_name},
+                                 {"waterway_id", l.waterway_id},
+                                 {"segment_index", l.segment_index},
+                                 {"distance_km", Round(l.distance_from_start_km, 3)},
+                                 {"eta_minutes", Round(l.eta_minutes, 1)},
+                                 {"passage_minutes", l.passage_minutes},
+                                 {"latitude", l.position.lat},
+                                 {"longitude", l.position.lon}});
+  for (const auto& b : r.bridges) bridges.push_back(BridgeJson(b));
+  for (const auto& p : r.paths) paths.push_back(Coordinates(p));
+  for (const auto& w : r.waterway_ids) waterways.push_back(json::value(w));
+  json::object route{{"paths", std::move(paths)}};
+  route["bbox"] = r.bbox ? json::value(json::array{r.bbox->west, r.bbox->south, r.bbox->east, r.bbox->north})
+                         : json::value(nullptr);
+  return json::object{{"ok", r.ok},
+                      {"engine", r.engine},
+                      {"error_code", r.error_code.empty() ? json::value(nullptr) : json::value(r.error_code)},
+                      {"error_message", r.error_message.empty() ? json::value(nullptr) : json::value(r.error_message)},
+                      {"obstacles", std::move(obstacles)},
+                      {"distance_km", Round(r.distance_km, 3)},
+                      {"duration_minutes", Round(r.duration_minutes, 1)},
+                      {"legs", std::move(legs)},
+                      {"locks", std::move(locks)},
+                      {"bridges", std::move(bridges)},
+                      {"lowest_bridge", r.lowest_bridge ? BridgeJson(*r.lowest_bridge) : json::value(nullptr)},
+                      {"route", std::move(route)},
+                      {"waterways", std::move(waterways)}};
+}
+
+void RegisterReferenceRoutes(http::Router& router, Services& services) {
+  {
+    auto conn = services.database->Acquire();
+    ReloadNetwork(*conn);
+  }
+  const std::pair<const char*, http::Handler> routes[] = {
+      {"/api/places", Places},
+      {"/api/euris/ports", EurisPorts},
+      {"/api/euris/locks", EurisLocks},
+      {"/api/locks", Locks},
+      {"/api/locks/nearby", LocksNearby},
+      {"/api/srs/hscode/search", HsCodes},
+      {"/api/srs/shiptype/inland", ShipTypes},
+      {"/api/nomenclatures/adn/search", Adn},
+      {"/api/isrs/search", IsrsSearch},
+      {"/api/locode/{code}", LocodeLookup},
+      {"/api/ienc/nearest-pk", NearestPk},
+      {"/api/ienc/bridges", Bridges},
+      {"/api/ienc/distance-marks", DistanceMarks},
+      {"/api/vigie/nearest-place", NearestPlace},
+      {"/api/berths", Berths},
+      {"/api/reference/route", PlanRoute},
+  };
+  for (const auto& [path, handler] : routes)
+    router.Add({.method = "GET", .path = path, .auth = http::Auth::kMember, .permission = "", .handler = handler});
+}
+
+}  // namespace halovarde::reference
