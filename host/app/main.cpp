@@ -122,7 +122,11 @@ int main(int argc, char** argv) {
                                     host.bridge->Handle(page, message, std::move(reply));
                                   });
     host.shell->CreateWindow(host.config->window);
-    return host.shell->Run();
+    const int code = host.shell->Run();
+    // Leave without tearing the host down: a detached worker (open_veli, http.fetch) may still
+    // answer through it until the process is gone.
+    std::fflush(nullptr);
+    std::exit(code);
   } catch (const std::exception& e) {
     std::cerr << "halovarde: error while running the application: " << e.what() << "\n";
     return 1;
