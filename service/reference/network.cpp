@@ -175,6 +175,9 @@ void Network::Build() {
     lock_points.push_back(ds_.locks[i].position);
   }
   for (const auto& b : ds_.bridges) bridge_points.push_back(b.position);
+  std::vector<LonLat> station_points;
+  for (const auto& s : ds_.stations) station_points.push_back(s.position);
+  stations_ = PointIndex(station_points);
   places_ = PointIndex(place_points);
   locks_ = PointIndex(lock_points);
   bridges_ = PointIndex(bridge_points);
@@ -347,6 +350,10 @@ std::vector<IndexHit> Network::LocksNear(LonLat p, double radius_m, std::size_t 
   auto hits = locks_.Within(p, radius_m);
   if (hits.size() > limit) hits.resize(limit);
   return hits;
+}
+
+std::vector<IndexHit> Network::NearestStations(LonLat p, std::size_t k, double max_m) const {
+  return stations_.Nearest(p, k, max_m);
 }
 
 namespace {

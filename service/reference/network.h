@@ -98,6 +98,8 @@ class Network {
 
   std::vector<PlaceHit> NearestPlaces(LonLat p, std::size_t k, double max_m) const;
   std::vector<IndexHit> LocksNear(LonLat p, double radius_m, std::size_t limit) const;
+  // Gauging stations nearest first (items index dataset().stations).
+  std::vector<IndexHit> NearestStations(LonLat p, std::size_t k, double max_m) const;
   // Bridges and kilometre marks inside the box, nearest to `centre` first, at most `limit`.
   std::vector<int> BridgesInBox(const BBox& box, LonLat centre, std::size_t limit) const;
   std::vector<KmMark> KmMarksInBox(const BBox& box, LonLat centre, std::size_t limit) const;
@@ -129,7 +131,7 @@ class Network {
   std::vector<int> node_edge_;  // one edge touching each node
   Graph graph_;
   SegmentIndex axes_;
-  PointIndex places_, locks_, bridges_, marks_index_;
+  PointIndex places_, locks_, bridges_, stations_, marks_index_;
   std::vector<PlaceHit> place_items_;
   std::vector<KmMark> marks_;
   std::unordered_map<std::string, int> waterway_by_id_, lock_by_key_, port_by_key_, locode_by_code_;

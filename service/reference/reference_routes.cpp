@@ -107,8 +107,10 @@ json::value OrNull(const db::Value& v) { return v.IsNull() ? json::value(nullptr
 // --- searches in the tables ---------------------------------------------------------------
 
 std::string PlaceSource(const db::Row& r) {
+  // What the place code is: an official berth's label, else the kind of code given.
   if (!r["source_label"].IsNull()) return r["source_label"].AsString();
-  return r["locode"].IsNull() ? "ISRS" : "UN/LOCODE";
+  if (!r["locode"].IsNull()) return "UN/LOCODE";
+  return r["isrs"].IsNull() ? "Référentiel" : "ISRS";
 }
 
 db::Result SearchPorts(Context& ctx, const std::string& search, int limit) {
@@ -332,11 +334,11 @@ std::string WaterwayName(const Network& net, const std::string& id) {
   return w < 0 ? id : net.dataset().waterways[w].name;
 }
 
-Response NearestPk(Request& req, Context&) {
+Response NearestPk(Request& req, Context& ctx) {
   Query q(req);
   const LonLat p = q.Position();
   q.Check();
-  const auto net = CurrentNetwork();
+  const auto net = FreshNetwork(ctx.db());
   const auto snap = net->Snap(p, 10000);
   if (!snap) return Response::Json(json::object{{"km", nullptr}, {"waterway", nullptr}, {"distance_m", nullptr}});
   const Waterway& w = net->dataset().waterways[snap->waterway];
@@ -346,11 +348,11 @@ Response NearestPk(Request& req, Context&) {
                                      {"distance_m", std::lround(snap->distance_m)}});
 }
 
-Response NearestPlace(Request& req, Context&) {
+Response NearestPlace(Request& req, Context& ctx) {
   Query q(req);
   const LonLat p = q.Position();
   q.Check();
-  const auto net = CurrentNetwork();
+  const auto net = FreshNetwork(ctx.db());
   const auto hits = net->NearestPlaces(p, 1, 20000);
   if (hits.empty()) return Response::Json(json::object{{"place", nullptr}});
   const PlaceHit& h = hits[0];
@@ -363,13 +365,13 @@ Response NearestPlace(Request& req, Context&) {
                                      {"distance_m", std::lround(h.distance_m)}});
 }
 
-Response LocksNearby(Request& req, Context&) {
+Response LocksNearby(Request& req, Context& ctx) {
   Query q(req);
   const LonLat p = q.Position();
   const double radius_km = q.Number("radius_km", 0.001, 50, false).value_or(15);
   const int limit = q.Limit("limit", 15, 50);
   q.Check();
-  const auto net = CurrentNetwork();
+  const auto net = FreshNetwork(ctx.db());
   json::array data;
   for (const IndexHit& h : net->LocksNear(p, radius_km * 1000, limit)) {
     const Lock& l = net->dataset().locks[h.item];
@@ -382,18 +384,25 @@ Response LocksNearby(Request& req, Context&) {
   return Response::List(std::move(data));
 }
 
+Response LockDetails(Request& req, Context& ctx) {
+  const auto net = FreshNetwork(ctx.db());
+  const Lock* lock = net->FindLock(req.Param("id"));
+  if (!lock) throw ApiError::NotFound();
+  return Response::Json(LockToJson(*net, *lock));
+}
+
 LonLat Centre(Query& q, const BBox& box) {
   const auto lng = q.Number("clng", -180, 180, false), lat = q.Number("clat", -90, 90, false);
   return {lng.value_or((box.west + box.east) / 2), lat.value_or((box.south + box.north) / 2)};
 }
 
-Response Bridges(Request& req, Context&) {
+Response Bridges(Request& req, Context& ctx) {
   Query q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
   const int limit = q.Limit("limit", 300, 1000);
   q.Check();
-  const auto net = CurrentNetwork();
+  const auto net = FreshNetwork(ctx.db());
   json::array bridges;
   for (int i : net->BridgesInBox(box, centre, limit)) {
     const Bridge& b = net->dataset().bridges[i];
@@ -408,13 +417,13 @@ Response Bridges(Request& req, Context&) {
   return Response::Json(json::object{{"bridges", std::move(bridges)}});
 }
 
-Response DistanceMarks(Request& req, Context&) {
+Response DistanceMarks(Request& req, Context& ctx) {
   Query q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
   const int limit = q.Limit("limit", 500, 2000);
   q.Check();
-  const auto net = CurrentNetwork();
+  const auto net = FreshNetwork(ctx.db());
   json::array marks;
   for (const KmMark& m : net->KmMarksInBox(box, centre, limit))
     marks.push_back(json::object{{"lng", Round(m.position.lon, 6)},
@@ -433,7 +442,7 @@ Waypoint WaypointFrom(Query& q, const std::string& prefix) {
   return w;
 }
 
-Response PlanRoute(Request& req, Context&) {
+Response PlanRoute(Request& req, Context& ctx) {
   Query q(req);
   RouteRequest route;
   route.waypoints.push_back(WaypointFrom(q, "from"));
@@ -449,7 +458,7 @@ Response PlanRoute(Request& req, Context&) {
   if (route.waypoints.back().place.empty() && !route.waypoints.back().position) missing.Add("to", "Valeur obligatoire");
   q.Check();
   missing.ThrowIfAny();
-  return Response::Json(RouteToJson(CurrentPlanner()->Plan(route)));
+  return Response::Json(RouteToJson(FreshPlanner(ctx.db())->Plan(route)));
 }
 
 json::array Coordinates(const std::vector<LonLat>& line) {
@@ -471,6 +480,44 @@ json::value BridgeJson(const RouteBridge& b) {
 }
 
 }  // namespace
+
+json::object LockToJson(const Network& net, const Lock& l) {
+  auto opt = [](const std::optional<double>& v) { return v ? json::value(*v) : json::value(nullptr); };
+  auto text = [](const std::string& s) { return s.empty() ? json::value(nullptr) : json::value(s); };
+  json::array chambers;
+  for (const Chamber& c : l.chambers) chambers.push_back(json::object{{"length_m", c.length_m}, {"width_m", c.width_m}});
+  json::object out{{"id", l.id},
+                   {"name", l.name},
+                   {"euris_isrs", text(l.isrs)},
+                   {"waterway", WaterwayName(net, l.waterway_id)},
+                   {"waterway_id", text(l.waterway_id)},
+                   {"latitude", l.position.lat},
+                   {"longitude", l.position.lon},
+                   {"pk_km", opt(l.pk_km)},
+                   {"country_code", text(l.country)},
+                   {"commune", text(l.commune)},
+                   {"lock_type", l.lock_type},
+                   {"chambers", std::move(chambers)},
+                   {"length_max_m", opt(l.length_max_m)},
+                   {"width_max_m", opt(l.width_max_m)},
+                   {"draft_max_m", opt(l.draught_max_m)},
+                   {"fall_max_m", opt(l.fall_m)},
+                   {"manager", text(l.manager)},
+                   {"vhf_channel", text(l.vhf_channel)},
+                   {"contact_phone", text(l.phone)},
+                   {"hours_pattern", text(l.hours_pattern)},
+                   {"source", text(l.source)}};
+  // The gauging station nearest to the lock, for its water level.
+  const auto stations = net.NearestStations(l.position, 1, 30000);
+  if (stations.empty()) {
+    out["nearest_station"] = nullptr;
+  } else {
+    const GaugingStation& s = net.dataset().stations[stations[0].item];
+    out["nearest_station"] = json::object{{"code", s.code}, {"name", s.name}, {"provider", s.provider},
+                                          {"measures", s.measures}, {"distance_m", std::lround(stations[0].distance_m)}};
+  }
+  return out;
+}
 
 json::object RouteToJson(const RouteResult& r) {
   json::array obstacles, legs, locks, bridges, paths, waterways;
@@ -525,6 +572,7 @@ void RegisterReferenceRoutes(http::Router& router, Services& services) {
       {"/api/euris/locks", EurisLocks},
       {"/api/locks", Locks},
       {"/api/locks/nearby", LocksNearby},
+      {"/api/locks/{id}", LockDetails},
       {"/api/srs/hscode/search", HsCodes},
       {"/api/srs/shiptype/inland", ShipTypes},
       {"/api/nomenclatures/adn/search", Adn},

@@ -6,6 +6,7 @@
 
 #include "core/context.h"
 #include "core/http/router.h"
+#include "reference/network.h"
 #include "reference/route_planner.h"
 
 namespace halovarde::reference {
@@ -15,5 +16,9 @@ void RegisterReferenceRoutes(http::Router& router, Services& services);
 // A planned route as JSON (the answer of GET /api/reference/route), for the subsystems that
 // store or forward one.
 boost::json::object RouteToJson(const RouteResult& route);
+
+// A reference lock with its details (chambers, limits, contacts, kilometre, nearest gauging
+// station), as GET /api/locks/{id} answers it; field names follow the lock progress.
+boost::json::object LockToJson(const Network& network, const Lock& lock);
 
 }  // namespace halovarde::reference

@@ -20,7 +20,13 @@ struct Current {
   std::mutex mu;
   std::shared_ptr<const Network> network = std::make_shared<const Network>(Dataset{});
   std::shared_ptr<const RoutePlanner> planner = MakeGraphRoutePlanner(network);
+  std::string loaded_at;  // ref_dataset.loaded_at of the network in force
 };
+
+std::string LoadedAt(db::Connection& conn) {
+  auto rows = conn.Query("SELECT loaded_at FROM ref_dataset").rows;
+  return rows.empty() ? std::string("-") : rows[0]["loaded_at"].AsString();
+}
 
 Current& State() {
   static Current state;
@@ -64,6 +70,7 @@ std::shared_ptr<const RoutePlanner> CurrentPlanner() {
 }
 
 void ReloadNetwork(db::Connection& conn) {
+  const std::string loaded_at = LoadedAt(conn);
   std::vector<TableRows> tables = ReferenceTables();
   for (TableRows& t : tables) {
     std::string sql = "SELECT ";
@@ -84,6 +91,22 @@ void ReloadNetwork(db::Connection& conn) {
   std::lock_guard lock(State().mu);
   State().network = std::move(network);
   State().planner = std::move(planner);
+  State().loaded_at = loaded_at;
+}
+
+std::shared_ptr<const Network> FreshNetwork(db::Connection& conn) {
+  const std::string loaded_at = LoadedAt(conn);
+  {
+    std::lock_guard lock(State().mu);
+    if (State().loaded_at == loaded_at) return State().network;
+  }
+  ReloadNetwork(conn);
+  return CurrentNetwork();
+}
+
+std::shared_ptr<const RoutePlanner> FreshPlanner(db::Connection& conn) {
+  FreshNetwork(conn);
+  return CurrentPlanner();
 }
 
 void WriteDataset(db::Connection& conn, const Dataset& ds, const std::string& loaded_at) {
@@ -135,7 +158,7 @@ int RunLoadReference(const std::vector<std::string>& args) {
   tx.Commit();
   std::printf("référentiel « %s » (%s) chargé : %zu voies, %zu écluses, %zu ponts, %zu ports et quais, "
               "%zu stations, %zu codes SH, %zu matières ADN, %zu types de bateaux, %zu LOCODE ; "
-              "réseau de %zu nœuds. Redémarrez le service pour l'utiliser.\n",
+              "réseau de %zu nœuds. Le service en marche le prend à sa prochaine lecture du référentiel.\n",
               ds.name.c_str(), ds.version.c_str(), ds.waterways.size(), ds.locks.size(), ds.bridges.size(),
               ds.ports.size(), ds.stations.size(), ds.hs_codes.size(), ds.adn.size(), ds.ship_types.size(),
               ds.locodes.size(), check.nodes().size());

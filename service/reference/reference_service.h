@@ -20,6 +20,11 @@ std::shared_ptr<const RoutePlanner> CurrentPlanner();
 // Rebuilds the network from the reference tables and puts it in force.
 void ReloadNetwork(db::Connection& conn);
 
+// Reloads when the tables hold another dataset than the one in force (another process ran
+// load-reference: its `loaded_at` differs), then answers the network. One small query.
+std::shared_ptr<const Network> FreshNetwork(db::Connection& conn);
+std::shared_ptr<const RoutePlanner> FreshPlanner(db::Connection& conn);
+
 // Replaces the content of the reference tables with a dataset, in the caller's transaction.
 void WriteDataset(db::Connection& conn, const Dataset& ds, const std::string& loaded_at);
 

@@ -200,10 +200,7 @@ TEST_F(ReferenceApi, LoadReferenceReplacesTheDataset) {
   ::setenv("HALOVARDE_DATABASE_URL", svc_->database_url().c_str(), 1);
   const std::string published = HALOVARDE_REFERENCE_TEST_DIR "/fixtures/published";
   ASSERT_EQ(reference::RunLoadReference({"load-reference", published}), 0);
-  {
-    auto conn = svc_->app().database().Acquire();
-    reference::ReloadNetwork(*conn);
-  }
+  // The running service takes the new dataset at its next reference read, without restart.
   auto locks = Get("/api/euris/locks?search=essai").at("locks").as_array();
   ASSERT_EQ(locks.size(), 1u);
   EXPECT_EQ(locks[0].at("locode"), "FRTSTRIV00LOCKS00150");
@@ -216,11 +213,30 @@ TEST_F(ReferenceApi, LoadReferenceReplacesTheDataset) {
   EXPECT_EQ(Get("/api/euris/locks?search=essai").at("locks").as_array().size(), 1u);
   // Back to the demo dataset for the other tests of this process.
   ASSERT_EQ(reference::RunLoadReference({"load-reference"}), 0);
-  auto conn = svc_->app().database().Acquire();
-  reference::ReloadNetwork(*conn);
   ::unsetenv("HALOVARDE_DATA_DIR");
   ::unsetenv("HALOVARDE_DATABASE_URL");
   EXPECT_EQ(Get("/api/euris/locks?search=andr").at("locks").as_array().size(), 1u);
+  EXPECT_EQ(Get("/api/locks/nearby?lat=47.08&lng=4.15&radius_km=2").at("data").as_array().size(), 0u);
+}
+
+TEST_F(ReferenceApi, LockDetails) {
+  const auto found = Get("/api/locks?search=m%C3%A9ricourt").at("data").as_array();
+  ASSERT_EQ(found.size(), 1u);
+  const std::string id(found[0].at("id").as_string());
+  for (const std::string key : {id, std::string("FRMRCSEIAVLOCKS01243")}) {
+    auto lock = Get("/api/locks/" + key);
+    EXPECT_EQ(lock.at("id").as_string(), id);
+    EXPECT_EQ(lock.at("name"), "Écluse de Méricourt");
+    EXPECT_EQ(lock.at("waterway"), "Seine aval");
+    EXPECT_EQ(lock.at("pk_km"), 124.3);
+    EXPECT_EQ(lock.at("country_code"), "FR");
+    EXPECT_EQ(lock.at("lock_type"), "ecluse");
+    EXPECT_EQ(lock.at("chambers").as_array().size(), 2u);
+    EXPECT_EQ(lock.at("length_max_m"), 185.0);
+    EXPECT_EQ(lock.at("vhf_channel"), "20");
+    EXPECT_EQ(lock.at("nearest_station").at("name"), "Mantes-la-Jolie");
+  }
+  EXPECT_EQ(Get("/api/locks/unknown", 404).at("error").at("code"), "NOT_FOUND");
 }
 
 }  // namespace
