@@ -109,8 +109,12 @@ void Network::Build() {
                           SplitKind::kBridge, static_cast<int>(i));
   // Junction points a metre apart on one axis are one place.
   for (auto& list : splits) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const Split& a, const Split& b) { return a.along < b.along; });
+    // A lock or bridge at an end of the axis lies inside it: the start sorts before it, the
+    // end after it, so whatever meets the end passes through.
+    auto rank = [](const Split& s) { return s.kind != SplitKind::kEnd ? 0 : s.along == 0 ? -1 : 1; };
+    std::stable_sort(list.begin(), list.end(), [&](const Split& a, const Split& b) {
+      return a.along < b.along || (a.along == b.along && rank(a) < rank(b));
+    });
     for (std::size_t i = 1; i < list.size(); ++i) {
       const bool plain = list[i].kind <= SplitKind::kJunction && list[i - 1].kind <= SplitKind::kJunction;
       if (plain && list[i].along - list[i - 1].along < 1.0) sets.Join(list[i].set, list[i - 1].set);

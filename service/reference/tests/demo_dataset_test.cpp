@@ -156,8 +156,13 @@ TEST_F(DemoNetwork, RhineToAmsterdamThroughTheDutchLocks) {
   EXPECT_EQ(LockNames(r), (std::vector<std::string>{"Prins Bernhardsluizen", "Prinses Irenesluizen"}));
   // Rhine km 780 to Tiel (about Waal km 915), then the canal's 72 km.
   EXPECT_NEAR(r.distance_km, 135 + 72, 10);
-  const RouteResult paris = Route({"Rouen", "Rotterdam"});
-  EXPECT_EQ(paris.error_code, "NO_CONNECTION");
+  // The French and Dutch waters meet through the Scheldt: Rouen to Rotterdam by the Canal du
+  // Nord, Ghent and Antwerp.
+  const RouteResult across = Route({"Rouen", "Rotterdam"}, {85, 5.9, 2.2, 4.0});
+  ASSERT_TRUE(across.ok) << across.error_message;
+  for (const char* w : {"FR-OISE", "FR-CDN", "FR-ESCAUT-GG", "BE-ZEESCHELDE", "NL-SRK", "NL-NOORD"})
+    EXPECT_NE(std::find(across.waterway_ids.begin(), across.waterway_ids.end(), w), across.waterway_ids.end()) << w;
+  EXPECT_EQ(LockNames(across).back(), "Volkeraksluizen");
   EXPECT_FALSE(Route({"Atlantis", "Rouen"}).ok);
   EXPECT_EQ(Route({"Atlantis", "Rouen"}).error_code, "UNKNOWN_PLACE");
 }

@@ -158,5 +158,17 @@ TEST(GraphPlanner, BranchesMeetMidCourseAndKilometresGiveTheLength) {
   EXPECT_EQ(r.waterway_ids, (std::vector<std::string>{"river", "branch"}));
 }
 
+TEST(GraphPlanner, ALockAtTheEndOfAnAxisIsPassedIntoTheNextWaterway) {
+  Dataset ds;
+  ds.waterways = {Line("canal", {{2.0, 48.0}, {2.1, 48.0}}), Line("river", {{2.1, 48.0}, {2.2, 48.0}})};
+  ds.locks = {LockAt("Écluse de jonction", "canal", {2.1, 48.0}, 40, 5.1)};
+  auto net = std::make_shared<const Network>(std::move(ds));
+  const RouteResult r = Plan(net, {{2.02, 48.0}, {2.18, 48.0}});
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(r.locks.size(), 1u);
+  EXPECT_EQ(r.locks[0].name, "Écluse de jonction");
+  EXPECT_FALSE(Plan(net, {{2.02, 48.0}, {2.18, 48.0}}, {50, 5.0, 1.0, 3.0}).ok);
+}
+
 }  // namespace
 }  // namespace halovarde::reference
