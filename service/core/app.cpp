@@ -6,6 +6,8 @@
 #include "commercial/partners.h"
 #include "core/db/migrations.h"
 #include "core/idempotency.h"
+#include "machine/releases.h"
+#include "machine/remote_support.h"
 #include "reference/reference_routes.h"
 
 namespace halovarde {
@@ -44,6 +46,8 @@ void App::RegisterRoutes() {
   auth_->RegisterRoutes(router_);
   commercial::RegisterPartnerRoutes(router_);
   reference::RegisterReferenceRoutes(router_, services_);
+  machine::RegisterRemoteSupportRoutes(router_);
+  machine::RegisterReleaseRoutes(router_, settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
 }
 
 http::Server& App::Start() {

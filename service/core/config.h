@@ -13,6 +13,7 @@ struct Settings {
   std::filesystem::path data_dir = "data";
   std::string database_url;  // empty: SQLite file in data_dir
   std::filesystem::path client_dir;  // empty: the client is not served
+  std::filesystem::path releases_dir;  // desktop releases; empty: <data_dir>/releases
   // Origins allowed to call the service from a page (CORS): the desktop host's own origin and
   // the development origins given in HALOVARDE_CORS_ORIGINS.
   std::vector<std::string> cors_origins;
