@@ -354,6 +354,27 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertIn("/veli/Login.html", StandIn.marks)
         close_browser(self.veli_profile)
 
+    def test_storage_survives_a_restart(self):
+        d = self.driver
+        write = """const done = arguments[0]; localStorage.setItem('halovarde_sync_queue_v2', '[1]');
+            const r = indexedDB.open('halovarde-test', 1);
+            r.onupgradeneeded = () => r.result.createObjectStore('photos');
+            r.onsuccess = () => { const tx = r.result.transaction('photos', 'readwrite');
+              tx.objectStore('photos').put('jpeg', 'p1'); tx.oncomplete = () => done(true); };"""
+        read = """const done = arguments[0]; const queue = localStorage.getItem('halovarde_sync_queue_v2');
+            const r = indexedDB.open('halovarde-test', 1);
+            r.onsuccess = () => { const g = r.result.transaction('photos').objectStore('photos').get('p1');
+              g.onsuccess = () => done([queue, g.result]); };
+            r.onerror = () => done([queue, null]);"""
+        self.assertTrue(d.async_script(write))
+        try:
+            d.call("DELETE", f"/session/{d.session}")
+        except AssertionError:
+            pass
+        d.start(BINARY)  # a new host process
+        d.wait_for("return document.readyState === 'complete' && !!window.__HALOVARDE__")
+        self.assertEqual(d.async_script(read), ["[1]", "jpeg"])
+
     def test_page_reaches_the_real_service(self):
         binary = os.environ.get("HALOVARDE_SERVICE_BINARY")
         if not binary or not os.path.exists(binary):

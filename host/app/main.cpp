@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
   app::Host host;
   host.argv.assign(argv, argv + argc);
   platform::ShellOptions options;
+  options.application_id = app::kIdentifier;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
   }

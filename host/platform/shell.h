@@ -39,6 +39,9 @@ using ReplyFn = std::function<void(std::string json)>;
 using MessageHandler = std::function<void(std::string_view page_url, std::string_view message, ReplyFn reply)>;
 
 struct ShellOptions {
+  // The application identifier: names the web view's data folders (local storage, IndexedDB,
+  // cache) and the window's class.
+  std::string application_id;
   bool automation = false;  // let WebKitWebDriver (or the platform's driver) control the window
   // Receives the address of a request for a new window (window.open, a link the link script did
   // not handle) when it is an http:, https:, mailto: or tel: address; others are dropped.

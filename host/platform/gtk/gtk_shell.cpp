@@ -50,6 +50,7 @@ class PendingReply {
 class GtkShell final : public Shell {
  public:
   explicit GtkShell(const ShellOptions& options) : options_(options) {
+    if (!options_.application_id.empty()) g_set_prgname(options_.application_id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open display");
     context_ = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
     content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
