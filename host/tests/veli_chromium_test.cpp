@@ -48,6 +48,15 @@ class Portal {
       marks_.push_back(path.substr(6));
       return Send(fd, "200 OK", "text/plain", "ok");
     }
+    if (path == "/veli/sso") {
+      return test::SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: " + Url("127.0.0.1", "/start") +
+                                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    }
+    if (path == "/start") {  // a sign-in page outside the portal's domain, which then goes back
+      const std::string target = Url("www.veli.localhost", "/veli/Accueil.html");
+      return Send(fd, "200 OK", "text/html",
+                  "<title>start</title><script>setTimeout(() => location.href = '" + target + "', 1500)</script>");
+    }
     if (path == "/favicon.ico") return Send(fd, "404 Not Found", "text/plain", "");
     Send(fd, "200 OK", "text/html", "<!doctype html><title>VELI</title><form><input id=eni></form>");
   }
@@ -127,6 +136,14 @@ TEST_F(OpenVeliTest, DeletesAStalePortFileAndClosesTheEarlierBrowser) {
   EXPECT_NE(*first, *second);
   EXPECT_THROW(HttpGet(*first, "/json/version"), VeliError);  // the first browser is gone
   EXPECT_NO_THROW(HttpGet(*second, "/json/version"));
+}
+
+TEST_F(OpenVeliTest, KeepsTheScriptAcrossASignInDetourThroughAnotherSite) {
+  // The login address redirects to a page of another site (another renderer process), which
+  // comes back to the portal: the script still runs on the portal's page.
+  settings_.login_url = portal_.Url("www.veli.localhost", "/veli/sso");
+  ASSERT_NO_THROW(OpenVeli(settings_, kScript));
+  EXPECT_TRUE(portal_.WaitForMark("/veli/Accueil.html"));
 }
 
 TEST(OpenVeliLaunch, ReportsAMissingBrowser) {
