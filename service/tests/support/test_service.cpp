@@ -63,13 +63,14 @@ TestService::TestService(TestServiceOptions options) {
   if (options.adjust_settings) options.adjust_settings(s);
 
   app_ = std::make_unique<App>(s);
-  app_->SetTokenVerifier([this](const std::string& token, db::Connection&) -> std::optional<Principal> {
+  if (!options.real_token_check) app_->SetTokenVerifier([this](const std::string& token, db::Connection&) -> std::optional<Principal> {
     std::lock_guard lock(mu_);
     auto it = tokens_.find(token);
     if (it == tokens_.end()) return std::nullopt;
     return it->second;
   });
   if (options.extra_routes) options.extra_routes(app_->router());
+  if (options.adjust_app) options.adjust_app(*app_);
   app_->Start();
 }
 

@@ -2,7 +2,7 @@
 // with a fresh data folder, on SQLite or, when HALOVARDE_TEST_DATABASE_URL names a PostgreSQL
 // server, on a fresh database created there for this fixture and dropped afterwards.
 // Callers sign in through tokens the fixture hands out (a test token check stands in for the
-// session subsystem's).
+// session subsystem's), or, with `real_token_check`, through the service's own sign-in.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -23,6 +23,10 @@ struct TestServiceOptions {
   std::function<void(http::Router&)> extra_routes;
   // Reuse another fixture's database (a second service instance).
   std::string database_url;
+  // Keep the App's own access-token check (real sign-in); TokenFor is then unavailable.
+  bool real_token_check = false;
+  // Called once the App is built, before it starts serving (e.g. to shorten the auth limits).
+  std::function<void(App&)> adjust_app;
 };
 
 class TestService {

@@ -1,0 +1,216 @@
+// The pure pieces of sign-in: JSON Web Tokens, one-time codes (RFC 6238 vectors), base32,
+// sealed secrets, password rules, and the permission catalogue the client relies on.
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+#include "auth/encoding.h"
+#include "auth/jwt.h"
+#include "auth/password.h"
+#include "auth/sealed.h"
+#include "auth/totp.h"
+#include "org/permissions.h"
+
+namespace halovarde::auth {
+namespace {
+namespace json = boost::json;
+
+const std::string kKey(32, 'k');
+constexpr std::int64_t kNow = 1'800'000'000;
+
+std::string Part(const std::string& token, int index) {
+  std::size_t start = 0;
+  for (int i = 0; i < index; ++i) start = token.find('.', start) + 1;
+  return token.substr(start, token.find('.', start) - start);
+}
+
+std::string Forge(const std::string& header_json, const std::string& payload_json, const std::string& signature) {
+  return Base64UrlEncode(header_json) + "." + Base64UrlEncode(payload_json) + "." + signature;
+}
+
+std::string Altered(std::string text) {
+  char& c = text[text.size() / 2];
+  c = c == 'A' ? 'B' : 'A';
+  return text;
+}
+
+TEST(Jwt, SignedClaimsComeBack) {
+  std::string token = SignJwt({{"sub", "u1"}, {"org", "o1"}, {"exp", kNow + 60}}, kKey);
+  auto check = VerifyJwt(token, kKey, kNow);
+  ASSERT_TRUE(check.ok());
+  EXPECT_EQ(check.claims.at("sub"), "u1");
+  EXPECT_EQ(json::parse(*Base64UrlDecode(Part(token, 0))).at("alg"), "HS256");
+}
+
+TEST(Jwt, RefusesTamperingOtherKeysAlgorithmsAndExpiry) {
+  std::string token = SignJwt({{"sub", "u1"}, {"exp", kNow + 60}}, kKey);
+  std::string signature = Part(token, 2);
+  std::string other_payload = Base64UrlEncode(R"({"sub":"admin","exp":1900000000})");
+  struct Case {
+    const char* what;
+    std::string token;
+    std::int64_t now;
+    JwtStatus expected;
+  };
+  const std::vector<Case> cases = {
+      {"payload swapped", Part(token, 0) + "." + other_payload + "." + signature, kNow, JwtStatus::kBadSignature},
+      {"signed with another key", SignJwt({{"sub", "u1"}, {"exp", kNow + 60}}, std::string(32, 'x')), kNow,
+       JwtStatus::kBadSignature},
+      {"signature altered", Part(token, 0) + "." + Part(token, 1) + "." + Altered(signature), kNow,
+       JwtStatus::kBadSignature},
+      {"alg none", Forge(R"({"alg":"none"})", R"({"sub":"u1","exp":1900000000})", ""), kNow, JwtStatus::kMalformed},
+      {"alg HS512", Forge(R"({"alg":"HS512"})", R"({"sub":"u1","exp":1900000000})", signature), kNow,
+       JwtStatus::kMalformed},
+      {"no exp", SignJwt({{"sub", "u1"}}, kKey), kNow, JwtStatus::kMalformed},
+      {"exp as text", SignJwt({{"sub", "u1"}, {"exp", "1900000000"}}, kKey), kNow, JwtStatus::kMalformed},
+      {"expired", token, kNow + 60, JwtStatus::kExpired},
+      {"four parts", token + ".x", kNow, JwtStatus::kMalformed},
+      {"not base64", "@@.@@.@@", kNow, JwtStatus::kMalformed},
+      {"empty", "", kNow, JwtStatus::kMalformed},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VerifyJwt(c.token, kKey, c.now).status, c.expected) << c.what;
+}
+
+// RFC 6238, appendix B: 8-digit codes for the three hash functions.
+TEST(Totp, MatchesTheRfcTestVectors) {
+  const std::string sha1 = "12345678901234567890";
+  const std::string sha256 = "12345678901234567890123456789012";
+  const std::string sha512 = "1234567890123456789012345678901234567890123456789012345678901234";
+  struct Case {
+    std::int64_t time;
+    const char *sha1, *sha256, *sha512;
+  };
+  const std::vector<Case> cases = {
+      {59, "94287082", "46119246", "90693936"},
+      {1111111109, "07081804", "68084774", "25091201"},
+      {1111111111, "14050471", "67062674", "99943326"},
+      {1234567890, "89005924", "91819424", "93441116"},
+      {2000000000, "69279037", "90698825", "38618901"},
+      {20000000000, "65353130", "77737706", "47863826"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TotpAt(sha1, c.time, {OtpHash::kSha1, 8}), c.sha1) << c.time;
+    EXPECT_EQ(TotpAt(sha256, c.time, {OtpHash::kSha256, 8}), c.sha256) << c.time;
+    EXPECT_EQ(TotpAt(sha512, c.time, {OtpHash::kSha512, 8}), c.sha512) << c.time;
+  }
+  // The six-digit code an authenticator app shows is the same value's last six digits.
+  EXPECT_EQ(TotpAt(sha1, 59), "287082");
+}
+
+TEST(Totp, AcceptsOneStepOfDriftOnceAndNothingElse) {
+  const std::string secret = "12345678901234567890";
+  const std::int64_t now = 1111111111;  // step 37037037
+  const std::int64_t step = now / 30;
+  EXPECT_EQ(MatchTotp(secret, TotpAt(secret, now), now, std::nullopt), step);
+  EXPECT_EQ(MatchTotp(secret, TotpAt(secret, now - 30), now, std::nullopt), step - 1);
+  EXPECT_EQ(MatchTotp(secret, TotpAt(secret, now + 30), now, std::nullopt), step + 1);
+  EXPECT_FALSE(MatchTotp(secret, TotpAt(secret, now - 60), now, std::nullopt));
+  EXPECT_FALSE(MatchTotp(secret, TotpAt(secret, now + 60), now, std::nullopt));
+  // A code already used (or an older one) does not serve again.
+  EXPECT_FALSE(MatchTotp(secret, TotpAt(secret, now), now, step));
+  EXPECT_FALSE(MatchTotp(secret, TotpAt(secret, now - 30), now, step));
+  EXPECT_EQ(MatchTotp(secret, TotpAt(secret, now + 30), now, step), step + 1);
+  EXPECT_FALSE(MatchTotp(secret, TotpAt(secret, now).substr(1), now, std::nullopt));
+  EXPECT_FALSE(MatchTotp(secret, "", now, std::nullopt));
+}
+
+TEST(Totp, SecretsTravelAsBase32InTheOtpauthAddress) {
+  // RFC 4648 vectors.
+  EXPECT_EQ(Base32Encode("foobar"), "MZXW6YTBOI");
+  EXPECT_EQ(Base32Encode("f"), "MY");
+  EXPECT_EQ(*Base32Decode("mzxw6ytboi"), "foobar");
+  EXPECT_EQ(*Base32Decode("MZXW6YQ="), "foob");
+  EXPECT_FALSE(Base32Decode("MZ1W"));
+  std::string secret = NewTotpSecret();
+  EXPECT_EQ(secret.size(), 20u);
+  EXPECT_EQ(*Base32Decode(Base32Encode(secret)), secret);
+  std::string uri = OtpauthUri("Halovarde", "jean.dupont@example.fr", secret);
+  EXPECT_EQ(uri.rfind("otpauth://totp/Halovarde:jean.dupont%40example.fr?secret=" + Base32Encode(secret), 0), 0u) << uri;
+}
+
+TEST(Sealed, OpensOnlyWithTheKeyAndUnaltered) {
+  std::string sealed = Seal(kKey, "secret value");
+  EXPECT_EQ(sealed.find("secret"), std::string::npos);
+  EXPECT_NE(Seal(kKey, "secret value"), sealed);  // fresh nonce each time
+  EXPECT_EQ(*Unseal(kKey, sealed), "secret value");
+  EXPECT_FALSE(Unseal(std::string(32, 'x'), sealed));
+  std::string altered = sealed;
+  altered[altered.size() - 3] = altered[altered.size() - 3] == 'A' ? 'B' : 'A';
+  EXPECT_FALSE(Unseal(kKey, altered));
+  EXPECT_FALSE(Unseal(kKey, ""));
+  EXPECT_FALSE(Unseal(kKey, "v1."));
+}
+
+TEST(Passwords, RulesCountCharactersNotBytes) {
+  struct Case {
+    std::string password;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"", false},
+      {std::string(11, 'a'), false},
+      {std::string(12, 'a'), true},
+      {"ééééééééééé", false},  // 11 characters, 22 bytes
+      {"éééééééééééé", true},
+      {std::string(256, 'a'), true},
+      {std::string(257, 'a'), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!PasswordRuleViolation(c.password), c.ok) << c.password.size() << " bytes";
+  EXPECT_EQ(*PasswordRuleViolation("court"), "Le mot de passe doit faire au moins 12 caractères.");
+}
+
+TEST(Passwords, HashesAreArgon2idAndVerify) {
+  std::string hash = HashPassword("correct horse battery");
+  EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
+  EXPECT_NE(HashPassword("correct horse battery"), hash);  // salted
+  EXPECT_TRUE(VerifyPassword("correct horse battery", hash));
+  EXPECT_FALSE(VerifyPassword("correct horse batterY", hash));
+  EXPECT_FALSE(VerifyPassword("correct horse battery", ""));
+  EXPECT_FALSE(VerifyPassword("correct horse battery", "$argon2id$garbage"));
+}
+
+TEST(Passwords, GeneratedOnesAvoidLookAlikes) {
+  std::string p = GeneratePassword();
+  EXPECT_EQ(p.size(), 16u);
+  EXPECT_EQ(p.find_first_of("IOilo01"), std::string::npos);
+  EXPECT_FALSE(PasswordRuleViolation(p));
+  EXPECT_NE(GeneratePassword(), p);
+}
+
+// The codes the client checks: a missing or misspelt one would silently lock a screen.
+TEST(Permissions, CatalogueHoldsEveryCodeTheClientChecks) {
+  const std::set<std::string> expected = {
+      "analytics:view", "api_key:view", "api_key:manage", "audit_log:view", "billing:view", "boat:view",
+      "boat:create", "boat:update", "boat:delete", "certificate:view", "certificate:create", "certificate:update",
+      "certificate:delete", "certificate:verify", "contract:view", "contract:create", "contract:update",
+      "contract:delete", "csrd_export:run", "custom_report:view", "custom_report:create", "custom_report:update",
+      "custom_report:delete", "fuel:view", "fuel:create", "fuel:update", "fuel:delete", "fuel_estimate:run",
+      "inbound_email:view", "inbound_email:manage", "intervention:view", "intervention:create",
+      "intervention:update", "intervention:delete", "inventory:view", "inventory:create", "inventory:update",
+      "inventory:delete", "invoice:view", "invoice:create", "invoice:update", "invoice:delete", "invoice:mark_paid",
+      "letter:view", "letter:create", "letter:update", "letter:delete", "letter:sign", "logbook_regulatory:view",
+      "logbook_regulatory:create", "logbook_regulatory:update", "logbook_regulatory:delete",
+      "logbook_regulatory:sign", "maintenance:view", "maintenance:create", "maintenance:update",
+      "maintenance:delete", "messaging:use", "mission:view", "mission:create", "mission:update", "mission:delete",
+      "organization:view", "organization:update", "partner:view", "partner:create", "partner:update",
+      "partner:delete", "role:view", "role:manage", "supply_invoice:view", "supply_invoice:create",
+      "supply_invoice:delete", "user:view", "user:create", "user:update", "user:delete", "voyage:view",
+      "voyage:create", "voyage:update", "voyage:start", "voyage:end", "voyage:cancel", "voyage_event:create",
+      "voyage_planned_lock:manage", "webhook:manage"};
+  std::set<std::string> catalogue;
+  for (const auto& p : org::PermissionCatalogue()) {
+    catalogue.insert(p.code);
+    EXPECT_EQ(p.resource + ":" + p.action, p.code);
+  }
+  EXPECT_EQ(catalogue, expected);
+  EXPECT_EQ(org::BaseRoles().size(), 9u);
+  for (const auto& role : org::BaseRoles())
+    for (const auto& code : role.permissions) EXPECT_TRUE(org::IsKnownPermission(code)) << role.code << " " << code;
+  EXPECT_EQ(org::FindBaseRole("org_owner")->permissions, expected);
+  EXPECT_FALSE(org::FindBaseRole("manager")->permissions.count("role:manage"));
+  EXPECT_FALSE(org::FindBaseRole("viewer")->permissions.count("partner:create"));
+  EXPECT_FALSE(org::FindBaseRole("superuser"));
+}
+
+}  // namespace
+}  // namespace halovarde::auth
