@@ -92,4 +92,25 @@ void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const 
              {NowIso(), reason, user_id});
 }
 
+std::int64_t PurgeExpiredCredentials(db::Connection& conn) {
+  auto now = Now();
+  std::string now_iso = FormatIso(now), day_ago = FormatIso(now - std::chrono::hours(24)),
+              month_ago = FormatIso(now - std::chrono::hours(24 * 30));
+  std::int64_t n = 0;
+  db::Transaction tx(conn, true);
+  n += conn.Query("DELETE FROM refresh_tokens WHERE session_id IN (SELECT id FROM auth_sessions "
+                  "WHERE expires_at < ? OR revoked_at < ?)",
+                  {month_ago, month_ago})
+           .affected;
+  n += conn.Query("DELETE FROM auth_sessions WHERE expires_at < ? OR revoked_at < ?", {month_ago, month_ago}).affected;
+  n += conn.Query("DELETE FROM refresh_tokens WHERE rotated_at IS NOT NULL AND expires_at < ?", {month_ago}).affected;
+  n += conn.Query("DELETE FROM login_challenges WHERE expires_at < ?", {day_ago}).affected;
+  n += conn.Query("DELETE FROM auth_throttle WHERE window_started_at < ? AND (blocked_until IS NULL OR blocked_until < ?)",
+                  {day_ago, now_iso})
+           .affected;
+  n += conn.Query("DELETE FROM user_tokens WHERE expires_at < ? OR used_at < ?", {month_ago, month_ago}).affected;
+  tx.Commit();
+  return n;
+}
+
 }  // namespace halovarde::auth

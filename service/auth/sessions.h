@@ -53,4 +53,9 @@ void RevokeSession(db::Connection& conn, const std::string& session_id, const st
 // Ends every open session of the user (password changed, account disabled…).
 void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason);
 
+// Deletes what no longer serves: sessions ended (expired or revoked) more than 30 days ago with
+// their tokens, rotated tokens long expired, stale challenges, attempt counters and mailed links.
+// Returns how many rows went.
+std::int64_t PurgeExpiredCredentials(db::Connection& conn);
+
 }  // namespace halovarde::auth

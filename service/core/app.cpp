@@ -30,6 +30,7 @@ App::App(Settings settings)
   {
     auto conn = database_->Acquire();
     if (auto n = IdempotencyStore::Purge(*conn)) spdlog::info("{} expired idempotency key(s) removed", n);
+    if (auto n = auth::PurgeExpiredCredentials(*conn)) spdlog::info("{} expired session record(s) removed", n);
   }
   auth::AuthOptions auth_options;
   auth_options.public_url = settings_.public_url.empty()

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "auth/jwt.h"
+#include "core/ids.h"
 #include "core/secrets.h"
 #include "org/organizations.h"
 #include "support/auth_fixture.h"
@@ -347,6 +348,29 @@ TEST(DeviceInfo, IsKeptOnTheSession) {
     EXPECT_FALSE(info.as_object().contains("unknown"));
     EXPECT_EQ(row["platform"].AsString(), "windows");
   });
+}
+
+}  // namespace
+}  // namespace halovarde::testing
+
+namespace halovarde::testing {
+namespace {
+
+TEST(SessionRecords, PurgeDropsLongEndedSessionsAndKeepsLiveOnes) {
+  AuthService a;
+  Member m = a.AddMember("capitaine");
+  Tokens live = a.SignIn(m);
+  Tokens ended = a.SignIn(m);
+  ASSERT_EQ(a.Refresh(live.refresh).status, 200);  // rotated once: the old token stays for re-use detection
+  a.WithDb([&](db::Connection& c) {
+    c.Query("UPDATE auth_sessions SET revoked_at = '2000-01-01T00:00:00.000Z' WHERE id IN "
+            "(SELECT session_id FROM refresh_tokens WHERE token_hash = ?)",
+            {Sha256Hex(ended.refresh)});
+    EXPECT_GT(auth::PurgeExpiredCredentials(c), 0);
+    EXPECT_EQ(c.Query("SELECT count(*) FROM auth_sessions").rows[0][0].AsInt(), 1);
+    EXPECT_EQ(c.Query("SELECT count(*) FROM refresh_tokens").rows[0][0].AsInt(), 2);
+  });
+  EXPECT_EQ(a.Refresh(live.refresh).status, 401);  // re-use still detected after the purge
 }
 
 }  // namespace
