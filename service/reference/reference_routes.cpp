@@ -122,39 +122,42 @@ db::Result SearchPorts(Context& ctx, const std::string& search, int limit) {
       {contains, prefix, limit});
 }
 
-Response Places(Request& req, Context& ctx) {
+// A text search answered by `query` (folded search text, limit), each row shaped by `shape`;
+// texts shorter than `min_chars` answer nothing.
+template <typename Run, typename Shape>
+json::array TextSearch(Request& req, Context& ctx, const char* param, const char* limit_param, int default_limit,
+                       std::size_t min_chars, Run query, Shape shape) {
   Query q(req);
-  const std::string search = q.Str("search");
-  const int limit = q.Limit("limit", 10, 50);
+  const std::string search = q.Str(param);
+  const int limit = q.Limit(limit_param, default_limit, 100);
   q.Check();
-  json::array ports;
-  if (!search.empty())
-    for (const db::Row& r : SearchPorts(ctx, search, limit).rows)
-      ports.push_back(json::object{{"name", r["name"].AsString()},
-                                   {"waterway", OrNull(r["waterway_name"])},
-                                   {"country", OrNull(r["country"])},
-                                   {"locode", r["locode"].IsNull() ? OrNull(r["isrs"]) : r["locode"].ToJson()},
-                                   {"source", PlaceSource(r)},
-                                   {"kind", r["kind"].AsString()},
-                                   {"isrs", OrNull(r["isrs"])},
-                                   {"latitude", r["latitude"].ToJson()},
-                                   {"longitude", r["longitude"].ToJson()}});
-  return Response::Json(json::object{{"ports", std::move(ports)}});
+  json::array out;
+  if (search.size() >= min_chars)
+    for (const db::Row& r : query(ctx, search, limit).rows) out.push_back(shape(r));
+  return out;
+}
+
+json::object PortJson(const db::Row& r) {
+  return {{"name", r["name"].AsString()},
+          {"waterway", OrNull(r["waterway_name"])},
+          {"country", OrNull(r["country"])},
+          {"locode", r["locode"].IsNull() ? OrNull(r["isrs"]) : r["locode"].ToJson()}};
+}
+
+Response Places(Request& req, Context& ctx) {
+  return Response::Json(json::object{{"ports", TextSearch(req, ctx, "search", "limit", 10, 1, SearchPorts, [](const db::Row& r) {
+                                        json::object o = PortJson(r);
+                                        o["source"] = PlaceSource(r);
+                                        o["kind"] = r["kind"].AsString();
+                                        o["isrs"] = OrNull(r["isrs"]);
+                                        o["latitude"] = r["latitude"].ToJson();
+                                        o["longitude"] = r["longitude"].ToJson();
+                                        return o;
+                                      })}});
 }
 
 Response EurisPorts(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("search");
-  const int limit = q.Limit("limit", 10, 50);
-  q.Check();
-  json::array ports;
-  if (!search.empty())
-    for (const db::Row& r : SearchPorts(ctx, search, limit).rows)
-      ports.push_back(json::object{{"name", r["name"].AsString()},
-                                   {"waterway", OrNull(r["waterway_name"])},
-                                   {"country", OrNull(r["country"])},
-                                   {"locode", r["locode"].IsNull() ? OrNull(r["isrs"]) : r["locode"].ToJson()}});
-  return Response::Json(json::object{{"ports", std::move(ports)}});
+  return Response::Json(json::object{{"ports", TextSearch(req, ctx, "search", "limit", 10, 1, SearchPorts, PortJson)}});
 }
 
 db::Result SearchLocks(Context& ctx, const std::string& search, int limit) {
@@ -171,80 +174,61 @@ db::Result SearchLocks(Context& ctx, const std::string& search, int limit) {
 }
 
 Response EurisLocks(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("search");
-  const int limit = q.Limit("limit", 15, 50);
-  q.Check();
-  json::array locks;
-  if (!search.empty())
-    for (const db::Row& r : SearchLocks(ctx, search, limit).rows)
-      locks.push_back(json::object{{"locode", OrNull(r["isrs"])},
-                                   {"objectName", r["name"].AsString()},
-                                   {"waterwayName", OrNull(r["waterway_name"])},
-                                   {"id", r["id"].AsString()}});
-  return Response::Json(json::object{{"locks", std::move(locks)}});
+  return Response::Json(json::object{{"locks", TextSearch(req, ctx, "search", "limit", 15, 1, SearchLocks, [](const db::Row& r) {
+                                        return json::object{{"locode", OrNull(r["isrs"])},
+                                                            {"objectName", r["name"].AsString()},
+                                                            {"waterwayName", OrNull(r["waterway_name"])},
+                                                            {"id", r["id"].AsString()}};
+                                      })}});
 }
 
 Response Locks(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("search");
-  const int limit = q.Limit("pageSize", 20, 100);
-  q.Check();
-  json::array data;
-  for (const db::Row& r : SearchLocks(ctx, search, limit).rows)
-    data.push_back(json::object{{"id", r["id"].AsString()},
-                                {"name", r["name"].AsString()},
-                                {"waterway", OrNull(r["waterway_name"])},
-                                {"isrs", OrNull(r["isrs"])},
-                                {"latitude", r["latitude"].ToJson()},
-                                {"longitude", r["longitude"].ToJson()},
-                                {"pk_km", OrNull(r["pk_km"])}});
-  return Response::List(std::move(data));
+  return Response::List(TextSearch(req, ctx, "search", "pageSize", 20, 0, SearchLocks, [](const db::Row& r) {
+    return json::object{{"id", r["id"].AsString()},
+                        {"name", r["name"].AsString()},
+                        {"waterway", OrNull(r["waterway_name"])},
+                        {"isrs", OrNull(r["isrs"])},
+                        {"latitude", r["latitude"].ToJson()},
+                        {"longitude", r["longitude"].ToJson()},
+                        {"pk_km", OrNull(r["pk_km"])}};
+  }));
+}
+
+db::Result SearchHsCodes(Context& ctx, const std::string& search, int limit) {
+  const auto [contains, prefix] = LikePatterns(search);
+  return ctx.db().Query(
+      "SELECT code, nst_code, name_fr FROM ref_hs_codes WHERE search_text LIKE ? ESCAPE '\\'"
+      " ORDER BY CASE WHEN code LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, seq LIMIT ?",
+      {contains, prefix, limit});
 }
 
 Response HsCodes(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("q");
-  const int limit = q.Limit("limit", 20, 50);
-  q.Check();
-  json::array results;
-  if (!search.empty()) {
-    const auto [contains, prefix] = LikePatterns(search);
-    for (const db::Row& r : ctx.db()
-                                .Query("SELECT code, nst_code, name_fr FROM ref_hs_codes WHERE search_text LIKE ? ESCAPE '\\'"
-                                       " ORDER BY CASE WHEN code LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, seq LIMIT ?",
-                                       {contains, prefix, limit})
-                                .rows)
-      results.push_back(json::object{
-          {"code", r["code"].AsString()}, {"nst_code", OrNull(r["nst_code"])}, {"name_fr", r["name_fr"].AsString()}});
-  }
-  return Response::Json(json::object{{"results", std::move(results)}});
+  return Response::Json(json::object{{"results", TextSearch(req, ctx, "q", "limit", 20, 1, SearchHsCodes, [](const db::Row& r) {
+                                        return json::object{{"code", r["code"].AsString()},
+                                                            {"nst_code", OrNull(r["nst_code"])},
+                                                            {"name_fr", r["name_fr"].AsString()}};
+                                      })}});
+}
+
+db::Result SearchAdn(Context& ctx, const std::string& search, int limit) {
+  const auto [contains, prefix] = LikePatterns(search);
+  return ctx.db().Query(
+      "SELECT code, un_number, proper_shipping_name_fr, hazard_class, packing_group, hazard_cones, notes"
+      " FROM ref_adn_entries WHERE search_text LIKE ? ESCAPE '\\'"
+      " ORDER BY CASE WHEN un_number LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, seq LIMIT ?",
+      {contains, prefix, limit});
 }
 
 Response Adn(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("q");
-  const int limit = q.Limit("limit", 15, 50);
-  q.Check();
-  json::array results;
-  if (!search.empty()) {
-    const auto [contains, prefix] = LikePatterns(search);
-    for (const db::Row& r :
-         ctx.db()
-             .Query("SELECT code, un_number, proper_shipping_name_fr, hazard_class, packing_group, hazard_cones, notes"
-                    " FROM ref_adn_entries WHERE search_text LIKE ? ESCAPE '\\'"
-                    " ORDER BY CASE WHEN un_number LIKE ? ESCAPE '\\' THEN 0 ELSE 1 END, seq LIMIT ?",
-                    {contains, prefix, limit})
-             .rows)
-      results.push_back(json::object{{"code", r["code"].AsString()},
-                                     {"un_number", r["un_number"].AsString()},
-                                     {"proper_shipping_name_fr", r["proper_shipping_name_fr"].AsString()},
-                                     {"hazard_class", OrNull(r["hazard_class"])},
-                                     {"packing_group", OrNull(r["packing_group"])},
-                                     {"hazard_cones", r["hazard_cones"].AsInt()},
-                                     {"notes", OrNull(r["notes"])}});
-  }
-  return Response::Json(json::object{{"results", std::move(results)}});
+  return Response::Json(json::object{{"results", TextSearch(req, ctx, "q", "limit", 15, 1, SearchAdn, [](const db::Row& r) {
+                                        return json::object{{"code", r["code"].AsString()},
+                                                            {"un_number", r["un_number"].AsString()},
+                                                            {"proper_shipping_name_fr", r["proper_shipping_name_fr"].AsString()},
+                                                            {"hazard_class", OrNull(r["hazard_class"])},
+                                                            {"packing_group", OrNull(r["packing_group"])},
+                                                            {"hazard_cones", r["hazard_cones"].AsInt()},
+                                                            {"notes", OrNull(r["notes"])}};
+                                      })}});
 }
 
 Response ShipTypes(Request&, Context& ctx) {
@@ -263,52 +247,43 @@ Response ShipTypes(Request&, Context& ctx) {
 }
 
 Response IsrsSearch(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("q");
-  std::string country = q.Str("country");
-  const int limit = q.Limit("limit", 20, 50);
-  q.Check();
+  std::string country = Query(req).Str("country");
   std::transform(country.begin(), country.end(), country.begin(), [](unsigned char c) { return std::toupper(c); });
-  json::array results;
-  if (!search.empty()) {
-    const auto [contains, prefix] = LikePatterns(search);
+  auto search = [&country](Context& c, const std::string& text, int limit) {
     const std::string filter = " WHERE isrs IS NOT NULL AND name_search LIKE ? ESCAPE '\\'" +
                                std::string(country.empty() ? "" : " AND country = ?");
-    db::Params params{contains};
-    if (!country.empty()) params.push_back(country);
-    db::Params both = params;
-    both.insert(both.end(), params.begin(), params.end());
-    both.push_back(limit);
-    for (const db::Row& r : ctx.db()
-                                .Query("SELECT isrs, name, commune, waterway_name FROM ref_ports" + filter +
-                                           " UNION ALL SELECT isrs, name, commune, waterway_name FROM ref_locks" +
-                                           filter + " ORDER BY 2 LIMIT ?",
-                                       both)
-                                .rows)
-      results.push_back(json::object{{"isrs", r["isrs"].AsString()},
-                                     {"name", r["name"].AsString()},
-                                     {"commune", OrNull(r["commune"])},
-                                     {"fairway_name", OrNull(r["waterway_name"])}});
-  }
-  return Response::Json(json::object{{"results", std::move(results)}});
+    const std::string contains = LikePatterns(text).first;
+    db::Params params;
+    for (int side = 0; side < 2; ++side) {
+      params.emplace_back(contains);
+      if (!country.empty()) params.emplace_back(country);
+    }
+    params.emplace_back(limit);
+    return c.db().Query("SELECT isrs, name, commune, waterway_name FROM ref_ports" + filter +
+                            " UNION ALL SELECT isrs, name, commune, waterway_name FROM ref_locks" + filter +
+                            " ORDER BY 2 LIMIT ?",
+                        params);
+  };
+  return Response::Json(json::object{{"results", TextSearch(req, ctx, "q", "limit", 20, 1, search, [](const db::Row& r) {
+                                        return json::object{{"isrs", r["isrs"].AsString()},
+                                                            {"name", r["name"].AsString()},
+                                                            {"commune", OrNull(r["commune"])},
+                                                            {"fairway_name", OrNull(r["waterway_name"])}};
+                                      })}});
+}
+
+db::Result SearchBerths(Context& ctx, const std::string& search, int limit) {
+  const auto [contains, prefix] = LikePatterns(search);
+  return ctx.db().Query(
+      "SELECT isrs, name FROM ref_ports WHERE isrs IS NOT NULL AND name_search LIKE ? ESCAPE '\\'"
+      " ORDER BY CASE WHEN kind = 'berth' THEN 0 ELSE 1 END, name_search LIMIT ?",
+      {contains, limit});
 }
 
 Response Berths(Request& req, Context& ctx) {
-  Query q(req);
-  const std::string search = q.Str("q");
-  const int limit = q.Limit("limit", 8, 50);
-  q.Check();
-  json::array data;
-  if (search.size() >= 2) {
-    const auto [contains, prefix] = LikePatterns(search);
-    for (const db::Row& r : ctx.db()
-                                .Query("SELECT isrs, name FROM ref_ports WHERE isrs IS NOT NULL AND name_search LIKE ? ESCAPE '\\'"
-                                       " ORDER BY CASE WHEN kind = 'berth' THEN 0 ELSE 1 END, name_search LIMIT ?",
-                                       {contains, limit})
-                                .rows)
-      data.push_back(json::object{{"isrs", r["isrs"].AsString()}, {"name", r["name"].AsString()}});
-  }
-  return Response::List(std::move(data));
+  return Response::List(TextSearch(req, ctx, "q", "limit", 8, 2, SearchBerths, [](const db::Row& r) {
+    return json::object{{"isrs", r["isrs"].AsString()}, {"name", r["name"].AsString()}};
+  }));
 }
 
 Response LocodeLookup(Request& req, Context& ctx) {
