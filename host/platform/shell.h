@@ -31,6 +31,7 @@ struct SchemeResponse {
   std::string body;
 };
 // Answers one request of the custom scheme: a response, or an error text that fails the load.
+// It may run on a worker thread, several at once: it must be thread-safe.
 using SchemeHandler = std::function<std::variant<SchemeResponse, std::string>(std::string_view url)>;
 
 // Settles the page's pending call. `json` is the serialised reply envelope. Main thread only.

@@ -54,6 +54,7 @@ class GtkShell final : public Shell {
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("cannot open display");
     context_ = GObjectPtr<WebKitWebContext>(webkit_web_context_new());
     content_ = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    scheme_pool_ = g_thread_pool_new(AnswerSchemeJob, nullptr, 4, FALSE, nullptr);
     if (options_.automation) {
       webkit_web_context_set_automation_allowed(context_.get(), TRUE);
       g_signal_connect(context_.get(), "automation-started", G_CALLBACK(OnAutomationStarted), this);
@@ -62,6 +63,7 @@ class GtkShell final : public Shell {
 
   ~GtkShell() override {
     if (window_) gtk_widget_destroy(window_);
+    g_thread_pool_free(scheme_pool_, TRUE, FALSE);  // drops jobs not started
   }
 
   void RegisterScheme(const std::string& scheme, SchemeHandler handler) override {
@@ -153,16 +155,39 @@ class GtkShell final : public Shell {
     return G_SOURCE_REMOVE;
   }
 
+  // Requests of the custom scheme are answered off the main thread (decompressing a large
+  // entry must not stall the window), then finished on the main thread.
+  struct SchemeJob {
+    GtkShell* shell;
+    WebKitURISchemeRequest* request;  // one reference, released when finished
+    std::string url;
+    std::variant<SchemeResponse, std::string> answer;
+  };
+
   static void OnSchemeRequest(WebKitURISchemeRequest* request, gpointer data) {
     auto* self = static_cast<GtkShell*>(data);
-    auto answer = self->scheme_handler_(webkit_uri_scheme_request_get_uri(request));
-    if (auto* error = std::get_if<std::string>(&answer)) {
+    auto* job = new SchemeJob{self, WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                              webkit_uri_scheme_request_get_uri(request), std::string()};
+    g_thread_pool_push(self->scheme_pool_, job, nullptr);
+  }
+
+  static void AnswerSchemeJob(gpointer data, gpointer) {
+    auto* job = static_cast<SchemeJob*>(data);
+    job->answer = job->shell->scheme_handler_(job->url);
+    g_main_context_invoke(nullptr, FinishSchemeJob, job);
+  }
+
+  static gboolean FinishSchemeJob(gpointer data) {
+    std::unique_ptr<SchemeJob> job(static_cast<SchemeJob*>(data));
+    WebKitURISchemeRequest* request = job->request;
+    if (auto* error = std::get_if<std::string>(&job->answer)) {
       GError* err = g_error_new_literal(g_quark_from_static_string("halovarde-asset"), 404, error->c_str());
       webkit_uri_scheme_request_finish_error(request, err);
       g_error_free(err);
-      return;
+      g_object_unref(request);
+      return G_SOURCE_REMOVE;
     }
-    auto& response = std::get<SchemeResponse>(answer);
+    auto& response = std::get<SchemeResponse>(job->answer);
     auto* body = new std::string(std::move(response.body));  // freed with the bytes
     const std::size_t size = body->size();
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
@@ -175,6 +200,8 @@ class GtkShell final : public Shell {
     webkit_uri_scheme_request_finish_with_response(request, res);
     g_object_unref(res);
     g_object_unref(stream);
+    g_object_unref(request);
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -244,6 +271,7 @@ class GtkShell final : public Shell {
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
   SchemeHandler scheme_handler_;
+  GThreadPool* scheme_pool_ = nullptr;
   MessageHandler message_handler_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* web_view_ = nullptr;  // owned by window_
