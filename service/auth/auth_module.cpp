@@ -84,6 +84,14 @@ std::shared_ptr<Mailer> AuthModule::mailer() const {
   return mailer_;
 }
 
+std::string AuthModule::ClientAddress(const http::Request& req) const {
+  return auth::ClientAddress(req, options_.trusted_proxies);
+}
+
+DeviceContext AuthModule::Device(const http::Request& req) const {
+  return DeviceContext::FromRequest(req, ClientAddress(req));
+}
+
 std::string AuthModule::PublicLink(const std::string& path) const {
   std::string base = options_.public_url;
   while (!base.empty() && base.back() == '/') base.pop_back();
@@ -91,7 +99,7 @@ std::string AuthModule::PublicLink(const std::string& path) const {
 }
 
 http::Response AuthModule::CompleteSignIn(db::Connection& conn, const http::Request& req, const org::UserRecord& user) {
-  auto issued = StartSession(conn, user.id, user.organization_id, DeviceContext::FromRequest(req), options_.sessions);
+  auto issued = StartSession(conn, user.id, user.organization_id, Device(req), options_.sessions);
   conn.Query("UPDATE users SET last_login_at = ? WHERE id = ?", {NowIso(), user.id});
   json::object body{{"accessToken", SignAccessToken(user.id, user.organization_id, issued.session_id)},
                     {"refreshToken", issued.refresh_token},

@@ -41,6 +41,7 @@ struct AuthOptions {
   // Reset mails per address: more requests are answered the same but send nothing.
   ThrottlePolicy reset_mail_throttle{3, std::chrono::hours(1), std::chrono::hours(1)};
   std::string public_url;  // origin of the client pages the mailed links open
+  std::vector<std::string> trusted_proxies;
 };
 
 struct AccessClaims {
@@ -70,6 +71,9 @@ class AuthModule {
   // The claims of one of our access tokens; with `allow_expired`, also of an expired one (its
   // signature still checked), for sign-out.
   std::optional<AccessClaims> ReadAccessToken(const std::string& token, bool allow_expired = false) const;
+  // The caller's address (behind a trusted proxy, the forwarded one) and device report.
+  std::string ClientAddress(const http::Request& req) const;
+  DeviceContext Device(const http::Request& req) const;
   // public_url + path.
   std::string PublicLink(const std::string& path) const;
 

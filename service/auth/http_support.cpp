@@ -1,5 +1,7 @@
 #include "auth/http_support.h"
 
+#include <algorithm>
+
 #include "core/http/api_error.h"
 #include "core/http/dispatcher.h"
 
@@ -36,6 +38,27 @@ std::string RefreshCookieHeader(const http::Request& req, const std::string& tok
   cookie += "; HttpOnly; SameSite=Strict";
   if (req.Header("X-Forwarded-Proto") == "https") cookie += "; Secure";
   return cookie;
+}
+
+std::string ClientAddress(const http::Request& req, const std::vector<std::string>& trusted_proxies) {
+  auto trusted = [&](std::string_view a) {
+    return std::find(trusted_proxies.begin(), trusted_proxies.end(), a) != trusted_proxies.end();
+  };
+  std::string address = req.remote_address;
+  if (!trusted(address)) return address;
+  std::string forwarded = req.Header("X-Forwarded-For");
+  std::string_view rest(forwarded);
+  while (!rest.empty()) {
+    auto comma = rest.rfind(',');
+    std::string_view hop = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
+    while (!hop.empty() && hop.front() == ' ') hop.remove_prefix(1);
+    while (!hop.empty() && hop.back() == ' ') hop.remove_suffix(1);
+    if (hop.empty()) break;
+    address = std::string(hop);
+    if (!trusted(hop)) break;
+  }
+  return address;
 }
 
 http::Response TooManyAttempts(std::int64_t retry_after_seconds, std::string code, std::string message) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/db/database.h"
 #include "core/http/request.h"
@@ -34,6 +35,11 @@ std::string CookieValue(const http::Request& req, std::string_view name);
 // Set-Cookie for the refresh token: HttpOnly, SameSite=Strict, Path=/api/auth, Secure when the
 // request came over https (directly or through a proxy that says so). An empty token clears it.
 std::string RefreshCookieHeader(const http::Request& req, const std::string& token, std::int64_t max_age_seconds);
+
+// The client's address: the peer's, or, when the peer is one of `trusted_proxies`, the nearest
+// X-Forwarded-For entry that is not a trusted proxy (entries further left are the client's own
+// claims and are not believed).
+std::string ClientAddress(const http::Request& req, const std::vector<std::string>& trusted_proxies);
 
 // An error answer with Retry-After.
 http::Response TooManyAttempts(std::int64_t retry_after_seconds, std::string code, std::string message);

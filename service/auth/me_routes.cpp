@@ -75,7 +75,7 @@ json::object DeviceReport(const json::object& body) {
 Response DeviceInfo(AuthModule& auth, Request& req, Context& ctx) {
   auto claims = auth.ReadAccessToken(req.BearerToken());
   if (!claims) throw ApiError::Unauthorized();
-  auto device = DeviceContext::FromRequest(req);
+  auto device = auth.Device(req);
   ctx.db().Query("UPDATE auth_sessions SET device_info = ?, last_used_at = ?, "
                  "platform = COALESCE(NULLIF(?, ''), platform), app_version = COALESCE(NULLIF(?, ''), app_version), "
                  "device_id = COALESCE(NULLIF(?, ''), device_id), user_agent = COALESCE(NULLIF(?, ''), user_agent), "

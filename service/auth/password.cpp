@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <semaphore>
 #include <stdexcept>
 
 namespace halovarde::auth {
@@ -17,6 +18,21 @@ std::size_t CodePoints(std::string_view text) {
   return n;
 }
 
+// Holds one of the hashing slots for its lifetime.
+class HashingSlot {
+ public:
+  HashingSlot() { Slots().acquire(); }
+  ~HashingSlot() { Slots().release(); }
+  HashingSlot(const HashingSlot&) = delete;
+  HashingSlot& operator=(const HashingSlot&) = delete;
+
+ private:
+  static std::counting_semaphore<>& Slots() {
+    static std::counting_semaphore<> slots(4);
+    return slots;
+  }
+};
+
 const std::string& DummyHash() {
   static const std::string kHash = HashPassword("halovarde-timing-equaliser");
   return kHash;
@@ -26,6 +42,7 @@ const std::string& DummyHash() {
 
 std::string HashPassword(std::string_view password) {
   char out[crypto_pwhash_STRBYTES];
+  HashingSlot slot;
   if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                             crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
     throw std::runtime_error("password hashing ran out of memory");
@@ -34,6 +51,7 @@ std::string HashPassword(std::string_view password) {
 
 bool VerifyPassword(std::string_view password, const std::string& stored_hash) {
   if (stored_hash.empty() || stored_hash.size() >= crypto_pwhash_STRBYTES) return false;
+  HashingSlot slot;
   return crypto_pwhash_str_verify(stored_hash.c_str(), password.data(), password.size()) == 0;
 }
 

@@ -1,5 +1,6 @@
 // Passwords: argon2id hashes (libsodium's crypto_pwhash_str, self-describing text), the rules a
-// new password must meet, and generated passwords.
+// new password must meet, and generated passwords. Each hash or check takes 64 MiB for a moment;
+// at most four run at once, so a burst of sign-ins queues instead of exhausting memory.
 #pragma once
 #include <optional>
 #include <string>

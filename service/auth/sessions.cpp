@@ -27,9 +27,9 @@ IssuedRefresh IssueToken(db::Connection& conn, const std::string& session_id, Sy
 
 }  // namespace
 
-DeviceContext DeviceContext::FromRequest(const http::Request& req) {
+DeviceContext DeviceContext::FromRequest(const http::Request& req, const std::string& client_address) {
   return {Clip(req.Header("x-platform"), 40), Clip(req.Header("x-app-version"), 40),
-          Clip(req.Header("x-device-id"), 100), Clip(req.Header("User-Agent"), 500), Clip(req.remote_address, 100)};
+          Clip(req.Header("x-device-id"), 100), Clip(req.Header("User-Agent"), 500), Clip(client_address, 100)};
 }
 
 IssuedRefresh StartSession(db::Connection& conn, const std::string& user_id, const std::string& org_id,

@@ -23,7 +23,8 @@ struct SessionPolicy {
 // What the client tells about itself (standard headers), recorded on the session.
 struct DeviceContext {
   std::string platform, app_version, device_id, user_agent, ip_address;
-  static DeviceContext FromRequest(const http::Request& req);
+  // `client_address` as the caller established it (see ClientAddress).
+  static DeviceContext FromRequest(const http::Request& req, const std::string& client_address);
 };
 
 struct IssuedRefresh {

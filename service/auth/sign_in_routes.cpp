@@ -27,7 +27,7 @@ using http::Response;
 
 namespace {
 
-std::string AddressBucket(const Request& req) { return "login:ip:" + req.remote_address; }
+std::string AddressBucket(const AuthModule& auth, const Request& req) { return "login:ip:" + auth.ClientAddress(req); }
 std::string AccountBucket(const std::string& email) { return "login:account:" + Sha256Hex(email); }
 std::string SecondFactorBucket(const std::string& user_id) { return "2fa:user:" + user_id; }
 
@@ -71,7 +71,7 @@ Response Login(AuthModule& auth, Request& req, Context& ctx) {
   std::string password = TextField(body, "password");
   const auto& opts = auth.options();
   auto& conn = ctx.db();
-  std::string account = AccountBucket(email), address = AddressBucket(req);
+  std::string account = AccountBucket(email), address = AddressBucket(auth, req);
   // Buckets are keyed by the address typed, known or not: the answer never tells which.
   if (auto wait = std::max(BlockedSeconds(conn, account), BlockedSeconds(conn, address))) return TooManySignIns(wait);
 
@@ -125,7 +125,7 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   if (!challenge) throw InvalidChallenge();
   auto user = org::FindUserById(conn, challenge->user_id);
   if (!user || !user->MaySignIn() || !user->totp_enabled) throw InvalidChallenge();
-  std::string factor = SecondFactorBucket(user->id), address = AddressBucket(req);
+  std::string factor = SecondFactorBucket(user->id), address = AddressBucket(auth, req);
   if (auto wait = std::max(BlockedSeconds(conn, factor), BlockedSeconds(conn, address))) return TooManySignIns(wait);
 
   auto secret = Unseal(auth.services().secrets.encryption_key, user->totp_secret);
@@ -183,7 +183,7 @@ Response Refresh(AuthModule& auth, Request& req, Context& ctx) {
     res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
     return res;
   }
-  auto next = RotateRefreshToken(conn, found, DeviceContext::FromRequest(req), auth.options().sessions);
+  auto next = RotateRefreshToken(conn, found, auth.Device(req), auth.options().sessions);
   if (!next) return revoke("refresh_reuse");
   tx.Commit();
   auto res = Response::Json(json::object{{"accessToken", auth.SignAccessToken(user->id, user->organization_id, next->session_id)},

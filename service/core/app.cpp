@@ -36,6 +36,7 @@ App::App(Settings settings)
   auth_options.public_url = settings_.public_url.empty()
                                 ? "http://" + settings_.listen_host + ":" + std::to_string(settings_.listen_port)
                                 : settings_.public_url;
+  auth_options.trusted_proxies = settings_.trusted_proxies;
   auth_ = std::make_unique<auth::AuthModule>(services_, std::move(auth_options));
   services_.verify_token = auth_->Verifier();
   RegisterRoutes();

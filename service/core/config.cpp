@@ -73,7 +73,8 @@ const std::vector<std::string>& KnownSettingNames() {
       "HALOVARDE_CLIENT_DIR",      "HALOVARDE_CORS_ORIGINS",   "HALOVARDE_RELEASES_DIR",   "HALOVARDE_MAX_JSON_BODY_KB",
       "HALOVARDE_MAX_UPLOAD_MB",   "HALOVARDE_WORKERS",        "HALOVARDE_DB_CONNECTIONS",
       "HALOVARDE_LOG_LEVEL",       "HALOVARDE_LOG_REQUESTS",   "HALOVARDE_TOKEN_SIGNING_KEY",
-      "HALOVARDE_ENCRYPTION_KEY",  "HALOVARDE_PUBLIC_URL"};
+      "HALOVARDE_ENCRYPTION_KEY",  "HALOVARDE_PUBLIC_URL",
+      "HALOVARDE_TRUSTED_PROXIES"};
   return kNames;
 }
 
@@ -94,6 +95,7 @@ Settings LoadSettingsFromEnvironment() {
   s.log_level = Env("HALOVARDE_LOG_LEVEL", "info");
   s.log_requests = Env("HALOVARDE_LOG_REQUESTS", "1") != "0";
   s.public_url = Env("HALOVARDE_PUBLIC_URL");
+  s.trusted_proxies = SplitList(Env("HALOVARDE_TRUSTED_PROXIES"));
   s.token_signing_key = Env("HALOVARDE_TOKEN_SIGNING_KEY");
   s.encryption_key = Env("HALOVARDE_ENCRYPTION_KEY");
   WarnUnknownSettings();

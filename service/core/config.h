@@ -27,6 +27,9 @@ struct Settings {
   // Origin of the client pages that mailed links open (invitations, password resets); empty:
   // the service's own listening address.
   std::string public_url;
+  // Addresses of reverse proxies in front of the service: for a request from one of them, the
+  // client's address (sign-in attempt limits, session records) is read from X-Forwarded-For.
+  std::vector<std::string> trusted_proxies;
   // Secrets; empty means "generated on first start into the data folder".
   std::string token_signing_key;
   std::string encryption_key;

@@ -207,7 +207,7 @@ Response RequestReset(AuthModule& auth, Request& req, Context& ctx) {
     errors.ThrowIfAny();
   }
   auto& conn = ctx.db();
-  std::string account = "reset:account:" + Sha256Hex(email), address = "reset:ip:" + req.remote_address;
+  std::string account = "reset:account:" + Sha256Hex(email), address = "reset:ip:" + auth.ClientAddress(req);
   const auto& opts = auth.options();
   auth::WriteTransaction tx(conn);
   if (!auth::BlockedSeconds(conn, account) && !auth::BlockedSeconds(conn, address)) {

@@ -125,6 +125,20 @@ TEST(SignIn, AttemptsAreLimitedPerAccountAndPerAddress) {
   EXPECT_EQ(a.Login(m.email, m.password).status, 200);
 }
 
+TEST(SignIn, BehindATrustedProxyEachForwardedAddressHasItsOwnLimit) {
+  AuthService a([](auth::AuthOptions& o) {
+    o.address_throttle.max_failures = 3;
+    o.trusted_proxies = {"127.0.0.1"};
+  });
+  auto from = [&](const std::string& client, const std::string& email) {
+    return a.client().PostJson("/api/auth/login", {{"email", email}, {"password", "mauvais mot de passe"}},
+                               {{"X-Forwarded-For", client}});
+  };
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(from("198.51.100.7", "a" + std::to_string(i) + "@armement.test").status, 401);
+  EXPECT_EQ(from("198.51.100.7", "b@armement.test").status, 429);
+  EXPECT_EQ(from("198.51.100.8", "b@armement.test").status, 401);
+}
+
 // Enrols a second factor for the member and returns its base32 secret.
 std::string EnrolSecondFactor(AuthService& a, const Tokens& t) {
   auto setup = a.client().PostJson("/api/me/2fa/setup", json::object{}, a.Bearer(t.access));

@@ -214,3 +214,31 @@ TEST(Permissions, CatalogueHoldsEveryCodeTheClientChecks) {
 
 }  // namespace
 }  // namespace halovarde::auth
+
+#include "auth/http_support.h"
+
+namespace halovarde::auth {
+namespace {
+
+TEST(ClientAddress, BelievesForwardedAddressesOnlyFromTrustedProxies) {
+  struct Case {
+    std::string peer, forwarded, expected;
+  };
+  const std::vector<std::string> proxies = {"10.0.0.1", "10.0.0.2"};
+  const std::vector<Case> cases = {
+      {"203.0.113.5", "198.51.100.7", "203.0.113.5"},           // not a proxy: its header is ignored
+      {"10.0.0.1", "198.51.100.7", "198.51.100.7"},             // the proxy names the client
+      {"10.0.0.1", "1.2.3.4, 198.51.100.7", "198.51.100.7"},    // what the client claimed is not believed
+      {"10.0.0.1", "198.51.100.7, 10.0.0.2", "198.51.100.7"},   // two proxies in a row
+      {"10.0.0.1", "", "10.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    http::Request req;
+    req.remote_address = c.peer;
+    if (!c.forwarded.empty()) req.headers.set("X-Forwarded-For", c.forwarded);
+    EXPECT_EQ(ClientAddress(req, proxies), c.expected) << c.peer << " / " << c.forwarded;
+  }
+}
+
+}  // namespace
+}  // namespace halovarde::auth
