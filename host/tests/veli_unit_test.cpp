@@ -165,6 +165,19 @@ TEST(WebSocketHandshake, AcceptsOnly101) {
   }
 }
 
+TEST(WebSocketHandshake, GivesUpOnASilentBrowser) {
+  test::LoopbackServer silent([](int fd) {
+    test::ReadRequest(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  });
+  try {
+    WebSocketClient::Connect(silent.port(), "/devtools/page/ABC");
+    FAIL();
+  } catch (const VeliError& e) {
+    EXPECT_STREQ(e.what(), "Resource temporarily unavailable");
+  }
+}
+
 TEST(Placement, FollowsTheMonitorArithmetic) {
   struct Case { platform::MonitorInfo m; std::int32_t left, top, width, height; };
   const Case cases[] = {

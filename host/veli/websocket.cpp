@@ -81,11 +81,15 @@ void DrainFrames(ByteReader& in) {
 
 WebSocketClient WebSocketClient::Connect(std::uint16_t port, std::string_view path) {
   Socket s = Socket::ConnectLoopback(port);
+  // A browser that never answers the handshake must not hold the command forever; the
+  // connection then drains without a time-out.
+  s.SetReceiveTimeout(kHttpReceiveTimeoutMs);
   s.WriteAll("GET " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
              "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + std::string(kHandshakeKey) +
              "\r\nSec-WebSocket-Version: 13\r\n\r\n");
   const std::string answer = ReadHeaderBlock(s, kMaxHeaderBytes, kWsHeaderTooLong);
   if (answer.compare(0, 12, "HTTP/1.1 101") != 0) throw VeliError(kWsRefused);
+  s.SetReceiveTimeout(0);
   return WebSocketClient(std::move(s));
 }
 

@@ -39,7 +39,8 @@ void DrainFrames(ByteReader& in);
 class WebSocketClient {
  public:
   // Connects to 127.0.0.1:port and performs the opening handshake for `path`
-  // ("/devtools/page/…"). Throws VeliError (kWsHeaderTooLong, kWsRefused, or a socket error).
+  // ("/devtools/page/…"), waiting at most 3 s for the answer. Throws VeliError
+  // (kWsHeaderTooLong, kWsRefused, or a socket error).
   static WebSocketClient Connect(std::uint16_t port, std::string_view path);
 
   // Sends one text message; throws VeliError with the system's text.
