@@ -96,10 +96,10 @@ void RegisterProcess(Host& host) {
 
 void RegisterStore(Host& host) {
   using Op = std::function<Json(json::object& store, const Args& args)>;
-  auto add = [&host](const char* name, std::vector<bridge::ArgSpec> extra, Op op) {
-    std::vector<bridge::ArgSpec> spec = {{"path", ArgType::kString}};
-    spec.insert(spec.end(), extra.begin(), extra.end());
-    host.bridge->Register(std::string("store.") + name, spec, [&host, op](const Args& args) -> Json {
+  auto add = [&host](const char* name, std::vector<bridge::ArgDecl> extra, Op op) {
+    std::vector<bridge::ArgDecl> params = {{"path", ArgType::kString}};
+    params.insert(params.end(), extra.begin(), extra.end());
+    host.bridge->Register(std::string("store.") + name, params, [&host, op](const Args& args) -> Json {
       return op(host.store->Load(Str(args, "path")), args);
     });
   };

@@ -52,9 +52,9 @@ std::string InvalidArgError(std::string_view command, std::string_view key, std:
          std::string(problem);
 }
 
-std::optional<std::string> ValidateArgs(std::string_view command, const std::vector<ArgSpec>& spec,
+std::optional<std::string> ValidateArgs(std::string_view command, const std::vector<ArgDecl>& params,
                                         const Args& args) {
-  for (const ArgSpec& arg : spec) {
+  for (const ArgDecl& arg : params) {
     const Json* v = args.if_contains(arg.name);
     if (!v || v->is_null()) {
       if (arg.required) return InvalidArgError(command, arg.name, "missing required key " + arg.name);
@@ -91,12 +91,12 @@ std::string NewBridgeKey() {
 Bridge::Bridge(std::string key, std::string origin, std::set<std::string> allowed, Poster post)
     : key_(std::move(key)), origin_(std::move(origin)), allowed_(std::move(allowed)), post_(std::move(post)) {}
 
-void Bridge::Register(const std::string& name, std::vector<ArgSpec> spec, SyncCommand fn) {
-  commands_[name] = Command{std::move(spec), std::move(fn), nullptr};
+void Bridge::Register(const std::string& name, std::vector<ArgDecl> params, SyncCommand fn) {
+  commands_[name] = Command{std::move(params), std::move(fn), nullptr};
 }
 
-void Bridge::RegisterAsync(const std::string& name, std::vector<ArgSpec> spec, AsyncCommand fn) {
-  commands_[name] = Command{std::move(spec), nullptr, std::move(fn)};
+void Bridge::RegisterAsync(const std::string& name, std::vector<ArgDecl> params, AsyncCommand fn) {
+  commands_[name] = Command{std::move(params), nullptr, std::move(fn)};
 }
 
 std::vector<std::string> Bridge::Names() const {
@@ -130,7 +130,7 @@ void Bridge::Handle(std::string_view page_url, std::string_view message, std::fu
     if (!a->is_object()) return answer(InvalidArgError(name, "args", "expected an object"));
     args = a->as_object();
   }
-  if (auto invalid = ValidateArgs(name, it->second.spec, args)) return answer(*invalid);
+  if (auto invalid = ValidateArgs(name, it->second.params, args)) return answer(*invalid);
 
   const Command& command = it->second;
   if (command.sync) {

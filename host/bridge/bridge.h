@@ -31,7 +31,7 @@ struct CommandError : std::runtime_error {
 
 enum class ArgType { kBool, kString, kNumber, kInteger, kObject, kArray, kAny };
 
-struct ArgSpec {
+struct ArgDecl {
   std::string name;
   ArgType type;
   bool required = true;
@@ -48,9 +48,9 @@ std::string NotFoundError(std::string_view command);
 std::string InvalidArgError(std::string_view command, std::string_view key, std::string_view problem);
 inline constexpr std::string_view kRefusedError = "bridge call refused: invalid key";
 
-// nullopt when `args` satisfy `spec`; otherwise the standard error naming command and key.
+// nullopt when `args` satisfy `params`; otherwise the standard error naming command and key.
 // Arguments not declared are ignored.
-std::optional<std::string> ValidateArgs(std::string_view command, const std::vector<ArgSpec>& spec,
+std::optional<std::string> ValidateArgs(std::string_view command, const std::vector<ArgDecl>& params,
                                         const Args& args);
 
 class Bridge {
@@ -59,8 +59,8 @@ class Bridge {
   // of command names; `post` runs a task on the main thread.
   Bridge(std::string key, std::string origin, std::set<std::string> allowed, Poster post);
 
-  void Register(const std::string& name, std::vector<ArgSpec> spec, SyncCommand fn);
-  void RegisterAsync(const std::string& name, std::vector<ArgSpec> spec, AsyncCommand fn);
+  void Register(const std::string& name, std::vector<ArgDecl> params, SyncCommand fn);
+  void RegisterAsync(const std::string& name, std::vector<ArgDecl> params, AsyncCommand fn);
 
   // Handles one page message; `reply` receives the serialised envelope exactly once, on the
   // main thread. Never throws.
@@ -73,7 +73,7 @@ class Bridge {
 
  private:
   struct Command {
-    std::vector<ArgSpec> spec;
+    std::vector<ArgDecl> params;
     SyncCommand sync;
     AsyncCommand async;
   };
