@@ -68,7 +68,9 @@ std::string NormalizeEmail(std::string_view email) {
 
 bool LooksLikeEmail(std::string_view email) {
   if (email.empty() || email.size() > 254) return false;
-  if (email.find_first_of(" \t\r\n<>,;\"") != std::string_view::npos) return false;
+  for (unsigned char c : email)
+    if (c <= 0x20 || c >= 0x7f || std::string_view("<>,;\"()[]\\").find(static_cast<char>(c)) != std::string_view::npos)
+      return false;
   auto at = email.find('@');
   if (at == 0 || at == std::string_view::npos || email.find('@', at + 1) != std::string_view::npos) return false;
   auto domain = email.substr(at + 1);

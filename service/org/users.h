@@ -11,7 +11,9 @@ namespace halovarde::org {
 
 // Trimmed and lower-cased: the form addresses are stored and compared in.
 std::string NormalizeEmail(std::string_view email);
-// One "@" with text on both sides and a dot in the domain; no spaces; at most 254 characters.
+// A plain deliverable address: printable ASCII without spaces, quotes, angle brackets, commas
+// or semicolons; one "@" with text on both sides and a dot inside the domain; at most 254
+// characters.
 bool LooksLikeEmail(std::string_view email);
 bool IsCivility(std::string_view civility);  // "M", "Mme", "Mx"
 

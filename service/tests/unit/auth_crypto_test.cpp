@@ -242,3 +242,23 @@ TEST(ClientAddress, BelievesForwardedAddressesOnlyFromTrustedProxies) {
 
 }  // namespace
 }  // namespace halovarde::auth
+
+#include "org/users.h"
+
+namespace halovarde::org {
+namespace {
+
+TEST(Addresses, OnlyPlainDeliverableAddressesAreAccepted) {
+  for (const char* ok : {"jean.dupont@example.fr", "a+tag@sub.example.co", "x@y.z"})
+    EXPECT_TRUE(LooksLikeEmail(ok)) << ok;
+  for (const char* bad : {"", "jean", "@example.fr", "jean@", "jean@example", "jean@.fr", "jean@example.", "a@b@c.fr",
+                          "jean dupont@example.fr", "jean@exam\nple.fr", "\"jean\"@example.fr", "jean@exemple.fr>",
+                          "jéan@example.fr", "a@b.fr,c@d.fr"})
+    EXPECT_FALSE(LooksLikeEmail(bad)) << bad;
+  EXPECT_FALSE(LooksLikeEmail(std::string(250, 'a') + "@b.fr"));
+  EXPECT_EQ(NormalizeEmail("  Jean.Dupont@Example.FR \n"), "jean.dupont@example.fr");
+  EXPECT_EQ(NormalizeEmail("   "), "");
+}
+
+}  // namespace
+}  // namespace halovarde::org
