@@ -9,6 +9,7 @@
 #include "machine/releases.h"
 #include "machine/remote_support.h"
 #include "reference/reference_routes.h"
+#include "fleet/routes.h"
 
 namespace halovarde {
 
@@ -50,6 +51,7 @@ void App::RegisterRoutes() {
   reference::RegisterReferenceRoutes(router_, services_);
   machine::RegisterRemoteSupportRoutes(router_);
   machine::RegisterReleaseRoutes(router_, settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
+  fleet::RegisterFleetRoutes(router_);
 }
 
 http::Server& App::Start() {

@@ -212,6 +212,7 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
     }
   }
   errors.ThrowIfAny();
+  if (r.list_scope) r.list_scope(req, where, params);
   if (auto search = req.QueryParam(r.search_param)) {
     std::string text = *search;
     text.erase(0, text.find_first_not_of(' '));
@@ -264,7 +265,9 @@ json::object Get(Context& ctx, const Resource& r, const std::string& id) {
   return RowToJson(r, rows.rows[0]);
 }
 
-json::object Create(Context& ctx, const Resource& r, const json::object& body) {
+json::object Create(Context& ctx, const Resource& r, const json::object& sent) {
+  json::object body = sent;
+  if (r.prepare) r.prepare(body, nullptr);
   FieldErrors errors;
   auto columns = ConvertBody(ctx, r, body, true, errors);
   errors.ThrowIfAny();
@@ -286,8 +289,10 @@ json::object Create(Context& ctx, const Resource& r, const json::object& body) {
   return Get(ctx, r, id);
 }
 
-json::object Patch(Context& ctx, const Resource& r, const std::string& id, const json::object& body) {
+json::object Patch(Context& ctx, const Resource& r, const std::string& id, const json::object& sent) {
   json::object current = Get(ctx, r, id);
+  json::object body = sent;
+  if (r.prepare) r.prepare(body, &current);
   FieldErrors errors;
   auto columns = ConvertBody(ctx, r, body, false, errors);
   errors.ThrowIfAny();

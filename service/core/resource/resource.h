@@ -66,6 +66,13 @@ struct Resource {
   int max_page_size = 500;
   // Optional extra rules on a create or patch body (the merged row for a patch).
   std::function<void(const boost::json::object& row, http::FieldErrors&)> validate;
+  // Optional rewrite of a create or patch body before it is checked: normalising a value, or
+  // clearing fields another field makes meaningless. `current` is the stored row on a patch,
+  // null on create.
+  std::function<void(boost::json::object& body, const boost::json::object* current)> prepare;
+  // Optional extra list condition drawn from the request: appends " AND …" with `?` marks to
+  // `where` and their values to `params` (column names from the description only).
+  std::function<void(const http::Request& req, std::string& where, db::Params& params)> list_scope;
 
   const Field* FindField(std::string_view name) const;
 };

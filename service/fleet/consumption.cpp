@@ -1,0 +1,175 @@
+#include "fleet/consumption.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/clock.h"
+#include "fleet/boats.h"
+#include "fleet/consumption_model.h"
+#include "fleet/providers.h"
+
+namespace halovarde::fleet {
+namespace json = boost::json;
+namespace model = consumption;
+using http::Request;
+using http::Response;
+
+namespace {
+
+constexpr int kCalibrationVoyages = 50;
+constexpr std::size_t kRecentVoyages = 10;
+
+json::value OptNumber(const db::Value& v) { return v.IsNull() ? json::value(nullptr) : json::value(v.AsDouble()); }
+
+struct Profile {
+  BoatConsumptionModel model;
+  json::object engine_profile;
+};
+
+Profile LoadProfile(Context& ctx, const std::string& boat_id) {
+  json::object boat = RequireBoat(ctx, boat_id);
+  auto rows = ctx.db().Query(
+      "SELECT is_propulsion, is_main, power_hp, power_kw, brand, model FROM boat_engines WHERE boat_id = ? AND "
+      "organization_id = ? AND deleted_at IS NULL AND archived_at IS NULL ORDER BY is_main DESC, created_at",
+      {boat_id, ctx.OrgId()});
+  std::vector<model::EnginePower> engines;
+  const db::Row* lead = nullptr;  // the main (else first) propulsion engine names the profile
+  int propulsion = 0;
+  for (const auto& r : rows.rows) {
+    bool is_propulsion = r["is_propulsion"].AsBool();
+    engines.push_back({is_propulsion, r["power_hp"].IsNull() ? std::nullopt : std::optional(r["power_hp"].AsDouble()),
+                       r["power_kw"].IsNull() ? std::nullopt : std::optional(r["power_kw"].AsDouble())});
+    if (!is_propulsion) continue;
+    ++propulsion;
+    if (!lead) lead = &r;
+  }
+  Profile p;
+  p.model.power_hp = model::InstalledPowerHp(engines);
+  auto boat_number = [&](const char* key) { return boat.at(key).is_number() ? boat.at(key).to_number<double>() : 0.0; };
+  if (p.model.power_hp <= 0) p.model.power_hp = boat_number("engine_power_hp");
+  if (p.model.power_hp <= 0) p.model.power_hp = std::round(boat_number("engine_power_kw") * model::kHpPerKw);
+  if (p.model.power_hp <= 0) {
+    p.model.power_hp = model::kDefaultPowerHp;
+    p.model.is_default_power = true;
+  }
+  auto calibration = ctx.db().Query("SELECT factor FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?",
+                                    {boat_id, ctx.OrgId()});
+  if (!calibration.empty()) p.model.factor = calibration.rows[0]["factor"].AsDouble();
+
+  json::value brand = lead ? (*lead)["brand"].ToJson() : boat.at("engine_brand");
+  json::value engine_model = lead ? (*lead)["model"].ToJson() : boat.at("engine_model");
+  p.engine_profile = {{"display_name", nullptr},
+                      {"brand", brand},
+                      {"model", engine_model},
+                      {"power_hp", p.model.power_hp},
+                      {"power_kw", std::round(p.model.power_hp / model::kHpPerKw)},
+                      {"propulsion_engines", propulsion},
+                      {"is_default", p.model.is_default_power}};
+  return p;
+}
+
+std::vector<VoyageObservation> ClosedVoyages(Context& ctx, const std::string& boat_id) {
+  auto& source = Providers().observations;
+  if (!source) return {};
+  return source->ClosedVoyages(ctx.db(), ctx.OrgId(), boat_id, kCalibrationVoyages);
+}
+
+std::vector<model::VoyageSample> Samples(const std::vector<VoyageObservation>& voyages) {
+  std::vector<model::VoyageSample> out;
+  for (const auto& v : voyages) out.push_back({v.actual_liters, v.engine_hours, v.mean_speed_knots, v.refills});
+  return out;
+}
+
+json::object CalibrationJson(Context& ctx, const std::string& boat_id) {
+  auto rows = ctx.db().Query(
+      "SELECT factor, voyages_used, refills_used, expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, "
+      "calibrated_at FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?",
+      {boat_id, ctx.OrgId()});
+  if (rows.empty())
+    return {{"factor", 1.0},           {"voyages_used", 0},      {"refills_used", 0},
+            {"expected_accuracy_pct", model::kUncalibratedAccuracyPct}, {"std_dev_pct", nullptr},
+            {"real_liters", 0.0},      {"estimated_liters", 0.0}, {"calibrated_at", nullptr}};
+  const auto& r = rows.rows[0];
+  return {{"factor", r["factor"].AsDouble()},
+          {"voyages_used", r["voyages_used"].AsInt()},
+          {"refills_used", r["refills_used"].AsInt()},
+          {"expected_accuracy_pct", r["expected_accuracy_pct"].AsDouble()},
+          {"std_dev_pct", OptNumber(r["std_dev_pct"])},
+          {"real_liters", r["real_liters"].AsDouble()},
+          {"estimated_liters", r["estimated_liters"].AsDouble()},
+          {"calibrated_at", r["calibrated_at"].ToJson()}};
+}
+
+json::object ProfileJson(Context& ctx, const std::string& boat_id) {
+  Profile p = LoadProfile(ctx, boat_id);
+  auto voyages = ClosedVoyages(ctx, boat_id);
+  auto samples = Samples(voyages);
+  double power = p.model.power_hp;
+
+  json::array observed;
+  double top_speed = 9;
+  for (const auto& o : model::ObservedPoints(samples)) {
+    observed.push_back({{"speed_knots", o.speed_knots}, {"liters_per_hour", o.liters_per_hour}, {"samples", o.samples}});
+    top_speed = std::max(top_speed, o.speed_knots);
+  }
+  json::array curve;
+  for (const auto& c : model::Curve(power, p.model.factor, std::ceil(top_speed)))
+    curve.push_back({{"speed_knots", c.speed_knots}, {"liters_per_hour", c.liters_per_hour}});
+  json::array recent;
+  for (std::size_t i = 0; i < voyages.size() && i < kRecentVoyages; ++i) {
+    const auto& v = voyages[i];
+    recent.push_back({{"voyage_id", v.voyage_id},
+                      {"reference", v.reference},
+                      {"route", v.route},
+                      {"closed_at", v.closed_at},
+                      {"estimated_liters", model::VoyageEstimateLiters(power, p.model.factor, samples[i])},
+                      {"actual_liters", v.actual_liters}});
+  }
+  double full = model::TheoreticalLitresPerHour(power, model::kReferenceSpeedKnots);
+  return {{"boat_id", boat_id},
+          {"engine_profile", p.engine_profile},
+          {"model", {{"power_hp", power},
+                     {"full_load_lph", full},
+                     {"idle_lph", model::TheoreticalLitresPerHour(power, 0)},
+                     {"idle_share", model::kIdleShare},
+                     {"reference_speed_knots", model::kReferenceSpeedKnots},
+                     {"sfc_l_per_kwh", model::kSfcLitresPerKwh}}},
+          {"calibration", CalibrationJson(ctx, boat_id)},
+          {"theoretical_curve", std::move(curve)},
+          {"observed_points", std::move(observed)},
+          {"recent_voyages", std::move(recent)}};
+}
+
+json::object Recalibrate(Context& ctx, const std::string& boat_id) {
+  Profile p = LoadProfile(ctx, boat_id);
+  auto c = model::Calibrate(p.model.power_hp, Samples(ClosedVoyages(ctx, boat_id)));
+  ctx.db().Query("DELETE FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?", {boat_id, ctx.OrgId()});
+  ctx.db().Query(
+      "INSERT INTO consumption_calibrations (boat_id, organization_id, factor, voyages_used, refills_used, "
+      "expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, calibrated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {boat_id, ctx.OrgId(), c.factor, c.voyages_used, c.refills_used, c.expected_accuracy_pct, c.std_dev_pct,
+       c.real_liters, c.estimated_liters, NowIso()});
+  PublishBoatChanged(ctx, boat_id, "updated", "consumption");
+  return CalibrationJson(ctx, boat_id);
+}
+
+}  // namespace
+
+BoatConsumptionModel LoadConsumptionModel(Context& ctx, const std::string& boat_id) {
+  return LoadProfile(ctx, boat_id).model;
+}
+
+double EstimateVoyageLiters(const BoatConsumptionModel& m, double mean_speed_knots, double engine_hours) {
+  return model::VoyageEstimateLiters(m.power_hp, m.factor, {0, engine_hours, mean_speed_knots, 0});
+}
+
+void RegisterConsumptionRoutes(http::Router& router) {
+  router.Add({"GET", "/api/boats/{id}/consumption-profile", http::Auth::kMember, "boat:view",
+              [](Request& req, Context& ctx) { return Response::Json(ProfileJson(ctx, req.Param("id"))); }});
+  router.Add({"POST", "/api/boats/{id}/consumption/recalibrate", http::Auth::kMember, "boat:update",
+              [](Request& req, Context& ctx) { return Response::Json(Recalibrate(ctx, req.Param("id"))); }});
+}
+
+}  // namespace halovarde::fleet

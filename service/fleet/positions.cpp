@@ -1,0 +1,64 @@
+#include "fleet/positions.h"
+
+#include <boost/json.hpp>
+
+#include <chrono>
+
+#include "core/clock.h"
+#include "fleet/boats.h"
+#include "fleet/providers.h"
+
+namespace halovarde::fleet {
+namespace json = boost::json;
+using http::Request;
+using http::Response;
+
+namespace {
+
+template <typename T>
+json::value Opt(const std::optional<T>& v) {
+  return v ? json::value(*v) : json::value(nullptr);
+}
+
+json::object AisStaticJson(Context& ctx, const std::string& boat_id) {
+  RequireBoat(ctx, boat_id);
+  std::optional<AisStatic> s;
+  if (auto& reader = Providers().positions) s = reader->Static(ctx.db(), ctx.OrgId(), boat_id);
+  AisStatic none;
+  const AisStatic& a = s ? *s : none;
+  return {{"last_static_at", Opt(a.last_static_at)}, {"callsign", Opt(a.callsign)},
+          {"ship_type_code", Opt(a.ship_type_code)}, {"inland_ship_type", Opt(a.inland_ship_type)},
+          {"length_meters", Opt(a.length_meters)},   {"beam_meters", Opt(a.beam_meters)},
+          {"draught_meters", Opt(a.draught_meters)}};
+}
+
+json::object CurrentPositionJson(Context& ctx, const std::string& boat_id) {
+  RequireBoat(ctx, boat_id);
+  std::optional<PositionFix> fix;
+  if (auto& reader = Providers().positions) fix = reader->Current(ctx.db(), ctx.OrgId(), boat_id);
+  if (!fix)
+    return {{"position", nullptr}, {"source", nullptr}, {"source_priority", nullptr}, {"recorded_at", nullptr},
+            {"age_seconds", nullptr}};
+  json::value age = nullptr;
+  if (auto at = ParseIso(fix->recorded_at)) {
+    auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    age = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now - *at).count());
+  }
+  return {{"position", {{"latitude", fix->latitude}, {"longitude", fix->longitude}, {"speed_knots", Opt(fix->speed_knots)},
+                        {"course_deg", Opt(fix->course_deg)}, {"accuracy_m", Opt(fix->accuracy_m)}}},
+          {"source", fix->source},
+          {"source_priority", fix->source_priority},
+          {"recorded_at", fix->recorded_at},
+          {"age_seconds", age}};
+}
+
+}  // namespace
+
+void RegisterPositionRoutes(http::Router& router) {
+  router.Add({"GET", "/api/boats/{id}/ais-static", http::Auth::kMember, "boat:view",
+              [](Request& req, Context& ctx) { return Response::Json(AisStaticJson(ctx, req.Param("id"))); }});
+  router.Add({"GET", "/api/boats/{id}/current-position", http::Auth::kMember, "boat:view",
+              [](Request& req, Context& ctx) { return Response::Json(CurrentPositionJson(ctx, req.Param("id"))); }});
+}
+
+}  // namespace halovarde::fleet

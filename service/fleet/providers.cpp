@@ -1,0 +1,10 @@
+#include "fleet/providers.h"
+
+namespace halovarde::fleet {
+
+FleetProviders& Providers() {
+  static FleetProviders providers;
+  return providers;
+}
+
+}  // namespace halovarde::fleet

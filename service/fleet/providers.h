@@ -1,0 +1,140 @@
+// What the fleet reads from elsewhere, behind small interfaces so each source can be plugged in
+// by its own subsystem (or a test) without the fleet knowing it:
+//  - the outside registers queried by the MMSI / ENI look-up ("Registre ANFR", "AIS");
+//  - the position subsystem (AIS static data, current position);
+//  - consumption observations (closed voyages with their refills and readings);
+//  - the stock catalogue (items compatible with an equipment);
+//  - listeners told when an engine is replaced (maintenance plans follow the new engine).
+// Nothing plugged in means "not available": the look-up reports the source skipped, the
+// position read-outs answer "no data yet", calibration finds no voyage, and no stock item is
+// known. Plug in at start-up, before the service answers requests; reads are then lock-free.
+#pragma once
+#include <boost/json/object.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+
+namespace halovarde::fleet {
+
+// ---- Outside registers ----
+
+struct RegisterQuery {
+  std::optional<std::string> mmsi;  // 9 digits
+  std::optional<std::string> eni;   // 8 digits
+};
+
+enum class SourceStatus { kSuccess, kEmpty, kError };
+
+struct RegisterAnswer {
+  SourceStatus status = SourceStatus::kEmpty;
+  // Boat fields found, named as the Boat record names them (`name`, `eni`, `mmsi`, `call_sign`,
+  // `boat_type`, `construction_year`, `length_overall`, `beam_overall`, `draft_max`,
+  // `deadweight_tonnage`, `flag_country_code`, `home_port`, `licensee_name`,
+  // `licensee_attribution_date`), plus `current_destination`. Unknown names are dropped.
+  boost::json::object fields;
+  std::string reason;  // French, shown beside the source (errors, empty answers)
+};
+
+// One outside register. Called on a worker thread, never inside a database transaction; must
+// return within `timeout` (the look-up records an error when it does not) and never throw for
+// network trouble.
+class RegisterSource {
+ public:
+  virtual ~RegisterSource() = default;
+  virtual RegisterAnswer Lookup(const RegisterQuery& query, std::chrono::milliseconds timeout) = 0;
+};
+
+// ---- Position subsystem ----
+
+struct AisStatic {
+  std::optional<std::string> last_static_at;  // ISO-8601 UTC
+  std::optional<std::string> callsign;
+  std::optional<int> ship_type_code;
+  std::optional<int> inland_ship_type;
+  std::optional<double> length_meters, beam_meters, draught_meters;
+};
+
+struct PositionFix {
+  double latitude = 0, longitude = 0;
+  std::optional<double> speed_knots, course_deg, accuracy_m;
+  std::string source;  // "nmea_wifi", "aisstream", "tablet_gps", "lock_passage", "planned_route"
+  int source_priority = 0;
+  std::string recorded_at;  // ISO-8601 UTC
+};
+
+class PositionReader {
+ public:
+  virtual ~PositionReader() = default;
+  // The latest AIS static message for the boat, or nothing when none was ever received.
+  virtual std::optional<AisStatic> Static(db::Connection& conn, const std::string& organization_id,
+                                          const std::string& boat_id) = 0;
+  // The best current position of the boat, or nothing when none is known.
+  virtual std::optional<PositionFix> Current(db::Connection& conn, const std::string& organization_id,
+                                             const std::string& boat_id) = 0;
+};
+
+// ---- Consumption observations ----
+
+// One closed voyage that can calibrate the model.
+struct VoyageObservation {
+  std::string voyage_id;
+  std::string reference;
+  std::string route;      // e.g. "Rouen → Gennevilliers"
+  std::string closed_at;  // ISO-8601 UTC
+  double actual_liters = 0;       // from the refills (and tank readings) of the voyage
+  int refills = 0;                // refills that gave `actual_liters`
+  double engine_hours = 0;        // engine running time over the voyage
+  double mean_speed_knots = 0;    // speed over ground while under way
+};
+
+class ConsumptionObservations {
+ public:
+  virtual ~ConsumptionObservations() = default;
+  // The boat's most recent closed voyages (newest first, at most `limit`).
+  virtual std::vector<VoyageObservation> ClosedVoyages(db::Connection& conn, const std::string& organization_id,
+                                                       const std::string& boat_id, int limit) = 0;
+};
+
+// ---- Stock catalogue ----
+
+struct StockItem {
+  std::string id;
+  std::string reference;
+  std::string name;
+  std::optional<double> current_stock;
+  std::string unit;
+};
+
+class ItemCatalog {
+ public:
+  virtual ~ItemCatalog() = default;
+  // The organisation's live item with this id, or nothing.
+  virtual std::optional<StockItem> Find(db::Connection& conn, const std::string& organization_id,
+                                        const std::string& item_id) = 0;
+};
+
+// Called inside the replacement's transaction, on its connection.
+using EngineReplacedListener = std::function<void(db::Connection& conn, const std::string& organization_id,
+                                                  const std::string& old_engine_id,
+                                                  const std::string& new_engine_id)>;
+
+struct FleetProviders {
+  std::shared_ptr<RegisterSource> anfr;  // "Registre ANFR", queried by ENI, else by MMSI
+  std::shared_ptr<RegisterSource> ais;   // "AIS", queried by MMSI
+  std::chrono::milliseconds source_timeout{8000};
+  std::shared_ptr<PositionReader> positions;
+  std::shared_ptr<ConsumptionObservations> observations;
+  std::shared_ptr<ItemCatalog> items;
+  std::vector<EngineReplacedListener> engine_replaced;
+};
+
+// The process's providers (set up before serving; tests replace them at their start).
+FleetProviders& Providers();
+
+}  // namespace halovarde::fleet

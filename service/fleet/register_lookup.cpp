@@ -1,0 +1,298 @@
+#include "fleet/register_lookup.h"
+
+#include <boost/json.hpp>
+
+#include <chrono>
+#include <future>
+
+#include "core/clock.h"
+#include "core/ids.h"
+#include "fleet/boats.h"
+#include "fleet/providers.h"
+
+namespace halovarde::fleet {
+namespace json = boost::json;
+using http::ApiError;
+using http::Request;
+using http::Response;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kAnfr = "Registre ANFR";
+constexpr const char* kAis = "AIS";
+constexpr const char* kTypedSource = "saisie";
+// Beyond the sources' own time-outs: a job still pending then (its worker died) is closed.
+constexpr auto kJobGrace = 30s;
+
+// Fields a source may fill in the draft.
+const char* const kDraftFields[] = {"name", "eni", "mmsi", "call_sign", "boat_type", "construction_year",
+                                    "length_overall", "beam_overall", "draft_max", "deadweight_tonnage",
+                                    "flag_country_code", "home_port", "licensee_name", "licensee_attribution_date"};
+
+void RequireLookupRight(Context& ctx) {
+  if (!ctx.Can("boat:create") && !ctx.Can("boat:update")) throw ApiError::Forbidden();
+}
+
+std::optional<std::string> Code(const json::object& body, const char* key, std::size_t digits, http::FieldErrors& errors) {
+  const auto* v = body.if_contains(key);
+  if (!v || v->is_null() || (v->is_string() && v->as_string().empty())) return std::nullopt;
+  if (!v->is_string() || v->as_string().size() != digits ||
+      std::string_view(v->as_string()).find_first_not_of("0123456789") != std::string_view::npos) {
+    errors.Add(key, "Doit comporter " + std::to_string(digits) + " chiffres.");
+    return std::nullopt;
+  }
+  return std::string(v->as_string());
+}
+
+struct Planned {
+  std::string name;
+  std::shared_ptr<RegisterSource> source;  // null: skipped
+  std::string skip_reason;
+  RegisterQuery query;
+};
+
+std::vector<Planned> PlanSources(const RegisterQuery& q) {
+  const auto& p = Providers();
+  std::vector<Planned> out;
+  Planned anfr{kAnfr, p.anfr, "", {}};
+  if (q.eni) anfr.query.eni = q.eni;
+  else if (q.mmsi) anfr.query.mmsi = q.mmsi;
+  else anfr.skip_reason = "ENI non fourni";
+  Planned ais{kAis, p.ais, "", {q.mmsi, std::nullopt}};
+  if (!q.mmsi) ais.skip_reason = "MMSI non fourni";
+  for (auto* s : {&anfr, &ais}) {
+    if (s->skip_reason.empty() && !s->source) s->skip_reason = "Source non configurée";
+    if (!s->skip_reason.empty()) s->source = nullptr;
+    out.push_back(std::move(*s));
+  }
+  return out;
+}
+
+json::object SourceState(const std::string& name, const std::string& status, json::value latency, json::value reason) {
+  return {{"name", name}, {"status", status}, {"latency_ms", latency}, {"reason", reason}};
+}
+
+const char* StatusText(SourceStatus s) {
+  switch (s) {
+    case SourceStatus::kSuccess: return "success";
+    case SourceStatus::kEmpty: return "empty";
+    case SourceStatus::kError: return "error";
+  }
+  return "error";
+}
+
+struct Outcome {
+  RegisterAnswer answer;
+  std::int64_t latency_ms = 0;
+};
+
+// Runs the configured sources side by side; each is bounded by its own time-out.
+std::vector<std::optional<Outcome>> RunSources(const std::vector<Planned>& plan) {
+  auto timeout = Providers().source_timeout;
+  std::vector<std::future<Outcome>> running;
+  for (const auto& p : plan) {
+    if (!p.source) {
+      running.emplace_back();
+      continue;
+    }
+    running.push_back(std::async(std::launch::async, [source = p.source, query = p.query, timeout] {
+      auto start = std::chrono::steady_clock::now();
+      Outcome o;
+      try {
+        o.answer = source->Lookup(query, timeout);
+      } catch (const std::exception&) {
+        o.answer = {SourceStatus::kError, {}, "Réponse illisible de la source."};
+      }
+      o.latency_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      return o;
+    }));
+  }
+  std::vector<std::optional<Outcome>> out;
+  for (auto& f : running) {
+    if (!f.valid()) {
+      out.emplace_back();
+      continue;
+    }
+    Outcome o = f.get();
+    if (o.latency_ms > (timeout + 1s).count()) o.answer = {SourceStatus::kError, {}, "Délai dépassé."};
+    out.emplace_back(std::move(o));
+  }
+  return out;
+}
+
+// A found value is kept only when it fits the boat record's own rules.
+std::optional<json::value> CleanValue(const std::string& field, const json::value& v) {
+  if (v.is_null() || (v.is_string() && v.as_string().empty())) return std::nullopt;
+  const auto* f = BoatResource()->FindField(field);
+  if (!f) return std::nullopt;
+  json::object one{{field, v}};
+  BoatResource()->prepare(one, nullptr);
+  http::FieldErrors errors;
+  if (!resource::ConvertField(*f, one.at(field), errors)) return std::nullopt;
+  return one.at(field);
+}
+
+struct Merged {
+  json::object draft, draft_sources;
+  json::array warnings;
+};
+
+Merged Merge(const RegisterQuery& q, const std::vector<Planned>& plan, const std::vector<std::optional<Outcome>>& outcomes) {
+  Merged m;
+  for (auto [key, code] : {std::pair{"mmsi", &q.mmsi}, std::pair{"eni", &q.eni}})
+    if (*code) {
+      m.draft[key] = **code;
+      m.draft_sources[key] = {{"source", kTypedSource}};
+    }
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (!outcomes[i] || outcomes[i]->answer.status != SourceStatus::kSuccess) continue;
+    const auto& fields = outcomes[i]->answer.fields;
+    for (const char* key : kDraftFields) {
+      const auto* found = fields.if_contains(key);
+      if (!found) continue;
+      auto value = CleanValue(key, *found);
+      if (!value) continue;
+      if (auto* earlier = m.draft.if_contains(key)) {
+        // The first source to give a field keeps it; a typed code that a register contradicts is
+        // worth a warning.
+        bool typed = m.draft_sources.at(key).at("source") == kTypedSource;
+        if (typed && *earlier != *value)
+          m.warnings.emplace_back(plan[i].name + " indique un autre " + (std::string(key) == "mmsi" ? "MMSI" : "ENI") +
+                                  " (" + std::string(value->as_string()) + ") que celui saisi.");
+        continue;
+      }
+      m.draft[key] = *value;
+      m.draft_sources[key] = {{"source", plan[i].name}};
+    }
+    if (const auto* dest = fields.if_contains("current_destination"); dest && dest->is_string() && !m.draft.contains("current_destination")) {
+      m.draft["current_destination"] = json::string(dest->as_string().subview(0, std::min<std::size_t>(200, dest->as_string().size())));
+      m.draft_sources["current_destination"] = {{"source", plan[i].name}};
+    }
+  }
+  return m;
+}
+
+json::array ParseArray(const std::string& text) {
+  auto v = json::parse(text);
+  return v.is_array() ? v.as_array() : json::array();
+}
+
+json::object Start(Context& ctx, const json::object& body) {
+  http::FieldErrors errors;
+  RegisterQuery q{Code(body, "mmsi", 9, errors), Code(body, "eni", 8, errors)};
+  errors.ThrowIfAny();
+  if (!q.mmsi && !q.eni) {
+    errors.Add("mmsi", "Saisissez un MMSI (9 chiffres) ou un ENI (8 chiffres).");
+    errors.ThrowIfAny();
+  }
+  std::string boat_id;
+  if (const auto* b = body.if_contains("boat_id"); b && b->is_string()) {
+    boat_id = std::string(b->as_string());
+    RequireBoat(ctx, boat_id);
+  }
+  auto plan = PlanSources(q);
+  json::array states;
+  for (const auto& p : plan)
+    states.push_back(p.source ? SourceState(p.name, "pending", nullptr, nullptr)
+                              : SourceState(p.name, "skipped", nullptr, json::string(p.skip_reason)));
+
+  auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  std::string id = NewUuid(), created = FormatIso(now);
+  std::string deadline = FormatIso(now + Providers().source_timeout + kJobGrace);
+  auto& db = ctx.db();
+  db.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?",
+           {ctx.OrgId(), FormatIso(now - std::chrono::hours(24))});
+  db.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "
+           "warnings, done, error, deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '{}', '{}', '[]', FALSE, "
+           "NULL, ?, ?, ?)",
+           {id, ctx.OrgId(), ctx.user().user_id, q.mmsi, q.eni, boat_id, json::serialize(states), deadline, created, created});
+
+  // The sources run outside any transaction; the row shows them pending meanwhile.
+  auto outcomes = RunSources(plan);
+  bool tried = false, all_failed = true;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (!outcomes[i]) continue;
+    const auto& a = outcomes[i]->answer;
+    tried = true;
+    all_failed = all_failed && a.status == SourceStatus::kError;
+    states[i] = SourceState(plan[i].name, StatusText(a.status), outcomes[i]->latency_ms,
+                            a.reason.empty() ? json::value(nullptr) : json::value(a.reason));
+  }
+  Merged m = Merge(q, plan, outcomes);
+  bool found = m.draft_sources.size() > static_cast<std::size_t>(q.mmsi.has_value() + q.eni.has_value());
+  if (!found) m.warnings.emplace_back("Aucune information trouvée : le bateau sera créé avec les codes saisis, à compléter.");
+  json::value error = tried && all_failed ? json::value("Les registres n'ont pas pu être interrogés. Réessayez plus tard.")
+                                          : json::value(nullptr);
+  db.Query("UPDATE boat_lookups SET sources = ?, draft = ?, draft_sources = ?, warnings = ?, done = TRUE, error = ?, "
+           "updated_at = ? WHERE id = ? AND organization_id = ?",
+           {json::serialize(states), json::serialize(m.draft), json::serialize(m.draft_sources), json::serialize(m.warnings),
+            db::Value::FromJson(error), NowIso(), id, ctx.OrgId()});
+  return {{"pending_id", id}};
+}
+
+// Closes a job whose deadline passed while sources were still pending.
+void CloseIfOverdue(Context& ctx, const db::Row& row) {
+  if (row["done"].AsBool() || row["deadline_at"].AsString() > NowIso()) return;
+  json::array states = ParseArray(row["sources"].AsString());
+  for (auto& s : states)
+    if (s.at("status") == "pending") s = SourceState(std::string(s.at("name").as_string()), "error", nullptr, "Délai dépassé.");
+  ctx.db().Query("UPDATE boat_lookups SET sources = ?, done = TRUE, updated_at = ? WHERE id = ? AND organization_id = ? AND done = FALSE",
+                 {json::serialize(states), NowIso(), row["id"].AsString(), ctx.OrgId()});
+}
+
+db::Row LoadJob(Context& ctx, const std::string& id) {
+  auto rows = ctx.db().Query(
+      "SELECT id, mmsi, eni, boat_id, sources, draft, draft_sources, warnings, done, error, deadline_at FROM boat_lookups "
+      "WHERE id = ? AND organization_id = ?",
+      {id, ctx.OrgId()});
+  if (rows.empty()) throw ApiError::NotFound();
+  return rows.rows[0];
+}
+
+json::object Poll(Context& ctx, const std::string& id) {
+  CloseIfOverdue(ctx, LoadJob(ctx, id));
+  db::Row row = LoadJob(ctx, id);
+  json::object draft = json::parse(row["draft"].AsString()).as_object();
+  auto code = [&](const char* key) -> std::optional<std::string> {
+    if (const auto* v = draft.if_contains(key); v && v->is_string()) return std::string(v->as_string());
+    return std::nullopt;
+  };
+  bool done = row["done"].AsBool();
+  json::array conflicts;
+  for (const auto& c : FindIdentityConflicts(ctx.db(), ctx.OrgId(), code("mmsi"), code("eni"), row["boat_id"].AsString())) {
+    json::object o{{"type", c.type}, {"field", c.field}};
+    if (c.type == "already_in_org") {
+      o["boat_id"] = c.boat_id;
+      o["boat_name"] = c.boat_name;
+    }
+    conflicts.push_back(std::move(o));
+  }
+  bool failed = !row["error"].IsNull();
+  return {{"done", done},
+          {"error", row["error"].ToJson()},
+          {"sources", ParseArray(row["sources"].AsString())},
+          {"draft", std::move(draft)},
+          {"draft_sources", json::parse(row["draft_sources"].AsString())},
+          {"warnings", ParseArray(row["warnings"].AsString())},
+          {"conflicts", conflicts},
+          {"can_create", done && !failed && conflicts.empty()}};
+}
+
+}  // namespace
+
+void RegisterLookupRoutes(http::Router& router) {
+  router.Add({.method = "POST",
+              .path = "/api/boats/lookup/start",
+              .handler = [](Request& req, Context& ctx) {
+                RequireLookupRight(ctx);
+                return Response::Json(Start(ctx, req.Json()), 201);
+              },
+              .transactional = false});
+  router.Add({"GET", "/api/boats/lookup/poll/{pending_id}", http::Auth::kMember, "", [](Request& req, Context& ctx) {
+                RequireLookupRight(ctx);
+                return Response::Json(Poll(ctx, req.Param("pending_id")));
+              }});
+}
+
+}  // namespace halovarde::fleet
