@@ -45,9 +45,10 @@ TEST_F(Engines, ReadingsNeverGoBelowTheLastOne) {
   for (const auto& k : cases) {
     auto res = Reading(engine, k.body);
     EXPECT_EQ(res.status, k.status) << json::serialize(k.body) << " → " << res.body;
-    if (!k.message.empty())
+    if (!k.message.empty()) {
       EXPECT_EQ(res.Json().at("error").at("details").as_object().begin()->value().at(0).as_string(), k.message)
           << json::serialize(k.body);
+    }
   }
   auto history = GetJson("/api/engines/" + engine + "/readings").at("data").as_array();
   ASSERT_EQ(history.size(), 4u);
