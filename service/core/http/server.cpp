@@ -404,7 +404,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
       RemoveUpload();
       return Refuse(400, "BAD_REQUEST", "Adresse de requête invalide.");
     }
-    net::post(server_.workers, [self = shared_from_this(), req] { self->Process(req); });
+    net::post(server_.workers, [self = shared_from_this(), req = std::move(req)]() mutable { self->Process(std::move(req)); });
   }
 
   // Worker thread: multipart decoding (disk I/O) and the handler.
