@@ -14,14 +14,13 @@ using bridge::ArgType;
 using bridge::Args;
 using bridge::Json;
 
-std::string Str(const Args& args, const char* key) { return std::string(args.at(key).as_string()); }
 
 }  // namespace
 
 void RegisterCommands(Host& host) {
   auto& b = *host.bridge;
   b.Register("run_installer", {{"path", ArgType::kString}}, [&host](const Args& args) -> Json {
-    update::RunInstaller(Str(args, "path"), host.config->installer_public_key, update::PlatformInstallerLaunch());
+    update::RunInstaller(bridge::StringArg(args, "path"), host.config->installer_public_key, update::PlatformInstallerLaunch());
     return nullptr;
   });
   b.Register("remote_support_state", {}, [&host](const Args&) -> Json {
@@ -30,13 +29,13 @@ void RegisterCommands(Host& host) {
   b.Register("remote_support_set_choice", {{"enabled", ArgType::kBool}, {"decidedAt", ArgType::kString}},
              [&host](const Args& args) -> Json {
                machine::SetChoice(host.config->remote_support_folder, args.at("enabled").as_bool(),
-                                  Str(args, "decidedAt"));
+                                  bridge::StringArg(args, "decidedAt"));
                return nullptr;
              });
   b.Register("remote_support_set_org", {{"allowed", ArgType::kBool}, {"checkedAt", ArgType::kString}},
              [&host](const Args& args) -> Json {
                machine::SetOrg(host.config->remote_support_folder, args.at("allowed").as_bool(),
-                               Str(args, "checkedAt"));
+                               bridge::StringArg(args, "checkedAt"));
                return nullptr;
              });
   b.RegisterAsync("open_veli", {{"script", ArgType::kString}}, [&host](const Args& args, bridge::Done done) {
@@ -49,7 +48,7 @@ void RegisterCommands(Host& host) {
     // The placement is computed here, on the window's thread; the waiting happens on a worker.
     settings.placement = veli::ComputePlacement(host.shell->CurrentMonitor());
     settings.extra_args = veli::PlatformBrowserArgs();
-    std::thread([settings = std::move(settings), script = Str(args, "script"), done] {
+    std::thread([settings = std::move(settings), script = bridge::StringArg(args, "script"), done] {
       try {
         veli::OpenVeli(settings, script);
         done(Json(nullptr));

@@ -20,7 +20,6 @@ using bridge::Args;
 using bridge::CommandError;
 using bridge::Json;
 
-std::string Str(const Args& args, const char* key) { return std::string(args.at(key).as_string()); }
 bool Flag(const Args& args, const char* key) {
   const Json* v = args.if_contains(key);
   return v && v->is_bool() && v->as_bool();
@@ -62,7 +61,7 @@ Json PathText(const fs::path& p) { return json::string(p.string()); }
 
 void RegisterOpener(Host& host) {
   host.bridge->Register("opener.open_url", {{"url", ArgType::kString}}, [](const Args& args) -> Json {
-    const std::string url = Str(args, "url");
+    const std::string url = bridge::StringArg(args, "url");
     static const char* kSchemes[] = {"http://", "https://", "mailto:", "tel:"};
     bool link = false;
     for (const char* s : kSchemes) link = link || url.rfind(s, 0) == 0;
@@ -100,7 +99,7 @@ void RegisterStore(Host& host) {
     std::vector<bridge::ArgDecl> params = {{"path", ArgType::kString}};
     params.insert(params.end(), extra.begin(), extra.end());
     host.bridge->Register(std::string("store.") + name, params, [&host, op](const Args& args) -> Json {
-      return op(host.store->Load(Str(args, "path")), args);
+      return op(host.store->Load(bridge::StringArg(args, "path")), args);
     });
   };
   add("load", {}, [](json::object&, const Args&) -> Json { return nullptr; });
@@ -137,11 +136,11 @@ void RegisterStore(Host& host) {
   });
   add("length", {}, [](json::object& s, const Args&) -> Json { return s.size(); });
   host.bridge->Register("store.reload", {{"path", ArgType::kString}}, [&host](const Args& args) -> Json {
-    host.store->Reload(Str(args, "path"));
+    host.store->Reload(bridge::StringArg(args, "path"));
     return nullptr;
   });
   host.bridge->Register("store.save", {{"path", ArgType::kString}}, [&host](const Args& args) -> Json {
-    host.store->Save(Str(args, "path"));
+    host.store->Save(bridge::StringArg(args, "path"));
     return nullptr;
   });
 }
@@ -152,8 +151,8 @@ void RegisterHttp(Host& host) {
       {{"url", ArgType::kString}, {"method", ArgType::kString, false}, {"headers", ArgType::kObject, false},
        {"body", ArgType::kString, false}},
       [&host](const Args& args, bridge::Done done) {
-        if (!host.origins->Allows(Str(args, "url"))) {
-          return done(std::string("requête refusée : origine non autorisée ") + Str(args, "url"));
+        if (!host.origins->Allows(bridge::StringArg(args, "url"))) {
+          return done(std::string("requête refusée : origine non autorisée ") + bridge::StringArg(args, "url"));
         }
         std::thread([args, done] {
           try {
@@ -167,7 +166,7 @@ void RegisterHttp(Host& host) {
 
 void RegisterFileSystem(Host& host) {
   auto& b = *host.bridge;
-  auto checked = [&host](const Args& args, const char* key) { return host.folders->Check(Str(args, key)); };
+  auto checked = [&host](const Args& args, const char* key) { return host.folders->Check(bridge::StringArg(args, key)); };
   b.Register("fs.read_file", {{"path", ArgType::kString}},
              [checked](const Args& a) -> Json { return json::string(ToBase64(ReadBytes(checked(a, "path")))); });
   b.Register("fs.read_text_file", {{"path", ArgType::kString}},
@@ -246,9 +245,9 @@ void RegisterPaths(Host& host) {
     return PathText(out.lexically_normal());
   });
   b.Register("path.dirname", {{"path", ArgType::kString}},
-             [](const Args& a) -> Json { return PathText(fs::path(Str(a, "path")).parent_path()); });
+             [](const Args& a) -> Json { return PathText(fs::path(bridge::StringArg(a, "path")).parent_path()); });
   b.Register("path.basename", {{"path", ArgType::kString}},
-             [](const Args& a) -> Json { return PathText(fs::path(Str(a, "path")).filename()); });
+             [](const Args& a) -> Json { return PathText(fs::path(bridge::StringArg(a, "path")).filename()); });
 }
 
 void RegisterAppInfo(Host& host) {
@@ -266,16 +265,16 @@ void RegisterSecrets(Host& host) {
   };
   auto& b = *host.bridge;
   b.Register("secure.set", {{"key", ArgType::kString}, {"value", ArgType::kString}}, [guarded](const Args& a) -> Json {
-    return guarded([&]() -> Json { platform::SecretSet(Str(a, "key"), Str(a, "value")); return nullptr; });
+    return guarded([&]() -> Json { platform::SecretSet(bridge::StringArg(a, "key"), bridge::StringArg(a, "value")); return nullptr; });
   });
   b.Register("secure.get", {{"key", ArgType::kString}}, [guarded](const Args& a) -> Json {
     return guarded([&]() -> Json {
-      auto v = platform::SecretGet(Str(a, "key"));
+      auto v = platform::SecretGet(bridge::StringArg(a, "key"));
       return v ? Json(json::string(*v)) : Json(nullptr);
     });
   });
   b.Register("secure.delete", {{"key", ArgType::kString}}, [guarded](const Args& a) -> Json {
-    return guarded([&]() -> Json { platform::SecretDelete(Str(a, "key")); return nullptr; });
+    return guarded([&]() -> Json { platform::SecretDelete(bridge::StringArg(a, "key")); return nullptr; });
   });
 }
 

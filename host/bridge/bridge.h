@@ -43,6 +43,9 @@ using SyncCommand = std::function<Json(const Args&)>;
 using AsyncCommand = std::function<void(const Args&, Done)>;
 using Poster = std::function<void(std::function<void()>)>;
 
+// The text argument `key` of arguments already validated as text.
+inline std::string StringArg(const Args& args, const char* key) { return std::string(args.at(key).as_string()); }
+
 // The standard error texts of the bridge.
 std::string NotFoundError(std::string_view command);
 std::string InvalidArgError(std::string_view command, std::string_view key, std::string_view problem);

@@ -10,8 +10,6 @@ namespace {
 
 namespace json = boost::json;
 
-std::string Str(const Args& args, const char* key) { return std::string(args.at(key).as_string()); }
-
 std::size_t CollectBody(char* data, std::size_t size, std::size_t n, void* out) {
   static_cast<std::string*>(out)->append(data, size * n);
   return size * n;
@@ -36,8 +34,8 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t n, void* out
 Json Fetch(const Args& args) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw CommandError("HTTP indisponible");
-  const std::string url = Str(args, "url");
-  const std::string method = args.contains("method") ? Str(args, "method") : "GET";
+  const std::string url = StringArg(args, "url");
+  const std::string method = args.contains("method") ? StringArg(args, "method") : "GET";
   std::string body, request_body;
   json::object headers;
   curl_slist* request_headers = nullptr;
@@ -57,7 +55,7 @@ Json Fetch(const Args& args) {
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, request_headers);
   if (args.contains("body")) {
-    request_body = Str(args, "body");
+    request_body = StringArg(args, "body");
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request_body.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(request_body.size()));
   }
