@@ -10,7 +10,7 @@ BUILD_PKGS=(build-essential cmake ninja-build ccache pkg-config git clang
   libgtest-dev libgmock-dev libbenchmark-dev)
 RUN_PKGS=(sqlite3 xdg-utils)
 TEST_PKGS=(postgresql xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools
-  chromium nginx-light wrk curl python3 poppler-utils python3-networkx)
+  chromium nginx-light wrk curl python3 poppler-utils python3-networkx x11-utils xdotool)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi

@@ -354,6 +354,27 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertIn("/veli/Login.html", StandIn.marks)
         close_browser(self.veli_profile)
 
+    def test_message_dialog_waits_for_the_user(self):
+        d = self.driver
+        self.assertEqual(self.invoke("dialog.message", {"title": "Fichier enregistré", "kind": "notice"}),
+                         {"ok": False, "error": "invalid args `message` for command `dialog.message`: "
+                                                "missing required key message"})
+        d.script("""window.__dialog = 'pending';
+            window.__HALOVARDE__.invoke('dialog.message', {title: 'Fichier enregistré',
+              message: 'Enregistré dans votre dossier Téléchargements : bon.pdf', kind: 'info'})
+              .then(() => { window.__dialog = 'closed'; });""")
+        window_id = ""
+        end = time.time() + 10
+        while time.time() < end and not window_id:
+            found = subprocess.run(["xdotool", "search", "--name", "Fichier enregistré"], capture_output=True, text=True)
+            window_id = found.stdout.split()[0] if found.stdout.split() else ""
+            time.sleep(0.1)
+        self.assertTrue(window_id, "no native dialog window")
+        self.assertEqual(self.invoke("app.version")["value"], "2.2.90")  # the page still answers
+        self.assertEqual(d.script("return window.__dialog"), "pending")
+        subprocess.run(["xdotool", "windowfocus", "--sync", window_id, "key", "--clearmodifiers", "Return"], capture_output=True)
+        d.wait_for("return window.__dialog === 'closed'")
+
     def test_storage_survives_a_restart(self):
         d = self.driver
         write = """const done = arguments[0]; localStorage.setItem('halovarde_sync_queue_v2', '[1]');

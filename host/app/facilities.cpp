@@ -250,6 +250,23 @@ void RegisterPaths(Host& host) {
              [](const Args& a) -> Json { return PathText(fs::path(bridge::StringArg(a, "path")).filename()); });
 }
 
+void RegisterDialog(Host& host) {
+  host.bridge->RegisterAsync(
+      "dialog.message",
+      {{"title", ArgType::kString}, {"message", ArgType::kString}, {"kind", ArgType::kString, false}},
+      [&host](const Args& args, bridge::Done done) {
+        const std::string kind = args.contains("kind") ? bridge::StringArg(args, "kind") : "info";
+        if (kind != "info" && kind != "warning" && kind != "error") {
+          return done(bridge::InvalidArgError("dialog.message", "kind", "expected info, warning or error"));
+        }
+        const auto type = kind == "error"     ? platform::MessageKind::kError
+                          : kind == "warning" ? platform::MessageKind::kWarning
+                                              : platform::MessageKind::kInfo;
+        host.shell->ShowMessage(bridge::StringArg(args, "title"), bridge::StringArg(args, "message"), type,
+                                [done] { done(Json(nullptr)); });
+      });
+}
+
 void RegisterAppInfo(Host& host) {
   host.bridge->Register("app.version", {}, [](const Args&) -> Json { return kVersion; });
   host.bridge->Register("app.name", {}, [](const Args&) -> Json { return kProductName; });
@@ -291,6 +308,7 @@ void RegisterFacilities(Host& host) {
   RegisterHttp(host);
   RegisterFileSystem(host);
   RegisterPaths(host);
+  RegisterDialog(host);
   RegisterAppInfo(host);
   RegisterSecrets(host);
 }

@@ -39,6 +39,8 @@ using ReplyFn = std::function<void(std::string json)>;
 // A bridge message from a page: the page's URL, the message text, and how to answer it.
 using MessageHandler = std::function<void(std::string_view page_url, std::string_view message, ReplyFn reply)>;
 
+enum class MessageKind { kInfo, kWarning, kError };
+
 struct ShellOptions {
   // The application identifier: names the web view's data folders (local storage, IndexedDB,
   // cache) and the window's class.
@@ -62,6 +64,10 @@ class Shell {
   // Opens the window and starts loading its start page. Throws std::runtime_error on failure.
   virtual void CreateWindow(const WindowConfig& config) = 0;
   virtual std::optional<MonitorInfo> CurrentMonitor() = 0;
+  // Shows a native message dialog over the window (an OK button); `dismissed` runs on the main
+  // thread once the user closes it. Does not block the loop.
+  virtual void ShowMessage(const std::string& title, const std::string& message, MessageKind kind,
+                           std::function<void()> dismissed) = 0;
   // Runs the event loop until the window closes or Quit; returns the exit code.
   virtual int Run() = 0;
   virtual void Quit(int exit_code) = 0;

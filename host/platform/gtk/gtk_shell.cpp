@@ -132,6 +132,26 @@ class GtkShell final : public Shell {
     return MonitorInfo{r.x * scale, r.y * scale, r.width * scale, r.height * scale, double(scale)};
   }
 
+  void ShowMessage(const std::string& title, const std::string& message, MessageKind kind,
+                   std::function<void()> dismissed) override {
+    const GtkMessageType type = kind == MessageKind::kError     ? GTK_MESSAGE_ERROR
+                                : kind == MessageKind::kWarning ? GTK_MESSAGE_WARNING
+                                                                : GTK_MESSAGE_INFO;
+    GtkWidget* dialog = gtk_message_dialog_new(window_ ? GTK_WINDOW(window_) : nullptr,
+                                               GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+                                               GTK_BUTTONS_OK, "%s", title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    auto* callback = new std::function<void()>(std::move(dismissed));
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer data) {
+                            gtk_widget_destroy(GTK_WIDGET(d));
+                            (*static_cast<std::function<void()>*>(data))();
+                          }),
+                          callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+                          GConnectFlags(0));
+    gtk_widget_show(dialog);
+  }
+
   int Run() override {
     gtk_main();
     return exit_code_;

@@ -109,6 +109,18 @@ class WinShell final : public Shell {
     return MonitorInfo{r.left, r.top, r.right - r.left, r.bottom - r.top, dpi_x / 96.0};
   }
 
+  void ShowMessage(const std::string& title, const std::string& message, MessageKind kind,
+                   std::function<void()> dismissed) override {
+    const UINT icon = kind == MessageKind::kError     ? MB_ICONERROR
+                      : kind == MessageKind::kWarning ? MB_ICONWARNING
+                                                      : MB_ICONINFORMATION;
+    // The box runs its own modal loop; posting it lets the caller's reply path finish first.
+    Post([this, title, message, icon, dismissed = std::move(dismissed)] {
+      MessageBoxW(hwnd_, Wide(message).c_str(), Wide(title).c_str(), MB_OK | icon);
+      dismissed();
+    });
+  }
+
   int Run() override {
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
