@@ -1,18 +1,66 @@
-// The root of the application. Pages are loaded lazily, one module each.
-import { lazy, Suspense } from 'react';
-import { useTranslation } from 'react-i18next';
+// The root of the application: the route table drawn with its guards and frames. Shell pages
+// sit inside the signed-in frame (side navigation, banners, overlays); bare pages stand alone.
+import type { ReactNode } from 'react';
+import { BrowserRouter, Navigate, Route, Routes } from 'react-router';
+import { BatelierRedirect, RequireAuth, StartRedirect } from './core/session/guards';
+import { AppShell } from './core/shell/app-shell';
+import { ErrorBoundary } from './core/shell/error-boundary';
+import { DialogHost } from './core/shell/dialogs';
+import { PageHost } from './core/shell/page-host';
+import { kPageRoutes, kRedirects, type Guard, type PageRoute } from './core/shell/route-table';
+import { ToastHost } from './core/ui/toast';
 
-const HomePage = lazy(() => import('./core/home-page'));
+function guarded(guard: Guard, element: ReactNode): ReactNode {
+  switch (guard.kind) {
+    case 'none':
+      return element;
+    case 'signedIn':
+      return <RequireAuth>{element}</RequireAuth>;
+    case 'permission':
+      return <RequireAuth permission={guard.permission}>{element}</RequireAuth>;
+    case 'anyPermission':
+      return <RequireAuth anyPermission={guard.anyPermission}>{element}</RequireAuth>;
+  }
+}
 
-function Loading() {
-  const { t } = useTranslation();
-  return <div className="hv-home hv-muted">{t('app.loading')}</div>;
+function routesOf(frame: PageRoute['frame'], wrap: (route: PageRoute, page: ReactNode) => ReactNode) {
+  return kPageRoutes
+    .filter((route) => route.frame === frame)
+    .flatMap((route) =>
+      route.paths.map((path) => (
+        <Route key={path} path={path} element={wrap(route, <PageHost page={route.page} remountOn={route.remountOn} />)} />
+      )),
+    );
+}
+
+export function AppRoutes() {
+  return (
+    <Routes>
+      {routesOf('bare', (route, page) => guarded(route.guard, <ErrorBoundary>{page}</ErrorBoundary>))}
+      <Route
+        element={
+          <RequireAuth>
+            <AppShell />
+          </RequireAuth>
+        }
+      >
+        {routesOf('shell', (route, page) => guarded(route.guard, page))}
+      </Route>
+      {kRedirects.map((redirect) => (
+        <Route key={redirect.path} path={redirect.path} element={<Navigate to={redirect.to} replace />} />
+      ))}
+      <Route path="/batelier/*" element={<BatelierRedirect />} />
+      <Route path="*" element={<StartRedirect />} />
+    </Routes>
+  );
 }
 
 export function App() {
   return (
-    <Suspense fallback={<Loading />}>
-      <HomePage />
-    </Suspense>
+    <BrowserRouter>
+      <AppRoutes />
+      <DialogHost />
+      <ToastHost />
+    </BrowserRouter>
   );
 }

@@ -1,26 +1,47 @@
-// Start-up of the client: translations, the service origin, the query cache and its
-// persistence, the offline queue and the connectivity monitor, then the application.
+// Start-up of the client, in this order: translations and the service origin; the query cache
+// restored from storage and the offline queue told to mark every query stale after a sync; the
+// session's hooks into the API client and the queue; then, on the first display, the global
+// error handlers, the theme, the session restore and the connectivity monitor.
 import { onlineManager, QueryClientProvider } from '@tanstack/react-query';
-import { StrictMode } from 'react';
+import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
 import { resolveApiBase } from './core/api/api-base';
 import { markAllStale, queryClient, restoreQueryCache, startQueryCachePersistence } from './core/api/query-cache';
 import { applyLanguage, detectLanguage } from './core/i18n/i18n';
 import { setAfterSync, startConnectivityMonitor, subscribeOnline } from './core/offline/offline';
+import { session, startSession } from './core/session/session';
+import { installGlobalErrorHandlers } from './core/shell/global-errors';
+import { applySavedTheme } from './core/shell/theme';
+import './core/help/help-entries';
 import { App } from './app';
+
+let booted = false;
+
+function FirstDisplay() {
+  useEffect(() => {
+    if (booted) return;
+    booted = true;
+    installGlobalErrorHandlers();
+    applySavedTheme();
+    void session.hydrate();
+    void resolveApiBase().then(startConnectivityMonitor);
+  }, []);
+  return null;
+}
 
 async function start(): Promise<void> {
   await applyLanguage(detectLanguage()).catch(() => undefined);
-  const baseReady = resolveApiBase();
+  void resolveApiBase();
   restoreQueryCache(queryClient);
   startQueryCachePersistence(queryClient);
   setAfterSync(() => void markAllStale(queryClient));
   onlineManager.setEventListener((setOnline) => subscribeOnline(setOnline));
-  void baseReady.then(startConnectivityMonitor);
+  startSession();
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
+        <FirstDisplay />
         <App />
       </QueryClientProvider>
     </StrictMode>,

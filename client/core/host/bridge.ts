@@ -28,6 +28,9 @@ export const kHostFacility = {
   storeDelete: 'store.delete',
   storeSave: 'store.save',
   appVersion: 'app.version',
+  secureGet: 'secure.get',
+  secureSet: 'secure.set',
+  secureDelete: 'secure.delete',
 } as const;
 
 function bridge(): HostBridge | null {
@@ -101,3 +104,19 @@ export const hostStore = {
 export function hostAppVersion(): Promise<string> {
   return invoke<string>(kHostFacility.appVersion);
 }
+
+/**
+ * The host's protected store (the platform keyring, encrypted for the signed-in account): the
+ * only place where session tokens are kept across runs. Values are texts.
+ */
+export const protectedStore = {
+  get(key: string): Promise<string | null> {
+    return invoke<string | null>(kHostFacility.secureGet, { key });
+  },
+  async set(key: string, value: string): Promise<void> {
+    await invoke(kHostFacility.secureSet, { key, value });
+  },
+  async delete(key: string): Promise<void> {
+    await invoke(kHostFacility.secureDelete, { key });
+  },
+};

@@ -63,10 +63,10 @@ describe('language and formatting', () => {
   });
 
   it('plurals and placeholders', async () => {
-    expect(i18n.t('home.pending', { count: 1 })).toBe("1 saisie en attente d'envoi");
-    expect(i18n.t('home.pending', { count: 3 })).toBe("3 saisies en attente d'envoi");
+    expect(i18n.t('connection_lost.pending', { count: 1 })).toBe('1 action en attente de synchronisation');
+    expect(i18n.t('connection_lost.pending', { count: 3 })).toBe('3 actions en attente de synchronisation');
     await applyLanguage('en');
-    expect(i18n.t('home.pending', { count: 2 })).toBe('2 entries waiting to be sent');
+    expect(i18n.t('connection_lost.pending', { count: 2 })).toBe('2 actions waiting to be synchronised');
     expect(document.documentElement.lang).toBe('en');
   });
 

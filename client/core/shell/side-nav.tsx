@@ -1,0 +1,210 @@
+// The side navigation: logo, help button, user block, the groups (the first always open, the
+// titled ones as an accordion following the current page), counters, and at the bottom the
+// language, voice and theme choices, "La Passe du jour", sign-out and the version.
+import { useEffect, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Link, NavLink, useLocation, useNavigate } from 'react-router';
+import { CLIENT_VERSION } from '../config';
+import { findHelpKey, openHelp } from '../help/help-registry';
+import { setLanguage, type Language } from '../i18n/i18n';
+import { useSession } from '../session/session';
+import { kLanguageChoices } from './languages';
+import { formatCounter, groupOfPath, visibleGroups, type NavGroup, type NavItem } from './nav-items';
+import { useCharterInvolvement, useCounter, useFirmOptions } from './shell-queries';
+import { signOut } from './sign-out';
+import { kThemeChoices, setTheme, useTheme } from './theme';
+import { displayName, initials, roleLabel } from './user-block';
+import { VoiceSelector } from './voice-selector';
+
+function Counter({ item }: { item: NavItem }) {
+  const value = useCounter(item.counter);
+  const text = formatCounter(value);
+  if (!text) return null;
+  return (
+    <span className="hv-nav__counter" data-counter={item.counter}>
+      {text}
+    </span>
+  );
+}
+
+function ItemLink({ item }: { item: NavItem }) {
+  const { t } = useTranslation();
+  return (
+    <li>
+      <NavLink to={item.to} end className={({ isActive }) => ['hv-nav__item', isActive ? 'hv-nav__item--active' : ''].join(' ')}>
+        <span className="hv-nav__icon" aria-hidden="true">
+          {item.icon}
+        </span>
+        <span className="hv-nav__label">{t(item.label)}</span>
+        {item.counter && <Counter item={item} />}
+      </NavLink>
+    </li>
+  );
+}
+
+function Group({ group, open, onToggle }: { group: NavGroup; open: boolean; onToggle(): void }) {
+  const { t } = useTranslation();
+  if (!group.label) {
+    return (
+      <ul className="hv-nav__list" data-group={group.id}>
+        {group.items.map((item) => (
+          <ItemLink key={item.to} item={item} />
+        ))}
+      </ul>
+    );
+  }
+  return (
+    <div className="hv-nav__group" data-group={group.id}>
+      <button type="button" className="hv-nav__group-title" aria-expanded={open} onClick={onToggle}>
+        <span>{t(group.label)}</span>
+        <span aria-hidden="true" className="hv-nav__chevron">
+          {open ? '▾' : '▸'}
+        </span>
+      </button>
+      {open && (
+        <ul className="hv-nav__list">
+          {group.items.map((item) => (
+            <ItemLink key={item.to} item={item} />
+          ))}
+        </ul>
+      )}
+    </div>
+  );
+}
+
+function useNavGroups(): NavGroup[] {
+  const user = useSession((s) => s.user);
+  const organization = useSession((s) => s.organization);
+  const permissions = useSession((s) => s.permissions);
+  const orgType = organization?.type ?? null;
+  const charter = useCharterInvolvement(!!user);
+  const firmOptions = useFirmOptions(orgType, !!user);
+  return useMemo(
+    () => visibleGroups({ orgType, role: user?.role ?? null, permissions, charter, firmOptions }),
+    [orgType, user?.role, permissions, charter, firmOptions],
+  );
+}
+
+function UserBlock() {
+  const user = useSession((s) => s.user);
+  const roles = useSession((s) => s.roles);
+  if (!user) return null;
+  return (
+    <Link to="/profil" className="hv-user" data-help="profil">
+      <span className="hv-user__avatar" aria-hidden="true">
+        {initials(user)}
+      </span>
+      <span className="hv-user__text">
+        <span className="hv-user__name">{displayName(user)}</span>
+        <span className="hv-user__role">{roleLabel(user, roles)}</span>
+      </span>
+    </Link>
+  );
+}
+
+function LanguageSelector() {
+  const { t, i18n } = useTranslation();
+  return (
+    <label className="hv-nav__select">
+      <span className="hv-visually-hidden">{t('shell.language')}</span>
+      <select value={i18n.language} onChange={(e) => void setLanguage(e.target.value as Language)} data-testid="language-select">
+        {kLanguageChoices.map((choice) => (
+          <option key={choice.code} value={choice.code}>
+            {choice.flag} {choice.name}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+const kThemeIcons = { light: '☀️', dark: '🌙', system: '🖥️' } as const;
+
+function ThemeButtons() {
+  const { t } = useTranslation();
+  const { choice, prefersDark } = useTheme();
+  const label = (option: (typeof kThemeChoices)[number]) =>
+    option === 'system' ? t('theme.system', { pref: t(prefersDark ? 'theme.pref_dark' : 'theme.pref_light') }) : t(`theme.${option}`);
+  return (
+    <div className="hv-theme-buttons" role="group" aria-label={t('theme.label')}>
+      {kThemeChoices.map((option) => (
+        <button
+          key={option}
+          type="button"
+          className={['hv-icon-btn', choice === option ? 'hv-icon-btn--active' : ''].join(' ')}
+          aria-pressed={choice === option}
+          title={label(option)}
+          aria-label={label(option)}
+          data-theme-choice={option}
+          onClick={() => setTheme(option)}
+        >
+          {kThemeIcons[option]}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function SideNav() {
+  const { t } = useTranslation();
+  const { pathname } = useLocation();
+  const navigate = useNavigate();
+  const groups = useNavGroups();
+  const current = groupOfPath(pathname, groups);
+  const [open, setOpen] = useState<string | null>(current);
+  useEffect(() => {
+    if (current) setOpen(current);
+  }, [current, pathname]);
+  const hasHelp = findHelpKey(pathname) !== null;
+
+  return (
+    <nav className="hv-nav" aria-label={t('shell.navigation')}>
+      <div className="hv-nav__top">
+        <Link to="/armateur" className="hv-nav__logo">
+          <img src="/svg/03_icon.svg" alt="" width={28} height={28} />
+          <span>Halovarde</span>
+        </Link>
+        <button
+          type="button"
+          className="hv-icon-btn hv-help-button"
+          title={hasHelp ? t('help.button_title') : t('help.button_unavailable')}
+          aria-label={hasHelp ? t('help.button_title') : t('help.button_unavailable')}
+          onClick={() => openHelp(pathname)}
+          data-testid="help-button"
+        >
+          ?
+        </button>
+      </div>
+      <UserBlock />
+      <div className="hv-nav__groups">
+        {groups.map((group) => (
+          <Group key={group.id} group={group} open={open === group.id} onToggle={() => setOpen(open === group.id ? null : group.id)} />
+        ))}
+      </div>
+      <div className="hv-nav__bottom">
+        <LanguageSelector />
+        <VoiceSelector />
+        <ThemeButtons />
+        <Link to="/armateur/jeu" className="hv-nav__item">
+          <span className="hv-nav__icon" aria-hidden="true">
+            🧩
+          </span>
+          {t('nav.game')}
+        </Link>
+        <button
+          type="button"
+          className="hv-nav__item hv-nav__signout"
+          onClick={async () => {
+            if (await signOut()) navigate('/login', { replace: true });
+          }}
+        >
+          <span className="hv-nav__icon" aria-hidden="true">
+            🚪
+          </span>
+          {t('shell.sign_out')}
+        </button>
+        <div className="hv-nav__version">v{CLIENT_VERSION}</div>
+      </div>
+    </nav>
+  );
+}
