@@ -2,13 +2,14 @@
 import { useTranslation } from 'react-i18next';
 import { Link } from 'react-router';
 import { Card } from '../ui/card';
+import { Icon } from '../ui/icons';
 import { PublicFrame } from './public-frame';
 import { useSession } from './session';
 
 const kFirstSteps = [
-  { key: 'first_voyage', to: '/armateur/voyages', permission: 'voyage:view', icon: '🚢' },
-  { key: 'add_captain', to: '/armateur/equipe', permission: 'user:create', icon: '🧑‍✈️' },
-  { key: 'setup_boats', to: '/armateur/bateaux', permission: 'boat:view', icon: '⚓' },
+  { key: 'first_voyage', to: '/armateur/voyages', permission: 'voyage:view', icon: 'ship' },
+  { key: 'add_captain', to: '/armateur/equipe', permission: 'user:create', icon: 'users' },
+  { key: 'setup_boats', to: '/armateur/bateaux', permission: 'boat:view', icon: 'anchor' },
 ] as const;
 
 export default function WelcomePage() {
@@ -26,9 +27,9 @@ export default function WelcomePage() {
             {steps.map((step) => (
               <Link key={step.key} to={step.to} className="hv-card-link">
                 <Card>
-                  <span aria-hidden="true" className="hv-card-link__icon">
-                    {step.icon}
-                  </span>{' '}
+                  <span className="hv-card-link__icon">
+                    <Icon name={step.icon} size={22} />
+                  </span>
                   {t(`welcome.${step.key}`)}
                 </Card>
               </Link>

@@ -14,6 +14,7 @@ import { ErrorBoundary } from './error-boundary';
 import { RunningVoyageBanner } from './running-voyage-banner';
 import { useShellOverlays, useShellSlot } from './shell-slots';
 import { SideNav } from './side-nav';
+import { Icon } from '../ui/icons';
 
 function useDeviceReport(): void {
   const userId = useSession((s) => s.user?.id ?? null);
@@ -57,10 +58,10 @@ export function AppShell() {
     <div className={['hv-shell', drawerOpen ? 'hv-shell--drawer-open' : ''].filter(Boolean).join(' ')}>
       <div className="hv-topbar">
         <button type="button" className="hv-icon-btn" aria-label={t('shell.menu')} aria-expanded={drawerOpen} onClick={() => setDrawerOpen(true)}>
-          ☰
+          <Icon name="menu" />
         </button>
         <Link to="/armateur" className="hv-icon-btn" aria-label={t('nav.dashboard')}>
-          🏠
+          <Icon name="house" />
         </Link>
       </div>
       <div className="hv-shell__backdrop" onClick={() => setDrawerOpen(false)} aria-hidden="true" />

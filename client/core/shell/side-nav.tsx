@@ -13,6 +13,7 @@ import { formatCounter, groupOfPath, visibleGroups, type NavGroup, type NavItem 
 import { useCharterInvolvement, useCounter, useFirmOptions } from './shell-queries';
 import { signOut } from './sign-out';
 import { kThemeChoices, setTheme, useTheme } from './theme';
+import { Icon } from '../ui/icons';
 import { displayName, initials, roleLabel } from './user-block';
 import { VoiceSelector } from './voice-selector';
 
@@ -32,8 +33,8 @@ function ItemLink({ item }: { item: NavItem }) {
   return (
     <li>
       <NavLink to={item.to} end className={({ isActive }) => ['hv-nav__item', isActive ? 'hv-nav__item--active' : ''].join(' ')}>
-        <span className="hv-nav__icon" aria-hidden="true">
-          {item.icon}
+        <span className="hv-nav__icon">
+          <Icon name={item.icon} />
         </span>
         <span className="hv-nav__label">{t(item.label)}</span>
         {item.counter && <Counter item={item} />}
@@ -118,7 +119,7 @@ function LanguageSelector() {
   );
 }
 
-const kThemeIcons = { light: '☀️', dark: '🌙', system: '🖥️' } as const;
+const kThemeIcons = { light: 'sun', dark: 'moon', system: 'monitor' } as const;
 
 function ThemeButtons() {
   const { t } = useTranslation();
@@ -138,7 +139,7 @@ function ThemeButtons() {
           data-theme-choice={option}
           onClick={() => setTheme(option)}
         >
-          {kThemeIcons[option]}
+          <Icon name={kThemeIcons[option]} />
         </button>
       ))}
     </div>
@@ -172,7 +173,7 @@ export function SideNav() {
           onClick={() => openHelp(pathname)}
           data-testid="help-button"
         >
-          ?
+          <Icon name="help" />
         </button>
       </div>
       <UserBlock />
@@ -186,8 +187,8 @@ export function SideNav() {
         <VoiceSelector />
         <ThemeButtons />
         <Link to="/armateur/jeu" className="hv-nav__item">
-          <span className="hv-nav__icon" aria-hidden="true">
-            🧩
+          <span className="hv-nav__icon">
+            <Icon name="puzzle" />
           </span>
           {t('nav.game')}
         </Link>
@@ -198,8 +199,8 @@ export function SideNav() {
             if (await signOut()) navigate('/login', { replace: true });
           }}
         >
-          <span className="hv-nav__icon" aria-hidden="true">
-            🚪
+          <span className="hv-nav__icon">
+            <Icon name="logout" />
           </span>
           {t('shell.sign_out')}
         </button>
