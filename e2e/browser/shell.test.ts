@@ -1,16 +1,17 @@
 // The built client as the service serves it: the page shell, the typeface, the lazily loaded
-// home page and what it says about the service.
+// pages, the routes that resolve without a session, and the saved language.
 import { describe, expect, it } from 'vitest';
 import { useBrowser } from '../support/page.ts';
 
 describe('page shell', () => {
   const fx = useBrowser();
 
-  it('serves the shell with its identity, typeface and lazily loaded home', async () => {
+  it('serves the shell with its identity and typeface, and sends a visitor to the lazily loaded sign-in page', async () => {
     const requested: string[] = [];
     fx.page.on('request', (request) => requested.push(request.url()));
     await fx.page.goto(`${fx.serviceOrigin}/`);
-    await expect.poll(() => fx.page.textContent('[role=status]'), { timeout: 15_000 }).toBe('Service joignable');
+    await expect.poll(() => fx.page.textContent('h1'), { timeout: 15_000 }).toBe('Connexion à Halovarde');
+    expect(new URL(fx.page.url()).pathname).toBe('/login');
 
     const shell = await fx.page.evaluate(() => ({
       lang: document.documentElement.lang,
@@ -30,7 +31,7 @@ describe('page shell', () => {
       module: expect.stringMatching(/^\/assets\/.+\.js$/),
       style: expect.stringMatching(/^\/assets\/.+\.css$/),
     });
-    expect(requested.some((url) => /\/assets\/home-page-[^/]+\.js$/.test(url))).toBe(true);
+    expect(requested.some((url) => /\/assets\/login-page-[^/]+\.js$/.test(url))).toBe(true);
     expect(requested.every((url) => url.startsWith(fx.serviceOrigin))).toBe(true);
 
     const font = await fx.page.evaluate(async () => {
@@ -41,25 +42,32 @@ describe('page shell', () => {
     const fontResponse = await fx.page.request.get(`${fx.serviceOrigin}/fonts/geist/Geist-Variable.woff2`);
     expect(fontResponse.status()).toBe(200);
     expect((await fontResponse.body()).subarray(0, 4).toString('latin1')).toBe('wOF2');
-    const icon = await fx.page.request.get(`${fx.serviceOrigin}/svg/03_icon.svg`);
-    expect(icon.status()).toBe(200);
   });
 
-  it('answers a client route with the shell', async () => {
-    await fx.page.goto(`${fx.serviceOrigin}/armateur/voyages`);
-    await expect.poll(() => fx.page.textContent('h1')).toBe('Halovarde');
+  it.each([
+    ['/armateur/voyages', '/login', 'Connexion à Halovarde'],
+    ['/batelier/voyages/12?tab=log', '/login', 'Connexion à Halovarde'],
+    ['/cgv', '/login', 'Connexion à Halovarde'],
+    ['/page-inconnue', '/login', 'Connexion à Halovarde'],
+    ['/diag', '/diag', 'Diagnostic réseau'],
+    ['/mentions-legales', '/mentions-legales', 'Mentions légales'],
+  ])('without a session %s resolves to %s', async (path, landing, heading) => {
+    await fx.page.goto(`${fx.serviceOrigin}${path}`);
+    await expect.poll(() => fx.page.textContent('h1'), { timeout: 15_000 }).toBe(heading);
+    expect(new URL(fx.page.url()).pathname).toBe(landing);
   });
 
-  it('says the service is unreachable when its health check fails', async () => {
-    await fx.page.route('**/health', (route) => route.abort('connectionrefused'));
-    await fx.page.goto(`${fx.serviceOrigin}/`);
-    await expect.poll(() => fx.page.textContent('[role=status]'), { timeout: 15_000 }).toBe('Service injoignable');
+  it('probes the service from the diagnostics page', async () => {
+    await fx.page.goto(`${fx.serviceOrigin}/diag`);
+    await expect.poll(() => fx.page.textContent('.hv-card'), { timeout: 15_000 }).toContain('2.2.90');
+    // The page is served by the service at its own origin: no candidate list, nothing to probe.
+    expect(await fx.page.textContent('body')).toContain("Aucune URL API n'est configurée");
   });
 
   it('shows the saved language', async () => {
     await fx.context.addInitScript(() => localStorage.setItem('halovarde_locale', 'de'));
     await fx.page.goto(`${fx.serviceOrigin}/`);
-    await expect.poll(() => fx.page.textContent('[role=status]'), { timeout: 15_000 }).toBe('Dienst erreichbar');
+    await expect.poll(() => fx.page.textContent('h1'), { timeout: 15_000 }).toBe('Bei Halovarde anmelden');
     expect(await fx.page.evaluate(() => document.documentElement.lang)).toBe('de');
   });
 });

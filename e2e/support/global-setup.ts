@@ -12,7 +12,12 @@ import { freePort, repoRoot, startHangingServer, startService } from './processe
 export interface E2eContext {
   serviceOrigin: string;
   hangingOrigin: string;
+  /** The password of every demo member (see `seed-demo`). */
+  demoPassword: string;
 }
+
+/** Every demo member signs in with this password in the browser tests. */
+export const kDemoPassword = 'e2e-demo-password-2025';
 
 declare module 'vitest' {
   export interface ProvidedContext {
@@ -37,8 +42,8 @@ export default async function setup(project: TestProject) {
   const serviceOrigin = `http://127.0.0.1:${port}`;
   await builtClient(clientDir);
   await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
-  const service = await startService({ clientDir, port });
-  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin });
+  const service = await startService({ clientDir, port, demoPassword: kDemoPassword });
+  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, demoPassword: kDemoPassword });
   return async () => {
     await service.stop();
     await hanging.stop();

@@ -9,6 +9,7 @@ export interface BrowserFixture {
   page: Page;
   serviceOrigin: string;
   hangingOrigin: string;
+  demoPassword: string;
 }
 
 export function useBrowser(): BrowserFixture {

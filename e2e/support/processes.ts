@@ -49,21 +49,34 @@ async function waitForHealth(origin: string, child: ChildProcess, log: () => str
   throw new Error(`service did not answer /health within 20 s:\n${log()}`);
 }
 
-export async function startService(options: { clientDir: string; port?: number }): Promise<RunningService> {
+/**
+ * Creates the demo organisations in the data folder, every demo member with the given password
+ * (`seed-demo --password-stdin`).
+ */
+export async function seedDemo(env: NodeJS.ProcessEnv, password: string): Promise<void> {
+  const child = spawn(serviceBinary(), ['seed-demo', '--password-stdin'], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+  child.stderr?.on('data', (chunk: Buffer) => (output += chunk.toString()));
+  child.stdin?.end(`${password}\n`);
+  const code = await new Promise<number | null>((resolve) => child.once('exit', resolve));
+  if (code !== 0) throw new Error(`seed-demo exited with ${code}:\n${output}`);
+}
+
+export async function startService(options: { clientDir: string; port?: number; demoPassword?: string }): Promise<RunningService> {
   const port = options.port ?? (await freePort());
   const dataDir = mkdtempSync(path.join(tmpdir(), 'halovarde-e2e-data-'));
   const origin = `http://127.0.0.1:${port}`;
   let output = '';
-  const child = spawn(serviceBinary(), ['serve'], {
-    env: {
-      PATH: process.env.PATH ?? '/usr/bin:/bin',
-      HALOVARDE_LISTEN: `127.0.0.1:${port}`,
-      HALOVARDE_DATA_DIR: dataDir,
-      HALOVARDE_CLIENT_DIR: options.clientDir,
-      HALOVARDE_LOG_REQUESTS: process.env.HALOVARDE_E2E_SERVICE_LOG ? '1' : '0',
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const env = {
+    PATH: process.env.PATH ?? '/usr/bin:/bin',
+    HALOVARDE_LISTEN: `127.0.0.1:${port}`,
+    HALOVARDE_DATA_DIR: dataDir,
+    HALOVARDE_CLIENT_DIR: options.clientDir,
+    HALOVARDE_LOG_REQUESTS: process.env.HALOVARDE_E2E_SERVICE_LOG ? '1' : '0',
+  };
+  if (options.demoPassword) await seedDemo(env, options.demoPassword);
+  const child = spawn(serviceBinary(), ['serve'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   // HALOVARDE_E2E_SERVICE_LOG names a file that receives the service's log, requests included.
   const logFile = process.env.HALOVARDE_E2E_SERVICE_LOG;
   const collect = (chunk: Buffer) => {

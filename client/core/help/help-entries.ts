@@ -1,1 +1,5 @@
-// placeholder
+// Every help entry of the client, registered at start. A screen adds its own module here.
+import { registerHelp } from './help-registry';
+import { kShellHelp } from './shell-help';
+
+registerHelp(kShellHelp);

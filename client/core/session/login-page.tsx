@@ -54,7 +54,7 @@ function ForgottenPassword() {
 
   if (!open) {
     return (
-      <button type="button" className="hv-link-button" onClick={() => setOpen(true)}>
+      <button type="button" className="hv-link-button" onClick={() => setOpen(true)} data-help="mot-de-passe-oublie">
         {t('auth.forgot_password')}
       </button>
     );
@@ -181,7 +181,10 @@ export default function LoginPage() {
           <Link to="/confidentialite">{t('auth.privacy')}</Link> · <Link to="/mentions-legales">{t('auth.legal')}</Link>
         </p>
         <p>
-          <Link to="/diag">{t('auth.diag')}</Link> · v{CLIENT_VERSION}
+          <Link to="/diag" data-help="diagnostic-reseau">
+            {t('auth.diag')}
+          </Link>{' '}
+          · v{CLIENT_VERSION}
         </p>
       </footer>
     </PublicFrame>

@@ -91,7 +91,7 @@ function UserBlock() {
   const roles = useSession((s) => s.roles);
   if (!user) return null;
   return (
-    <Link to="/profil" className="hv-user" data-help="profil">
+    <Link to="/profil" className="hv-user" data-help="votre-profil">
       <span className="hv-user__avatar" aria-hidden="true">
         {initials(user)}
       </span>
@@ -177,15 +177,17 @@ export function SideNav() {
         </button>
       </div>
       <UserBlock />
-      <div className="hv-nav__groups">
+      <div className="hv-nav__groups" data-help="menu-de-navigation">
         {groups.map((group) => (
           <Group key={group.id} group={group} open={open === group.id} onToggle={() => setOpen(open === group.id ? null : group.id)} />
         ))}
       </div>
       <div className="hv-nav__bottom">
-        <LanguageSelector />
-        <VoiceSelector />
-        <ThemeButtons />
+        <div className="hv-stack-sm" data-help="langue-et-theme">
+          <LanguageSelector />
+          <VoiceSelector />
+          <ThemeButtons />
+        </div>
         <Link to="/armateur/jeu" className="hv-nav__item">
           <span className="hv-nav__icon">
             <Icon name="puzzle" />
@@ -195,6 +197,7 @@ export function SideNav() {
         <button
           type="button"
           className="hv-nav__item hv-nav__signout"
+          data-help="se-deconnecter"
           onClick={async () => {
             if (await signOut()) navigate('/login', { replace: true });
           }}
