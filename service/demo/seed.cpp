@@ -134,11 +134,11 @@ void SeedBoats(db::Connection& c, const std::string& now) {
       {kBoatMarieJoId, "Marie-Jo", "automoteur", "maintenance", "01012873", "226004410", "FMMJ", 1975, 55, 6.6, 2.5, 650,
        420, 0, "Compiègne", 8010, "ABC", "6DZC", 449, nullptr},
       {kBoatOiseId, "Oise", "pousseur", "active", "01823999", "226013780", "FMOI", 1998, 25, 10, 1.8, 0, 610, 0,
-       "Gennevilliers", 8110, "Mitsubishi", "S6R2", 1632, nullptr},
+       "Gennevilliers", 8430, "Mitsubishi", "S6R2", 1632, nullptr},
       {kBargeSeine12Id, "Seine 12", "barge", "active", "01850012", nullptr, nullptr, 2001, 76.5, 11.4, 3.5, 2500, 0, 0,
-       "Gennevilliers", 8161, nullptr, nullptr, 0, nullptr},
+       "Gennevilliers", 8150, nullptr, nullptr, 0, nullptr},
       {kBargeSeine14Id, "Seine 14", "barge", "laid_up", "01850014", nullptr, nullptr, 2003, 76.5, 11.4, 3.5, 2500, 0, 0,
-       "Gennevilliers", 8161, nullptr, nullptr, 0, nullptr},
+       "Gennevilliers", 8150, nullptr, nullptr, 0, nullptr},
   };
   for (const auto& b : boats) {
     bool barge = std::string_view(b.type) == "barge";

@@ -239,6 +239,23 @@ json::object WithAnalysisDocument(Context& ctx, json::object body) {
   return body;
 }
 
+// The ERI inland ship type must be one of the reference list (when the list is loaded).
+void CheckInlandType(Context& ctx, const json::object& body) {
+  const auto* type = body.if_contains("inland_vessel_type");
+  if (!type || !type->is_number()) return;
+  double code = type->to_number<double>();
+  if (code != std::floor(code)) return;  // refused by the field's own check
+  auto found = ctx.db().Query(
+      "SELECT (SELECT COUNT(*) FROM ref_inland_ship_types) AS listed, "
+      "(SELECT COUNT(*) FROM ref_inland_ship_types WHERE code = ?) AS known",
+      {std::to_string(static_cast<long long>(code))});
+  if (found.rows[0]["listed"].AsInt() > 0 && found.rows[0]["known"].AsInt() == 0) {
+    http::FieldErrors errors;
+    errors.Add("inland_vessel_type", "Type ERI inconnu.");
+    errors.ThrowIfAny();
+  }
+}
+
 template <typename Write>
 json::object GuardUnique(Write&& write) {
   try {
@@ -314,6 +331,7 @@ void RegisterBoatRoutes(http::Router& router) {
               [r](Request& req, Context& ctx) { return Response::Json(RequireBoat(ctx, req.Param("id"))); }});
   router.Add({"POST", "/api/boats", http::Auth::kMember, p.create, [r](Request& req, Context& ctx) {
                 json::object body = WithAnalysisDocument(ctx, req.Json());
+                CheckInlandType(ctx, body);
                 CheckIdentity(ctx, body, nullptr);
                 return Response::Json(GuardUnique([&] { return resource::Create(ctx, *r, body); }), 201);
               }});
@@ -322,6 +340,7 @@ void RegisterBoatRoutes(http::Router& router) {
                 json::object body = req.Json();
                 if (body.contains("ai_analysis_id")) body = WithAnalysisDocument(ctx, std::move(body));
                 else body.erase("source_document_url");
+                CheckInlandType(ctx, body);
                 CheckIdentity(ctx, body, &current);
                 return Response::Json(GuardUnique([&] { return resource::Patch(ctx, *r, req.Param("id"), body); }));
               }});

@@ -43,6 +43,8 @@ TEST_F(BoatRecord, RefusesInvalidFieldsWithAMessagePerField) {
        "La hauteur timonerie levée ne peut être inférieure à la hauteur timonerie baissée."},
       {{{"ai_analysis_id", "00000000-0000-4000-8000-00000000dead"}}, "ai_analysis_id", "Référence introuvable."},
       {{{"colour", "bleu"}}, "colour", "Champ inconnu."},
+      {{{"inland_vessel_type", 8011}}, "inland_vessel_type", "Type ERI inconnu."},
+      {{{"inland_vessel_type", 80.5}}, "inland_vessel_type", "Doit être un nombre entier."},
   };
   for (const auto& k : cases) {
     json::object body = k.body;
@@ -62,6 +64,7 @@ TEST_F(BoatRecord, NormalisesWhatTheFormSends) {
                                   {"flag_country_code", "be"},
                                   {"length_overall", 110.456},
                                   {"engine_power_hp", 800},
+                                  {"inland_vessel_type", 8010},
                                   {"wheelhouse_retractable", false},
                                   {"height_above_keel_cm", 520},
                                   {"height_above_keel_raised_cm", 700},
