@@ -7,10 +7,13 @@ BUILD_PKGS=(build-essential cmake ninja-build ccache pkg-config git clang
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libsqlite3-dev libpq-dev libssl-dev libsodium-dev libcurl4-openssl-dev libspdlog-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libsecret-1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev)
-RUN_PKGS=(sqlite3 xdg-utils)
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcairo2-dev libpango1.0-dev libfontconfig-dev libpoppler-cpp-dev libespeak-ng-dev)
+RUN_PKGS=(sqlite3 xdg-utils fonts-dejavu-core espeak-ng-data)
 TEST_PKGS=(postgresql xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsecret-tools
   chromium nginx-light wrk curl python3 poppler-utils python3-networkx x11-utils xdotool)
+# The mail tests' SMTP server.
+TEST_PKGS+=(python3-aiosmtpd)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi

@@ -25,7 +25,8 @@ App::App(Settings settings)
     : settings_(std::move(settings)),
       secrets_(LoadOrCreateSecrets(settings_)),
       database_(OpenAndMigrate(settings_)),
-      services_{settings_, secrets_, database_, hub_, nullptr} {
+      capabilities_(std::make_unique<Capabilities>(settings_, database_)),
+      services_{settings_, secrets_, database_, hub_, nullptr, capabilities_.get()} {
   if (database_->engine() == db::Engine::kPostgres)
     bridge_ = std::make_unique<live::PgBridge>(hub_, database_, settings_.database_url);
   {
@@ -46,6 +47,7 @@ App::App(Settings settings)
 App::~App() { Stop(); }
 
 void App::RegisterRoutes() {
+  capabilities_->RegisterRoutes(router_);
   auth_->RegisterRoutes(router_);
   commercial::RegisterPartnerRoutes(router_);
   reference::RegisterReferenceRoutes(router_, services_);
@@ -62,17 +64,20 @@ http::Server& App::Start() {
   options.port = settings_.listen_port;
   options.io_threads = settings_.io_threads;
   options.worker_threads = settings_.worker_threads;
-  options.max_json_body_bytes = settings_.max_json_body_bytes;
+  // Photos arrive as base64 JSON (a third larger than the photo).
+  options.max_json_body_bytes = std::max(settings_.max_json_body_bytes, settings_.max_photo_bytes / 3 * 4 + 64 * 1024);
   options.max_upload_bytes = settings_.max_upload_bytes;
   options.log_requests = settings_.log_requests;
   options.temp_dir = settings_.data_dir / "tmp";
   std::filesystem::create_directories(options.temp_dir);
   server_ = std::make_unique<http::Server>(*dispatcher_, hub_, options);
   server_->Start();
+  if (settings_.job_workers > 0) capabilities_->StartJobs(settings_.job_workers);
   return *server_;
 }
 
 void App::Stop() {
+  capabilities_->StopJobs();
   if (server_) server_->Stop();
   server_.reset();
   bridge_.reset();

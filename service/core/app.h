@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 
+#include "core/capabilities.h"
 #include "core/config.h"
 #include "core/context.h"
 #include "core/http/dispatcher.h"
@@ -34,6 +35,7 @@ class App {
   void SetTokenVerifier(TokenVerifier verifier) { services_.verify_token = std::move(verifier); }
   // Sessions, sign-in and account links (its verifier is the one installed by default).
   auth::AuthModule& auth() { return *auth_; }
+  Capabilities& capabilities() { return *capabilities_; }
 
   // Builds the dispatcher and server over the routes declared so far and starts listening.
   http::Server& Start();
@@ -48,6 +50,7 @@ class App {
   std::shared_ptr<db::Database> database_;
   live::Hub hub_;
   std::unique_ptr<live::PgBridge> bridge_;
+  std::unique_ptr<Capabilities> capabilities_;
   Services services_;
   std::unique_ptr<auth::AuthModule> auth_;
   http::Router router_;

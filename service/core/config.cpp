@@ -60,12 +60,24 @@ void WarnUnknownSettings() {
     std::string_view entry(*e);
     if (entry.rfind("HALOVARDE_", 0) != 0) continue;
     std::string name(entry.substr(0, entry.find('=')));
-    if (std::find(known.begin(), known.end(), name) == known.end() && name.rfind("HALOVARDE_TEST_", 0) != 0)
+    const auto& more = CapabilitySettingNames();
+    if (std::find(known.begin(), known.end(), name) == known.end() &&
+        std::find(more.begin(), more.end(), name) == more.end() && name.rfind("HALOVARDE_TEST_", 0) != 0)
       spdlog::warn("unknown setting {} is ignored", name);
   }
 }
 
 }  // namespace
+
+const std::vector<std::string>& CapabilitySettingNames() {
+  static const std::vector<std::string> kNames = {
+      "HALOVARDE_MAX_PHOTO_MB",    "HALOVARDE_FONT_DIR",       "HALOVARDE_JOB_WORKERS",
+      "HALOVARDE_SMTP_URL",        "HALOVARDE_SMTP_USER",      "HALOVARDE_SMTP_PASSWORD",
+      "HALOVARDE_MAIL_FROM",       "HALOVARDE_OUTBOUND_ALLOW", "HALOVARDE_AI_URL",
+      "HALOVARDE_AI_MODEL",        "HALOVARDE_AI_KEY",         "HALOVARDE_AI_BUDGET_CENTS",
+      "HALOVARDE_AI_INPUT_PRICE_CENTS",                        "HALOVARDE_AI_OUTPUT_PRICE_CENTS"};
+  return kNames;
+}
 
 const std::vector<std::string>& KnownSettingNames() {
   static const std::vector<std::string> kNames = {
@@ -98,6 +110,20 @@ Settings LoadSettingsFromEnvironment() {
   s.trusted_proxies = SplitList(Env("HALOVARDE_TRUSTED_PROXIES"));
   s.token_signing_key = Env("HALOVARDE_TOKEN_SIGNING_KEY");
   s.encryption_key = Env("HALOVARDE_ENCRYPTION_KEY");
+  s.max_photo_bytes = Number("HALOVARDE_MAX_PHOTO_MB", 10, 1, 100) * 1024 * 1024;
+  s.font_dir = Env("HALOVARDE_FONT_DIR");
+  s.job_workers = static_cast<unsigned>(Number("HALOVARDE_JOB_WORKERS", 2, 0, 64));
+  s.smtp_url = Env("HALOVARDE_SMTP_URL");
+  s.smtp_user = Env("HALOVARDE_SMTP_USER");
+  s.smtp_password = Env("HALOVARDE_SMTP_PASSWORD");
+  s.mail_from = Env("HALOVARDE_MAIL_FROM", "Halovarde <no-reply@halovarde.invalid>");
+  s.outbound_allow = SplitList(Env("HALOVARDE_OUTBOUND_ALLOW"));
+  s.ai_url = Env("HALOVARDE_AI_URL");
+  s.ai_model = Env("HALOVARDE_AI_MODEL", "gpt-4o-mini");
+  s.ai_key = Env("HALOVARDE_AI_KEY");
+  s.ai_monthly_budget_cents = static_cast<std::int64_t>(Number("HALOVARDE_AI_BUDGET_CENTS", 2000, 0, 100000000));
+  s.ai_input_price_cents_per_mtok = static_cast<std::int64_t>(Number("HALOVARDE_AI_INPUT_PRICE_CENTS", 50, 0, 1000000));
+  s.ai_output_price_cents_per_mtok = static_cast<std::int64_t>(Number("HALOVARDE_AI_OUTPUT_PRICE_CENTS", 150, 0, 1000000));
   WarnUnknownSettings();
   return s;
 }

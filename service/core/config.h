@@ -33,6 +33,23 @@ struct Settings {
   // Secrets; empty means "generated on first start into the data folder".
   std::string token_signing_key;
   std::string encryption_key;
+
+  // Shared capabilities (files, mail, jobs, outbound calls, AI, speech).
+  std::size_t max_photo_bytes = 10 * 1024 * 1024;  // decoded size of one base64 photo
+  std::filesystem::path font_dir;     // extra fonts for generated documents (e.g. Geist)
+  unsigned job_workers = 2;           // 0: this instance runs no background jobs
+  std::string smtp_url;               // smtp://host:port or smtps://host:port; empty: mail stays queued
+  std::string smtp_user;
+  std::string smtp_password;          // never logged
+  std::string mail_from;              // "Halovarde <no-reply@example.org>"
+  // Hosts the outbound guard lets through although internal: "127.0.0.1:8025", "10.1.2.3", "10.0.0.0/8".
+  std::vector<std::string> outbound_allow;
+  std::string ai_url;                 // OpenAI-compatible base URL ending in /v1; empty: no AI
+  std::string ai_model;
+  std::string ai_key;                 // never logged
+  std::int64_t ai_monthly_budget_cents = 2000;  // per organisation unless set otherwise
+  std::int64_t ai_input_price_cents_per_mtok = 50;    // cost accounting, per million tokens
+  std::int64_t ai_output_price_cents_per_mtok = 150;
 };
 
 // The desktop host's page origin, always allowed by CORS.
@@ -43,5 +60,7 @@ Settings LoadSettingsFromEnvironment();
 
 // Names of the recognised environment variables (documented in the README).
 const std::vector<std::string>& KnownSettingNames();
+// The settings of the shared capabilities (files, mail, jobs, outbound calls, AI).
+const std::vector<std::string>& CapabilitySettingNames();
 
 }  // namespace halovarde

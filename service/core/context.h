@@ -15,6 +15,7 @@ namespace halovarde {
 
 struct Settings;
 struct Secrets;
+class Capabilities;
 
 // The signed-in caller, as the token check established it.
 struct Principal {
@@ -37,6 +38,7 @@ struct Services {
   std::shared_ptr<db::Database> database;
   live::Hub& hub;
   TokenVerifier verify_token;  // empty: every token is refused
+  Capabilities* capabilities = nullptr;  // files, jobs, mail, outbound calls, AI, speech
 };
 
 class Context {
