@@ -64,8 +64,9 @@ http::Server& App::Start() {
   options.port = settings_.listen_port;
   options.io_threads = settings_.io_threads;
   options.worker_threads = settings_.worker_threads;
+  options.max_json_body_bytes = settings_.max_json_body_bytes;
   // Photos arrive as base64 JSON (a third larger than the photo).
-  options.max_json_body_bytes = std::max(settings_.max_json_body_bytes, settings_.max_photo_bytes / 3 * 4 + 64 * 1024);
+  options.json_body_limits["/api/uploads/photo-base64"] = settings_.max_photo_bytes / 3 * 4 + 64 * 1024;
   options.max_upload_bytes = settings_.max_upload_bytes;
   options.log_requests = settings_.log_requests;
   options.temp_dir = settings_.data_dir / "tmp";

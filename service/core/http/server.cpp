@@ -353,7 +353,11 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     stream_.expires_after(server_.options.request_timeout);
     boundary_ = MultipartBoundary(std::string(head[bhttp::field::content_type]));
     // A declared length is checked here; a chunked body against the parser's limit as it comes.
-    std::size_t limit = boundary_ ? server_.options.max_upload_bytes : server_.options.max_json_body_bytes;
+    std::size_t json_limit = server_.options.max_json_body_bytes;
+    if (auto it = server_.options.json_body_limits.find(target_.substr(0, target_.find('?')));
+        it != server_.options.json_body_limits.end())
+      json_limit = it->second;
+    std::size_t limit = boundary_ ? server_.options.max_upload_bytes : json_limit;
     if (auto length = header_parser_->content_length(); length && *length > limit)
       return Refuse(413, "PAYLOAD_TOO_LARGE", "La requête est trop volumineuse.");
     if (boundary_) {
@@ -368,7 +372,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
     } else {
       string_parser_.emplace(std::move(*header_parser_));
-      string_parser_->body_limit(server_.options.max_json_body_bytes);
+      string_parser_->body_limit(json_limit);
       bhttp::async_read(stream_, buffer_, *string_parser_,
                         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnBody(ec); });
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ struct ServerOptions {
   unsigned io_threads = 2;
   unsigned worker_threads = 8;
   std::size_t max_json_body_bytes = 2 * 1024 * 1024;
+  // Larger JSON limits for a few exact paths (photos sent as base64).
+  std::map<std::string, std::size_t> json_body_limits;
   std::size_t max_upload_bytes = 64 * 1024 * 1024;
   std::size_t max_header_bytes = 16 * 1024;
   std::filesystem::path temp_dir = std::filesystem::temp_directory_path();

@@ -105,7 +105,7 @@ std::string ContentDisposition(std::string_view disposition, std::string_view fi
   static const char* kHex = "0123456789ABCDEF";
   for (unsigned char c : filename) {
     bool plain = c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '%' && c != ';';
-    ascii.push_back(plain ? static_cast<char>(c) : '_');
+    if ((c & 0xC0) != 0x80) ascii.push_back(plain ? static_cast<char>(c) : '_');  // one '_' per character
     if (IsAttrChar(c)) {
       encoded.push_back(static_cast<char>(c));
     } else {
