@@ -268,6 +268,12 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertEqual(self.invoke("run_installer"), {"ok": False, "error":
                          "invalid args `path` for command `run_installer`: missing required key path"})
         self.assertEqual(self.invoke("app.version"), {"ok": True, "value": "2.2.90"})
+        installer = os.path.join(self.tmp, "Halovarde-update-2.3.0.exe")
+        with open(installer, "w") as f:
+            f.write("#!/bin/sh\ntouch started\n")
+        refused = self.invoke("run_installer", {"path": installer})
+        self.assertFalse(refused["ok"])
+        self.assertTrue(refused["error"].startswith("installeur refusé : "), refused)
 
     def test_remote_support_state_and_consents(self):
         text = self.driver.async_script("""const done = arguments[0];
