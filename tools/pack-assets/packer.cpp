@@ -55,37 +55,51 @@ void AppendLe(std::string& out, T value) {
   for (std::size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
 }
 
-// Manifest line: path \t source \t size \t mtime_ns. Keyed by path.
-std::map<std::string, PackedEntry> ReadPrevious(const fs::path& out) {
-  std::map<std::string, PackedEntry> previous;
+fs::path ManifestOf(const fs::path& out) {
   fs::path manifest = out;
   manifest += ".manifest";
-  std::error_code ec;
-  if (!fs::exists(out, ec) || !fs::exists(manifest, ec)) return previous;
+  return manifest;
+}
+
+// The manifest of the previous pack (line: path \t source \t size \t mtime_ns), without content.
+std::vector<PackedEntry> ReadManifest(const fs::path& out) {
+  std::vector<PackedEntry> entries;
+  std::ifstream in(ManifestOf(out));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    PackedEntry e;
+    std::string size, mtime;
+    if (!std::getline(fields, e.path, '\t') || !std::getline(fields, e.source, '\t') ||
+        !std::getline(fields, size, '\t') || !std::getline(fields, mtime)) {
+      return {};
+    }
+    e.size = std::stoull(size);
+    e.mtime_ns = std::stoll(mtime);
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+bool SameFile(const PackedEntry& a, const PackedEntry& b) {
+  return a.path == b.path && a.source == b.source && a.size == b.size && a.mtime_ns == b.mtime_ns;
+}
+
+// The previous pack's entries with their compressed bytes, keyed by path; empty when unreadable
+// (which only costs a full re-pack).
+std::map<std::string, PackedEntry> ReadPrevious(const fs::path& out, std::vector<PackedEntry> manifest) {
+  std::map<std::string, PackedEntry> previous;
   try {
     const std::string blob = ReadFile(out);
-    auto table = bundle::AssetTable::Parse(
-        {reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()});
-    std::ifstream in(manifest);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      PackedEntry e;
-      std::string size, mtime;
-      if (!std::getline(fields, e.path, '\t') || !std::getline(fields, e.source, '\t') ||
-          !std::getline(fields, size, '\t') || !std::getline(fields, mtime)) {
-        continue;
-      }
-      e.size = std::stoull(size);
-      e.mtime_ns = std::stoll(mtime);
+    auto table = bundle::AssetTable::Parse({reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size()});
+    for (auto& e : manifest) {
       if (const auto* entry = table.Find(e.path)) {
-        e.compressed.assign(reinterpret_cast<const char*>(entry->compressed.data()),
-                            entry->compressed.size());
+        e.compressed.assign(reinterpret_cast<const char*>(entry->compressed.data()), entry->compressed.size());
         previous.emplace(e.path, std::move(e));
       }
     }
   } catch (const std::exception&) {
-    previous.clear();  // an unreadable previous pack only costs a full re-pack
+    previous.clear();
   }
   return previous;
 }
@@ -154,7 +168,14 @@ std::string EncodeBlob(const std::vector<PackedEntry>& entries) {
 
 PackStats PackFolders(const std::vector<fs::path>& folders, const fs::path& out, unsigned threads) {
   std::vector<PackedEntry> entries = ListEntries(folders);
-  std::map<std::string, PackedEntry> previous = ReadPrevious(out);
+  std::error_code ec;
+  std::vector<PackedEntry> manifest = fs::exists(out, ec) ? ReadManifest(out) : std::vector<PackedEntry>{};
+  // Nothing changed: the blob is not even read.
+  if (!manifest.empty() && manifest.size() == entries.size() &&
+      std::equal(entries.begin(), entries.end(), manifest.begin(), SameFile)) {
+    return PackStats{entries.size(), 0, false};
+  }
+  std::map<std::string, PackedEntry> previous = ReadPrevious(out, std::move(manifest));
   std::vector<PackedEntry*> todo;
   for (auto& e : entries) {
     auto it = previous.find(e.path);
@@ -187,19 +208,10 @@ PackStats PackFolders(const std::vector<fs::path>& folders, const fs::path& out,
   for (auto& t : pool) t.join();
   if (failure) std::rethrow_exception(failure);
 
-  PackStats stats{entries.size(), todo.size(), false};
-  const bool same_set = previous.size() == entries.size() &&
-                        std::all_of(entries.begin(), entries.end(),
-                                    [&](const PackedEntry& e) { return previous.count(e.path); });
-  std::error_code ec;
-  if (todo.empty() && same_set && fs::exists(out, ec)) return stats;
   fs::create_directories(out.parent_path(), ec);
   WriteFileAtomically(out, EncodeBlob(entries));
-  fs::path manifest = out;
-  manifest += ".manifest";
-  WriteFileAtomically(manifest, EncodeManifest(entries));
-  stats.written = true;
-  return stats;
+  WriteFileAtomically(ManifestOf(out), EncodeManifest(entries));
+  return PackStats{entries.size(), todo.size(), true};
 }
 
 }  // namespace halovarde::pack
