@@ -20,8 +20,8 @@ std::int64_t UnixNow() {
 
 }  // namespace
 
-AuthModule::AuthModule(Services& services, AuthOptions options)
-    : services_(services), options_(std::move(options)), mailer_(std::make_shared<UnconfiguredMailer>()) {}
+AuthModule::AuthModule(Services& services, AuthOptions options, std::shared_ptr<Mailer> mailer)
+    : services_(services), options_(std::move(options)), mailer_(std::move(mailer)) {}
 
 TokenVerifier AuthModule::Verifier() {
   return [this](const std::string& token, db::Connection& conn) { return Verify(token, conn); };

@@ -51,7 +51,7 @@ struct AccessClaims {
 
 class AuthModule {
  public:
-  AuthModule(Services& services, AuthOptions options);
+  AuthModule(Services& services, AuthOptions options, std::shared_ptr<Mailer> mailer);
   AuthModule(const AuthModule&) = delete;
   AuthModule& operator=(const AuthModule&) = delete;
 

@@ -39,7 +39,8 @@ App::App(Settings settings)
                                 ? "http://" + settings_.listen_host + ":" + std::to_string(settings_.listen_port)
                                 : settings_.public_url;
   auth_options.trusted_proxies = settings_.trusted_proxies;
-  auth_ = std::make_unique<auth::AuthModule>(services_, std::move(auth_options));
+  auth_ = std::make_unique<auth::AuthModule>(services_, std::move(auth_options),
+                                             std::make_shared<auth::OutboxMailer>(capabilities_->Mail()));
   services_.verify_token = auth_->Verifier();
   RegisterRoutes();
 }

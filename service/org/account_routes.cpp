@@ -36,7 +36,7 @@ std::string DisplayName(const UserRecord& u) {
 
 auth::OutgoingMail InvitationMail(AuthModule& auth, const UserRecord& user, const std::string& token) {
   std::string link = auth.PublicLink("/activate/" + token);
-  return {"user_invitation", user.id, user.email, "Activez votre compte Halovarde",
+  return {"user_invitation", user.id, user.organization_id, user.email, DisplayName(user), "Activez votre compte Halovarde",
           "Bonjour " + DisplayName(user) + ",\n\n" + "Vous êtes invité à rejoindre " + user.organization_name +
               " sur Halovarde.\nPour activer votre compte et choisir votre mot de passe, ouvrez ce lien "
               "(valable 7 jours) :\n" +
@@ -45,7 +45,7 @@ auth::OutgoingMail InvitationMail(AuthModule& auth, const UserRecord& user, cons
 
 auth::OutgoingMail ResetMail(AuthModule& auth, const UserRecord& user, const std::string& token) {
   std::string link = auth.PublicLink("/reset-password/" + token);
-  return {"password_reset", user.id, user.email, "Réinitialisation de votre mot de passe Halovarde",
+  return {"password_reset", user.id, "", user.email, DisplayName(user), "Réinitialisation de votre mot de passe Halovarde",
           "Bonjour " + DisplayName(user) + ",\n\n" +
               "Une réinitialisation du mot de passe de votre compte Halovarde a été demandée.\n"
               "Pour choisir un nouveau mot de passe, ouvrez ce lien (valable 1 heure) :\n" +

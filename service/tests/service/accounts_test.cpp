@@ -8,6 +8,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "auth/mailer.h"
+#include "core/capabilities.h"
 #include "demo/seed.h"
 #include "org/cli.h"
 #include "support/auth_fixture.h"
@@ -98,6 +100,30 @@ TEST(Invitation, NewMemberActivatesSignsInWithSecondFactorAndIsHeldToPermissions
   EXPECT_EQ(create.status, 403);
   EXPECT_EQ(Code(create), "FORBIDDEN");
   EXPECT_EQ(Invite(a, {access, refresh}, Invitee("autre@armement.test")).status, 403);
+}
+
+TEST(Invitation, MailsGoThroughTheOutboxInTheRequestsTransaction) {
+  AuthService a;
+  auto& app = a.svc().app();
+  app.auth().SetMailer(std::make_shared<auth::OutboxMailer>(app.capabilities().Mail()));
+  Tokens admin = a.SignIn(a.AddMember("org_admin"));
+  ASSERT_EQ(Invite(a, admin, Invitee("outbox@armement.test")).status, 201);
+  // A refused invitation leaves no mail behind.
+  EXPECT_EQ(Invite(a, admin, Invitee("outbox@armement.test", "amiral")).status, 422);
+  EXPECT_EQ(a.client().PostJson("/api/public/password-reset-requests", {{"email", "personne@armement.test"}}).status, 202);
+  a.WithDb([&](db::Connection& c) {
+    auto rows = c.Query("SELECT kind, to_address, to_name, organization_id, subject, body_text FROM mail_outbox").rows;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["kind"].AsString(), "user_invitation");
+    EXPECT_EQ(rows[0]["to_address"].AsString(), "outbox@armement.test");
+    EXPECT_EQ(rows[0]["to_name"].AsString(), "Lucie Marin");
+    EXPECT_EQ(rows[0]["organization_id"].AsString(), a.org());
+    std::string text = rows[0]["body_text"].AsString();
+    auto at = text.find("/activate/");
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string token = text.substr(at + 10, text.find('\n', at) - at - 10);
+    EXPECT_EQ(a.client().Get("/api/public/user-invitations/" + token).status, 200);
+  });
 }
 
 TEST(Invitation, ExpiredUsedAndReplacedLinksAreRefused) {
