@@ -10,6 +10,7 @@
 #include "machine/remote_support.h"
 #include "reference/reference_routes.h"
 #include "fleet/routes.h"
+#include "shell/shell_routes.h"
 
 namespace halovarde {
 
@@ -55,6 +56,7 @@ void App::RegisterRoutes() {
   machine::RegisterRemoteSupportRoutes(router_);
   machine::RegisterReleaseRoutes(router_, settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   fleet::RegisterFleetRoutes(router_);
+  shell::RegisterShellRoutes(router_);
 }
 
 http::Server& App::Start() {

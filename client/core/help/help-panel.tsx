@@ -14,8 +14,9 @@ export function findZoneElement(zoneId: number, frenchLabel: string | null, root
   const byNumber = root.querySelector(`[data-help="${zoneId}"]`);
   if (byNumber) return byNumber;
   if (!frenchLabel) return null;
+  // A slug holds only a-z, 0-9 and "-": safe inside the selector.
   const slug = helpSlug(frenchLabel);
-  return slug ? root.querySelector(`[data-help="${CSS.escape(slug)}"]`) : null;
+  return slug ? root.querySelector(`[data-help="${slug}"]`) : null;
 }
 
 export function highlightZone(zoneId: number, frenchLabel: string | null): boolean {

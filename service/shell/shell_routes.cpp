@@ -1,0 +1,39 @@
+#include "shell/shell_routes.h"
+
+#include "core/context.h"
+
+namespace halovarde::shell {
+namespace json = boost::json;
+using http::Request;
+using http::Response;
+
+namespace {
+
+// Announcements between organisations are not stored yet: nothing can be unseen. The answer
+// becomes a query on their table when that subsystem exists.
+Response UnseenAnnouncements(Request&, Context&) { return Response::Json(json::object{{"count", 0}}); }
+
+Response FirmOptions(Request&, Context& ctx) {
+  auto rows = ctx.db().Query("SELECT options FROM accountant_firm_links WHERE owner_organization_id = ?", {ctx.OrgId()});
+  return Response::Json(FirmOptionsFrom(rows.empty() ? "" : rows.rows[0]["options"].AsString()));
+}
+
+}  // namespace
+
+json::object FirmOptionsFrom(const std::string& stored) {
+  json::object out;
+  for (const char* name : kFirmOptions) out[name] = false;
+  boost::system::error_code ec;
+  json::value parsed = json::parse(stored, ec);
+  if (ec || !parsed.is_object()) return out;
+  for (const auto& [name, value] : parsed.as_object())
+    if (value.is_bool()) out[name] = value.as_bool();
+  return out;
+}
+
+void RegisterShellRoutes(http::Router& router) {
+  router.Add({"GET", "/api/annonces/unseen-count", http::Auth::kMember, "", UnseenAnnouncements});
+  router.Add({"GET", "/api/accountant/firm-options", http::Auth::kMember, "", FirmOptions});
+}
+
+}  // namespace halovarde::shell
