@@ -49,6 +49,7 @@ std::string BridgeScript(std::string_view key) {
 
 std::string LinkScript() {
   return R"JS((() => {
+  if (!window.__HALOVARDE__) return;  // only where the bridge exists (the application's pages)
   const outside = /^(https?:\/\/|mailto:|tel:)/i;
   document.addEventListener("click", (event) => {
     const start = event.target instanceof Element ? event.target : event.target && event.target.parentElement;
