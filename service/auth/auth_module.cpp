@@ -12,13 +12,6 @@
 
 namespace halovarde::auth {
 namespace json = boost::json;
-namespace {
-
-std::int64_t UnixNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 AuthModule::AuthModule(Services& services, AuthOptions options, std::shared_ptr<Mailer> mailer)
     : services_(services), options_(std::move(options)), mailer_(std::move(mailer)) {}
@@ -29,14 +22,14 @@ TokenVerifier AuthModule::Verifier() {
 
 std::string AuthModule::SignAccessToken(const std::string& user_id, const std::string& org_id,
                                         const std::string& session_id) const {
-  std::int64_t now = UnixNow();
+  std::int64_t now = UnixSeconds();
   json::object claims{{"sub", user_id}, {"org", org_id}, {"sid", session_id}, {"typ", "access"},
                       {"iat", now},     {"exp", now + options_.access_ttl.count()}};
   return SignJwt(claims, services_.secrets.token_signing_key);
 }
 
 std::optional<AccessClaims> AuthModule::ReadAccessToken(const std::string& token, bool allow_expired) const {
-  auto check = VerifyJwt(token, services_.secrets.token_signing_key, UnixNow());
+  auto check = VerifyJwt(token, services_.secrets.token_signing_key, UnixSeconds());
   if (!check.ok() && !(allow_expired && check.status == JwtStatus::kExpired)) return std::nullopt;
   const auto& c = check.claims;
   auto text = [&](const char* name) {

@@ -4,6 +4,8 @@
 
 #include <boost/json.hpp>
 
+#include <chrono>
+
 #include "auth/encoding.h"
 
 namespace halovarde::auth {
@@ -30,6 +32,10 @@ std::optional<json::object> DecodeObject(std::string_view part) {
 }
 
 }  // namespace
+
+std::int64_t UnixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 std::string SignJwt(const json::object& claims, std::string_view key) {
   static const std::string kHeader = Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");

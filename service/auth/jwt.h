@@ -18,6 +18,9 @@ struct JwtCheck {
   bool ok() const { return status == JwtStatus::kValid; }
 };
 
+// Seconds since 1970 now: the unit of `exp`, `iat` and one-time-code steps.
+std::int64_t UnixSeconds();
+
 // header.payload.signature, each part unpadded URL-safe base64.
 std::string SignJwt(const boost::json::object& claims, std::string_view key);
 

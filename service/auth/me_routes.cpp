@@ -4,6 +4,7 @@
 #include "auth/auth_module.h"
 #include "auth/encoding.h"
 #include "auth/http_support.h"
+#include "auth/jwt.h"
 #include "auth/password.h"
 #include "auth/routes.h"
 #include "auth/sealed.h"
@@ -22,10 +23,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-std::int64_t UnixNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 org::UserRecord CurrentUser(Context& ctx) {
   auto user = org::FindUserById(ctx.db(), ctx.user().user_id);
@@ -108,7 +105,7 @@ Response SecondFactorEnable(AuthModule& auth, Request& req, Context& ctx) {
   auto secret = Unseal(auth.services().secrets.encryption_key, user.totp_secret);
   if (!secret)
     throw SecondFactorConflict("TWO_FACTOR_NOT_STARTED", "Commencez par générer une clé d'authentification.");
-  auto step = MatchTotp(*secret, TextField(req.Json(), "code"), UnixNow(), std::nullopt);
+  auto step = MatchTotp(*secret, TextField(req.Json(), "code"), UnixSeconds(), std::nullopt);
   if (!step) throw ApiError(422, "INVALID_2FA_CODE", "Code de vérification invalide.");
   ctx.db().Query("UPDATE users SET totp_enabled = TRUE, totp_last_step = ?, updated_at = ? WHERE id = ?",
                  {*step, NowIso(), user.id});

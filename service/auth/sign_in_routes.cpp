@@ -7,6 +7,7 @@
 
 #include "auth/auth_module.h"
 #include "auth/http_support.h"
+#include "auth/jwt.h"
 #include "auth/password.h"
 #include "auth/routes.h"
 #include "auth/sealed.h"
@@ -41,10 +42,6 @@ ApiError InvalidCode() { return {401, "INVALID_2FA_CODE", "Code de vérification
 
 Response TooManySignIns(std::int64_t wait) {
   return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives de connexion. Réessayez dans quelques minutes.");
-}
-
-std::int64_t UnixNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 void RequireFields(const json::object& body, std::initializer_list<const char*> names) {
@@ -130,7 +127,7 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
 
   auto secret = Unseal(auth.services().secrets.encryption_key, user->totp_secret);
   std::optional<std::int64_t> step;
-  if (secret) step = MatchTotp(*secret, Digits(TextField(body, "code")), UnixNow(), user->totp_last_step);
+  if (secret) step = MatchTotp(*secret, Digits(TextField(body, "code")), UnixSeconds(), user->totp_last_step);
   WriteTransaction tx(conn);
   if (!step) {
     conn.Query("UPDATE login_challenges SET attempts = attempts + 1 WHERE token_hash = ?", {challenge->token_hash});

@@ -264,7 +264,9 @@ TEST(Refresh, TwoConcurrentUsesOfOneTokenLeaveAtMostOneWinner) {
   EXPECT_LE((r1.status == 200) + (r2.status == 200), 1) << r1.body << r2.body;
   // The loser counts as a re-use: whatever the winner got is revoked too.
   for (const auto& r : {r1, r2})
-    if (r.status == 200) EXPECT_EQ(a.Refresh(std::string(r.Json().at("refreshToken").as_string())).status, 401);
+    if (r.status == 200) {
+      EXPECT_EQ(a.Refresh(std::string(r.Json().at("refreshToken").as_string())).status, 401);
+    }
 }
 
 TEST(Refresh, ExpiredRefreshTokensAnswer401) {

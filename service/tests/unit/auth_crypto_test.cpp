@@ -255,7 +255,9 @@ TEST(Addresses, OnlyPlainDeliverableAddressesAreAccepted) {
                           "jean dupont@example.fr", "jean@exam\nple.fr", "\"jean\"@example.fr", "jean@exemple.fr>",
                           "jéan@example.fr", "a@b.fr,c@d.fr"})
     EXPECT_FALSE(LooksLikeEmail(bad)) << bad;
-  EXPECT_FALSE(LooksLikeEmail(std::string(250, 'a') + "@b.fr"));
+  std::string too_long(250, 'a');
+  too_long.append("@b.fr");
+  EXPECT_FALSE(LooksLikeEmail(too_long));
   EXPECT_EQ(NormalizeEmail("  Jean.Dupont@Example.FR \n"), "jean.dupont@example.fr");
   EXPECT_EQ(NormalizeEmail("   "), "");
 }
