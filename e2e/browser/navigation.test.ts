@@ -109,6 +109,24 @@ describe('application shell', () => {
     expect(await fx.page.textContent('.hv-help-panel')).toContain('Aide indisponible');
   });
 
+  it('on a narrow window, opens the navigation as a drawer and closes it on navigation or on the backdrop', async () => {
+    await fx.page.setViewportSize({ width: 700, height: 800 });
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const navLeft = () => fx.page.evaluate(() => document.querySelector('nav.hv-nav')!.getBoundingClientRect().right);
+    await expect.poll(navLeft).toBeLessThanOrEqual(0);
+    await fx.page.click('[aria-label="Ouvrir le menu"]');
+    await expect.poll(navLeft).toBeGreaterThan(200);
+    await fx.page.click('.hv-nav >> text=Voyages');
+    await expect.poll(() => new URL(fx.page.url()).pathname).toBe('/armateur/voyages');
+    await expect.poll(navLeft).toBeLessThanOrEqual(0);
+    await fx.page.click('[aria-label="Ouvrir le menu"]');
+    await expect.poll(navLeft).toBeGreaterThan(200);
+    await fx.page.mouse.click(680, 400); // the backdrop beside the drawer
+    await expect.poll(navLeft).toBeLessThanOrEqual(0);
+    await fx.page.click('.hv-topbar [aria-label="Tableau de bord"]');
+    await expect.poll(() => new URL(fx.page.url()).pathname).toBe('/armateur');
+  });
+
   it('shows the connection-lost overlay after 2.5 s offline, then the restored notice', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     await fx.context.setOffline(true);

@@ -156,6 +156,10 @@ export function SideNav() {
   useEffect(() => {
     if (current) setOpen(current);
   }, [current, pathname]);
+  useEffect(() => {
+    // The current page's item stays in sight in a long navigation.
+    document.querySelector('.hv-nav__item--active')?.scrollIntoView?.({ block: 'nearest' });
+  }, [pathname, open]);
   const hasHelp = findHelpKey(pathname) !== null;
 
   return (
