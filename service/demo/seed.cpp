@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -83,7 +84,58 @@ const char* OrgName(const std::string& id) {
   return "Céréales du Bassin Parisien (affréteur)";
 }
 
-// Prints the demo sign-ins; `passwords` (same order as DemoUsers) when they were just set.
+// Prints the demo sign-ins with the password set in this run for each (empty: unchanged).
+void PrintLogins(const std::vector<std::string>& passwords, bool shared) {
+  bool any_unchanged = std::any_of(passwords.begin(), passwords.end(), [](auto& p) { return p.empty(); });
+  std::cout << "\nDemo sign-ins";
+  if (any_unchanged)
+    std::cout << " (passwords not shown were set earlier; `halovarde-service seed-demo --reset-passwords` sets new ones)";
+  else if (!shared)
+    std::cout << " (generated passwords, shown once)";
+  std::cout << ":\n";
+  std::string current_org;
+  for (std::size_t i = 0; i < DemoUsers().size(); ++i) {
+    const auto& u = DemoUsers()[i];
+    if (current_org != u.org_id) {
+      current_org = u.org_id;
+      std::cout << "  " << OrgName(current_org) << "\n";
+    }
+    std::cout << "    " << std::left << std::setw(12) << u.role << std::setw(40) << u.email;
+    if (!passwords[i].empty()) std::cout << (shared ? "(the password given)" : passwords[i]);
+    std::cout << "\n";
+  }
+  std::cout << std::endl;
+}
+
+// Creates the demo members that are missing and, with `renew`, sets new passwords for the others.
+// Returns the password set for each member, empty where it was left unchanged.
+std::vector<std::string> SeedMembers(db::Connection& c, const std::optional<std::string>& shared, bool renew) {
+  std::vector<std::string> set;
+  for (const auto& d : DemoUsers()) {
+    auto existing = org::FindUserByEmail(c, d.email);
+    if (existing && !renew) {
+      set.emplace_back();
+      continue;
+    }
+    std::string password = shared ? *shared : auth::GeneratePassword();
+    if (existing) {
+      org::SetPasswordHash(c, existing->id, auth::HashPassword(password));
+    } else {
+      org::NewUser u;
+      u.organization_id = d.org_id;
+      u.email = d.email;
+      u.civility = d.civility;
+      u.first_name = d.first_name;
+      u.last_name = d.last_name;
+      u.role = d.role;
+      u.password_hash = auth::HashPassword(password);
+      org::CreateUser(c, u);
+    }
+    set.push_back(password);
+  }
+  return set;
+}
+
 // ---- Fleet: boats with their engines, readings, equipment and used-oil log ----
 
 struct DemoBoat {
@@ -237,54 +289,6 @@ void SeedFleet(db::Connection& c, const std::string& now) {
   SeedEquipmentAndOilLog(c, now);
 }
 
-void PrintLogins(const std::vector<std::string>& passwords, bool shared) {
-  std::cout << "\nDemo sign-ins";
-  if (passwords.empty()) std::cout << " (passwords were shown when they were set; run `halovarde-service seed-demo "
-                                      "--reset-passwords` for new ones)";
-  else if (!shared) std::cout << " (generated passwords, shown once)";
-  std::cout << ":\n";
-  std::string current_org;
-  for (std::size_t i = 0; i < DemoUsers().size(); ++i) {
-    const auto& u = DemoUsers()[i];
-    if (current_org != u.org_id) {
-      current_org = u.org_id;
-      std::cout << "  " << OrgName(current_org) << "\n";
-    }
-    std::cout << "    " << std::left << std::setw(12) << u.role << std::setw(40) << u.email;
-    if (!passwords.empty()) std::cout << (shared ? "(the password given)" : passwords[i]);
-    std::cout << "\n";
-  }
-  std::cout << std::endl;
-}
-
-// Passwords for every demo user: the one given on standard input, or one generated each.
-std::vector<std::string> DemoPasswords(const std::optional<std::string>& shared) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < DemoUsers().size(); ++i) out.push_back(shared ? *shared : auth::GeneratePassword());
-  return out;
-}
-
-void SeedUsers(db::Connection& c, const std::vector<std::string>& passwords) {
-  for (std::size_t i = 0; i < DemoUsers().size(); ++i) {
-    const auto& d = DemoUsers()[i];
-    org::NewUser u;
-    u.organization_id = d.org_id;
-    u.email = d.email;
-    u.civility = d.civility;
-    u.first_name = d.first_name;
-    u.last_name = d.last_name;
-    u.role = d.role;
-    u.password_hash = auth::HashPassword(passwords[i]);
-    org::CreateUser(c, u);
-  }
-}
-
-void ResetPasswords(db::Connection& c, const std::vector<std::string>& passwords) {
-  for (std::size_t i = 0; i < DemoUsers().size(); ++i)
-    if (auto user = org::FindUserByEmail(c, DemoUsers()[i].email))
-      org::SetPasswordHash(c, user->id, auth::HashPassword(passwords[i]));
-}
-
 }  // namespace
 
 int SeedDemo(db::Database& database, const std::vector<std::string>& args) {
@@ -306,26 +310,19 @@ int SeedDemo(db::Database& database, const std::vector<std::string>& args) {
   }
   auto conn = database.Acquire();
   db::Transaction tx(*conn, true);
-  if (!conn->Query("SELECT 1 FROM organizations WHERE id = ?", {kShipownerId}).empty()) {
-    if (!reset && !password_stdin) {
-      spdlog::info("demo data already present");
-      PrintLogins({}, false);
-      return 0;
-    }
-    auto passwords = DemoPasswords(shared);
-    ResetPasswords(*conn, passwords);
-    tx.Commit();
-    PrintLogins(passwords, shared.has_value());
-    return 0;
+  bool fresh = conn->Query("SELECT 1 FROM organizations WHERE id = ?", {kShipownerId}).empty();
+  if (fresh) {
+    std::string now = NowIso();
+    SeedOrganizations(*conn, now);
+    SeedPartners(*conn, now);
+    SeedFleet(*conn, now);
+  } else {
+    // Organisations seeded before they had members get their roles and members now.
+    for (const char* id : {kShipownerId, kAccountantFirmId, kCharterId}) org::EnsureSystemRoles(*conn, id);
   }
-  std::string now = NowIso();
-  SeedOrganizations(*conn, now);
-  SeedPartners(*conn, now);
-  SeedFleet(*conn, now);
-  auto passwords = DemoPasswords(shared);
-  SeedUsers(*conn, passwords);
+  auto passwords = SeedMembers(*conn, shared, reset || password_stdin);
   tx.Commit();
-  spdlog::info("demo organisations created");
+  spdlog::info(fresh ? "demo organisations created" : "demo data already present");
   PrintLogins(passwords, shared.has_value());
   return 0;
 }

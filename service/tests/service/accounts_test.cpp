@@ -340,6 +340,18 @@ TEST(Commands, DemoSeedCreatesOneMemberPerBaseRole) {
   EXPECT_EQ(demo::SeedDemo(a.svc().app().database(), {}), 0);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("--reset-passwords"), std::string::npos);
   EXPECT_EQ(a.Login("capitaine@transports-seine.test", "mot de passe de démo").status, 200);
+
+  // A member missing (a demo seeded before it had members) is added, its new password printed.
+  a.WithDb([](db::Connection& c) { c.Query("DELETE FROM users WHERE email = 'lecteur@transports-seine.test'"); });
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(demo::SeedDemo(a.svc().app().database(), {}), 0);
+  std::string third = ::testing::internal::GetCapturedStdout();
+  auto line = third.substr(third.find("lecteur@transports-seine.test"));
+  line = line.substr(0, line.find('\n'));
+  std::string password = line.substr(line.find_last_of(' ') + 1);
+  EXPECT_EQ(password.size(), 16u) << third;
+  EXPECT_EQ(a.Login("lecteur@transports-seine.test", password).status, 200);
+  EXPECT_EQ(a.Login("capitaine@transports-seine.test", "mot de passe de démo").status, 200);
 }
 
 }  // namespace
