@@ -11,6 +11,7 @@
 #include "reference/reference_routes.h"
 #include "fleet/routes.h"
 #include "shell/shell_routes.h"
+#include "core/jobs/job_runner.h"
 
 namespace halovarde {
 
@@ -57,6 +58,7 @@ void App::RegisterRoutes() {
   machine::RegisterReleaseRoutes(router_, settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   fleet::RegisterFleetRoutes(router_);
   shell::RegisterShellRoutes(router_);
+  fleet::RegisterFleetJobs(capabilities_->Jobs());
 }
 
 http::Server& App::Start() {

@@ -10,6 +10,9 @@
 // when left out), waste_type ("bilge_water", "used_oil" (default), "used_grease", "oil_filters",
 // "oily_rags", "other"), quantity (> 0), unit ("l" (default), "m3", "kg"), station_name,
 // location, confirmation_reference, station_stamped (bool), notes, created_at, updated_at.
+//
+//   GET /api/oil-waste-deliveries/carnet/pdf?boat_id=   boat:view → the boat's control booklet (PDF,
+//       attachment "carnet-huiles-usees.pdf"): its identity and every delivery with totals per unit.
 #pragma once
 #include <memory>
 

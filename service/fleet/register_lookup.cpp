@@ -5,8 +5,10 @@
 #include <chrono>
 #include <future>
 
+#include "core/capabilities.h"
 #include "core/clock.h"
 #include "core/ids.h"
+#include "core/jobs/job_runner.h"
 #include "fleet/boats.h"
 #include "fleet/providers.h"
 
@@ -22,6 +24,7 @@ namespace {
 constexpr const char* kAnfr = "Registre ANFR";
 constexpr const char* kAis = "AIS";
 constexpr const char* kTypedSource = "saisie";
+constexpr const char* kLookupJob = "fleet.boat_lookup";
 // Beyond the sources' own time-outs: a job still pending then (its worker died) is closed.
 constexpr auto kJobGrace = 30s;
 
@@ -178,6 +181,34 @@ json::array ParseArray(const std::string& text) {
   return v.is_array() ? v.as_array() : json::array();
 }
 
+// Writes the sources' outcomes, the merged draft and the warnings, and ends the job (unless a
+// poll closed it meanwhile).
+void Finish(db::Connection& conn, const std::string& id, const std::string& organization_id, const RegisterQuery& q,
+            const std::vector<Planned>& plan, const std::vector<std::optional<Outcome>>& outcomes) {
+  json::array states;
+  bool tried = false, all_failed = true;
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    if (!outcomes[i]) {
+      states.push_back(SourceState(plan[i].name, "skipped", nullptr, json::string(plan[i].skip_reason)));
+      continue;
+    }
+    const auto& a = outcomes[i]->answer;
+    tried = true;
+    all_failed = all_failed && a.status == SourceStatus::kError;
+    states.push_back(SourceState(plan[i].name, StatusText(a.status), outcomes[i]->latency_ms,
+                                 a.reason.empty() ? json::value(nullptr) : json::value(a.reason)));
+  }
+  Merged m = Merge(q, plan, outcomes);
+  bool found = m.draft_sources.size() > static_cast<std::size_t>(q.mmsi.has_value() + q.eni.has_value());
+  if (!found) m.warnings.emplace_back("Aucune information trouvée : le bateau sera créé avec les codes saisis, à compléter.");
+  json::value error = tried && all_failed ? json::value("Les registres n'ont pas pu être interrogés. Réessayez plus tard.")
+                                          : json::value(nullptr);
+  conn.Query("UPDATE boat_lookups SET sources = ?, draft = ?, draft_sources = ?, warnings = ?, done = TRUE, error = ?, "
+             "updated_at = ? WHERE id = ? AND organization_id = ? AND done = FALSE",
+             {json::serialize(states), json::serialize(m.draft), json::serialize(m.draft_sources),
+              json::serialize(m.warnings), db::Value::FromJson(error), NowIso(), id, organization_id});
+}
+
 json::object Start(Context& ctx, const json::object& body) {
   http::FieldErrors errors;
   RegisterQuery q{Code(body, "mmsi", 9, errors), Code(body, "eni", 8, errors)};
@@ -193,42 +224,47 @@ json::object Start(Context& ctx, const json::object& body) {
   }
   auto plan = PlanSources(q);
   json::array states;
-  for (const auto& p : plan)
+  bool pending = false;
+  for (const auto& p : plan) {
+    pending = pending || p.source;
     states.push_back(p.source ? SourceState(p.name, "pending", nullptr, nullptr)
                               : SourceState(p.name, "skipped", nullptr, json::string(p.skip_reason)));
+  }
 
   auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
   std::string id = NewUuid(), created = FormatIso(now);
   std::string deadline = FormatIso(now + Providers().source_timeout + kJobGrace);
   auto& db = ctx.db();
-  db.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?",
-           {ctx.OrgId(), FormatIso(now - std::chrono::hours(24))});
-  db.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "
-           "warnings, done, error, deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '{}', '{}', '[]', FALSE, "
-           "NULL, ?, ?, ?)",
-           {id, ctx.OrgId(), ctx.user().user_id, q.mmsi, q.eni, boat_id, json::serialize(states), deadline, created, created});
-
-  // The sources run outside any transaction; the row shows them pending meanwhile.
-  auto outcomes = RunSources(plan);
-  bool tried = false, all_failed = true;
-  for (std::size_t i = 0; i < plan.size(); ++i) {
-    if (!outcomes[i]) continue;
-    const auto& a = outcomes[i]->answer;
-    tried = true;
-    all_failed = all_failed && a.status == SourceStatus::kError;
-    states[i] = SourceState(plan[i].name, StatusText(a.status), outcomes[i]->latency_ms,
-                            a.reason.empty() ? json::value(nullptr) : json::value(a.reason));
+  {
+    db::Transaction tx(db, true);
+    db.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?",
+             {ctx.OrgId(), FormatIso(now - std::chrono::hours(24))});
+    db.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "
+             "warnings, done, error, deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '{}', '{}', '[]', "
+             "FALSE, NULL, ?, ?, ?)",
+             {id, ctx.OrgId(), ctx.user().user_id, q.mmsi, q.eni, boat_id, json::serialize(states), deadline, created,
+              created});
+    // Nothing to ask outside: the job ends at once. Otherwise the job runner asks the sources.
+    if (!pending) Finish(db, id, ctx.OrgId(), q, plan, std::vector<std::optional<Outcome>>(plan.size()));
+    else jobs::Enqueue(db, {.kind = kLookupJob, .payload = json::serialize(json::object{{"lookup_id", id}}),
+                            .organization_id = ctx.OrgId(), .max_attempts = 1});
+    tx.Commit();
   }
-  Merged m = Merge(q, plan, outcomes);
-  bool found = m.draft_sources.size() > static_cast<std::size_t>(q.mmsi.has_value() + q.eni.has_value());
-  if (!found) m.warnings.emplace_back("Aucune information trouvée : le bateau sera créé avec les codes saisis, à compléter.");
-  json::value error = tried && all_failed ? json::value("Les registres n'ont pas pu être interrogés. Réessayez plus tard.")
-                                          : json::value(nullptr);
-  db.Query("UPDATE boat_lookups SET sources = ?, draft = ?, draft_sources = ?, warnings = ?, done = TRUE, error = ?, "
-           "updated_at = ? WHERE id = ? AND organization_id = ?",
-           {json::serialize(states), json::serialize(m.draft), json::serialize(m.draft_sources), json::serialize(m.warnings),
-            db::Value::FromJson(error), NowIso(), id, ctx.OrgId()});
+  if (pending) Caps(ctx).Jobs().Wake();
   return {{"pending_id", id}};
+}
+
+// The job: asks the configured sources (outside any transaction) and ends the look-up.
+void RunLookupJob(const jobs::Job& job, db::Database& database) {
+  std::string id(json::parse(job.payload).at("lookup_id").as_string());
+  auto conn = database.Acquire();
+  auto rows = conn->Query("SELECT mmsi, eni, done FROM boat_lookups WHERE id = ? AND organization_id = ?",
+                          {id, job.organization_id});
+  if (rows.empty() || rows.rows[0]["done"].AsBool()) return;
+  RegisterQuery q{rows.rows[0]["mmsi"].AsOptString(), rows.rows[0]["eni"].AsOptString()};
+  auto plan = PlanSources(q);
+  auto outcomes = RunSources(plan);
+  Finish(*conn, id, job.organization_id, q, plan, outcomes);
 }
 
 // Closes a job whose deadline passed while sources were still pending.
@@ -280,6 +316,15 @@ json::object Poll(Context& ctx, const std::string& id) {
 }
 
 }  // namespace
+
+void RegisterLookupJobs(jobs::JobRunner& runner) {
+  runner.Register({.kind = kLookupJob,
+                   .run = RunLookupJob,
+                   .max_attempts = 1,
+                   .lease = std::chrono::minutes(2),
+                   // A job given up (it threw) leaves its look-up to the deadline, which closes it.
+                   .on_abandon = {}});
+}
 
 void RegisterLookupRoutes(http::Router& router) {
   router.Add({.method = "POST",

@@ -18,7 +18,14 @@
 #pragma once
 #include "core/http/router.h"
 
+namespace halovarde::jobs {
+class JobRunner;
+}
+
 namespace halovarde::fleet {
+
+// The look-up job kind ("fleet.boat_lookup"); register before the runner starts.
+void RegisterLookupJobs(jobs::JobRunner& runner);
 
 void RegisterLookupRoutes(http::Router& router);
 

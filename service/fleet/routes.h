@@ -3,8 +3,14 @@
 #pragma once
 #include "core/http/router.h"
 
+namespace halovarde::jobs {
+class JobRunner;
+}
+
 namespace halovarde::fleet {
 
 void RegisterFleetRoutes(http::Router& router);
+// The fleet's background job kinds (register look-ups); before the runner starts.
+void RegisterFleetJobs(jobs::JobRunner& runner);
 
 }  // namespace halovarde::fleet

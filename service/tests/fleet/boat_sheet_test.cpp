@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "providers/ai/pdf_text.h"
 #include "fleet_fixture.h"
 
 namespace halovarde::testing {
@@ -137,6 +138,31 @@ TEST_F(BoatSheet, UsedOilLogListsByBoatWithDefaultsAndItsOwnPermissions) {
   EXPECT_EQ(Delete("/api/oil-waste-deliveries/" + id, b), 404);
   EXPECT_EQ(Delete("/api/oil-waste-deliveries/" + id), 204);
   EXPECT_EQ(Num(GetJson("/api/oil-waste-deliveries?boat_id=" + boat).at("total")), 0);
+}
+
+TEST_F(BoatSheet, TheControlBookletListsTheBoatsDeliveries) {
+  Post("/api/oil-waste-deliveries", {{"boat_id", boat}, {"quantity", 240}, {"delivery_date", "2026-10-14"},
+                                     {"station_name", "Station de déshuilage du Port de Rouen"}, {"station_stamped", true},
+                                     {"confirmation_reference", "CDNI-R-0418"}});
+  Post("/api/oil-waste-deliveries", {{"boat_id", boat}, {"quantity", 1.5}, {"unit", "m3"}, {"waste_type", "bilge_water"},
+                                     {"delivery_date", "2026-11-20"}, {"station_name", "Gennevilliers"}});
+  Post("/api/oil-waste-deliveries", {{"boat_id", boat}, {"quantity", 60}, {"delivery_date", "2026-12-01"}});
+  std::string other = CreateBoat({{"name", "Autre bateau"}});
+  Post("/api/oil-waste-deliveries", {{"boat_id", other}, {"quantity", 999}, {"station_name", "Station étrangère"}});
+
+  auto res = c.Get("/api/oil-waste-deliveries/carnet/pdf?boat_id=" + boat, A());
+  ASSERT_EQ(res.status, 200) << res.body;
+  EXPECT_EQ(res.Header("content-type"), "application/pdf");
+  EXPECT_NE(res.Header("content-disposition").find("carnet-huiles-usees.pdf"), std::string::npos);
+  auto text = providers::ExtractPdfText(res.body);
+  ASSERT_TRUE(text);
+  for (const char* expected : {"Carnet de contrôle des huiles usées", "Le Valeureux", "226000800", "14/10/2026",
+                               "Station de déshuilage", "CDNI-R-0418", "Eaux de fond de cale", "Total remis : 300 l · 1,5 m³"})
+    EXPECT_NE(text->text.find(expected), std::string::npos) << expected << " in:\n" << text->text;
+  EXPECT_EQ(text->text.find("Station étrangère"), std::string::npos);
+
+  EXPECT_EQ(c.Get("/api/oil-waste-deliveries/carnet/pdf?boat_id=" + boat, B()).status, 404);
+  EXPECT_EQ(c.Get("/api/oil-waste-deliveries/carnet/pdf", A()).status, 422);
 }
 
 class FakeCatalog : public fleet::ItemCatalog {

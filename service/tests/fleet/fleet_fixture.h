@@ -59,6 +59,18 @@ class FleetTest : public ::testing::Test {
     EXPECT_EQ(res.status, 200) << path << ": " << res.body;
     return res.status == 200 ? res.Json() : boost::json::value();
   }
+  // A multipart/form-data upload of one `file` part (plus text fields).
+  HttpResult Upload(const std::string& path, const std::string& filename, const std::string& bytes,
+                    const std::vector<std::pair<std::string, std::string>>& fields = {}, const std::string& token = "") {
+    std::string body;
+    for (const auto& [name, value] : fields)
+      body += "--B0undary\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    body += "--B0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + filename +
+            "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--B0undary--\r\n";
+    Headers h = svc.Auth(token.empty() ? a : token);
+    h.emplace_back("Content-Type", "multipart/form-data; boundary=B0undary");
+    return c.Send("POST", path, body, h);
+  }
   int Delete(const std::string& path, const std::string& token = "") {
     return c.Send("DELETE", path, "", svc.Auth(token.empty() ? a : token)).status;
   }

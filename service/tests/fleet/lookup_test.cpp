@@ -128,7 +128,13 @@ TEST_F(Lookup, ASlowOrFailingSourceEndsInErrorAndTheLookupStillEnds) {
   fleet::Providers().source_timeout = 300ms;
   fleet::Providers().anfr = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kError, {}, "HTTP 503"});
   fleet::Providers().ais = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kSuccess, {{"name", "X"}}, ""}, 5s);
-  auto poll = PollUntilDone(Start({{"mmsi", "226000400"}}));
+  std::string id = Start({{"mmsi", "226000400"}});
+  // While the job runs, the sources it asks show as pending.
+  auto running = GetJson("/api/boats/lookup/poll/" + id);
+  EXPECT_FALSE(running.at("done").as_bool());
+  EXPECT_EQ(Str(running.at("sources").at(1).at("status")), "pending");
+  EXPECT_FALSE(running.at("can_create").as_bool());
+  auto poll = PollUntilDone(id);
   EXPECT_TRUE(poll.at("done").as_bool());
   EXPECT_EQ(Source(poll, "Registre ANFR").at("status"), "error");
   EXPECT_EQ(Source(poll, "Registre ANFR").at("reason"), "HTTP 503");
