@@ -16,12 +16,34 @@ bool IsSensitive(std::string_view key) {
   return std::any_of(kWords.begin(), kWords.end(),
                      [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
+// Paths whose next segment is a credential: mailed links and public pages opened by a token.
+constexpr std::array<std::string_view, 8> kTokenPaths = {
+    "/api/public/user-invitations/", "/api/public/user-password-resets/", "/activate/", "/inviter/",
+    "/reset-password/", "/suivi/", "/disponibilites/", "/api/public/"};
+
+std::string RedactPath(std::string_view path) {
+  for (std::string_view prefix : kTokenPaths) {
+    if (path.substr(0, prefix.size()) != prefix) continue;
+    std::string_view rest = path.substr(prefix.size());
+    if (prefix == "/api/public/") {
+      // Other public endpoints name a resource first ("/api/public/<resource>/<token>…").
+      auto slash = rest.find('/');
+      if (slash == std::string_view::npos) return std::string(path);
+      prefix = path.substr(0, prefix.size() + slash + 1);
+      rest = rest.substr(slash + 1);
+    }
+    if (rest.empty()) return std::string(path);
+    auto end = rest.find('/');
+    return std::string(prefix) + "***" + std::string(end == std::string_view::npos ? "" : rest.substr(end));
+  }
+  return std::string(path);
+}
 }  // namespace
 
 std::string RedactTarget(std::string_view target) {
   auto q = target.find('?');
-  if (q == std::string_view::npos) return std::string(target);
-  std::string out(target.substr(0, q + 1));
+  if (q == std::string_view::npos) return RedactPath(target);
+  std::string out = RedactPath(target.substr(0, q)) + "?";
   std::string_view qs = target.substr(q + 1);
   bool first = true;
   while (true) {

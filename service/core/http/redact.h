@@ -1,5 +1,6 @@
 // Request targets as they may appear in logs: values of credential-like query parameters
-// (token, key, password, secret, code, signature…) are replaced by "***".
+// (token, key, password, secret, code, signature…) and the token segment of paths that carry
+// one (invitation, reset and public links) are replaced by "***".
 #pragma once
 #include <string>
 #include <string_view>
