@@ -210,7 +210,9 @@ class DesktopWindowTest(unittest.TestCase):
     def test_start_page_is_the_bundle_index(self):
         d = self.driver
         self.assertEqual(d.s("GET", "/title"), "Halovarde")
-        self.assertEqual(d.s("GET", "/url"), ORIGIN + "/index.html")
+        # The document loaded is the bundle's index.html; the client then moves to its start route.
+        self.assertEqual(d.script("return performance.getEntriesByType('navigation')[0].name"), ORIGIN + "/index.html")
+        self.assertIn(d.s("GET", "/url"), [ORIGIN + "/index.html", ORIGIN + "/login"])
         self.assertEqual(d.script("return document.documentElement.lang"), "fr")
         self.assertTrue(d.script("return !!document.getElementById('root')"))
         shot = os.environ.get("HALOVARDE_SCREENSHOT")
@@ -220,15 +222,19 @@ class DesktopWindowTest(unittest.TestCase):
 
     def test_reload_on_a_client_route_shows_the_page_shell(self):
         d = self.driver
-        d.s("POST", "/url", {"url": ORIGIN + "/armateur/voyages"})
+        # /diag needs no session, so the client keeps the route (signed-in routes send a visitor
+        # to /login).
+        d.s("POST", "/url", {"url": ORIGIN + "/diag"})
         d.s("POST", "/refresh", {})
-        d.wait_for("return document.readyState === 'complete'")
-        self.assertEqual(d.s("GET", "/url"), ORIGIN + "/armateur/voyages")
+        d.wait_for("return document.readyState === 'complete' && !!document.querySelector('h1')")
+        self.assertEqual(d.s("GET", "/url"), ORIGIN + "/diag")
         self.assertEqual(d.s("GET", "/title"), "Halovarde")
         self.assertTrue(d.script("return !!document.getElementById('root')"))
 
     def test_blank_target_links_open_outside_and_the_page_stays(self):
         d = self.driver
+        # Without a session the client settles on its sign-in page first.
+        d.wait_for("return location.pathname === '/login'")
         links = ["https://example.org/aide?x=1", "mailto:support@halovarde.fr", "https://example.org/popup"]
         for href in links[:2]:
             d.script("""const a = document.createElement('a'); a.href = arguments[0]; a.target = '_blank';
@@ -248,7 +254,7 @@ class DesktopWindowTest(unittest.TestCase):
         while time.time() < end and len(opened()) < len(links):
             time.sleep(0.1)
         self.assertEqual(opened(), links)
-        self.assertEqual(d.s("GET", "/url"), ORIGIN + "/index.html")
+        self.assertEqual(d.s("GET", "/url"), ORIGIN + "/login")
 
     def test_links_without_blank_target_navigate_inside(self):
         d = self.driver

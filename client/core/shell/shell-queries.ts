@@ -1,7 +1,8 @@
 // The shell's own reads: navigation counters, charter involvement, accountant-firm options, the
 // boat bound to this PC and the running voyage. Each is a TanStack query; an endpoint that does
 // not answer (404 while its subsystem is not there) leaves its figure unknown and hidden.
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, type Query } from '@tanstack/react-query';
+import { ApiError } from '../api/api-error';
 import { apiFetch } from '../api/api-fetch';
 import { hostStore, isDesktopHost } from '../host/bridge';
 import type { CounterId } from './nav-items';
@@ -46,6 +47,15 @@ export const kCounters: Record<CounterId, CounterSpec> = {
   charterShares: { key: ['charter-nav-counter', 'shares'], read: pendingCharterShares, staleTime: 30 * kSecond, every: () => false },
 };
 
+/** An endpoint the service does not have (yet) is not asked again while the page lives. */
+export function isMissingEndpoint(error: unknown): boolean {
+  return error instanceof ApiError && (error.status === 404 || error.status === 405);
+}
+
+function pollEvery(every: number | false) {
+  return (query: Query<number, Error, number, readonly unknown[]>) => (isMissingEndpoint(query.state.error) ? false : every);
+}
+
 /** The counter's value, or undefined while unknown (not answered, failed). */
 export function useCounter(id: CounterId | undefined): number | undefined {
   const live = useLiveChannelConnected();
@@ -55,7 +65,7 @@ export function useCounter(id: CounterId | undefined): number | undefined {
     queryFn: () => spec!.read(),
     enabled: !!spec,
     staleTime: spec?.staleTime,
-    refetchInterval: spec ? spec.every(live) : false,
+    refetchInterval: pollEvery(spec ? spec.every(live) : false),
     retry: false,
   });
   return query.data;
