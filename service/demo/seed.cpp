@@ -319,6 +319,8 @@ int SeedDemo(db::Database& database, const std::vector<std::string>& args) {
   } else {
     // Organisations seeded before they had members get their roles and members now.
     for (const char* id : {kShipownerId, kAccountantFirmId, kCharterId}) org::EnsureSystemRoles(*conn, id);
+    // A demo seeded before the fleet existed gets its boats now.
+    if (conn->Query("SELECT 1 FROM boats WHERE id = ?", {kBoatVaillantId}).empty()) SeedFleet(*conn, NowIso());
   }
   auto passwords = SeedMembers(*conn, shared, reset || password_stdin);
   tx.Commit();

@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/storage/file_store.h"
 #include "fleet/boats.h"
+#include "fleet/write_scope.h"
 #include "providers/ai/ai_service.h"
 #include "providers/ai/pdf_text.h"
 
@@ -75,7 +76,7 @@ void RequireRight(Context& ctx) {
 
 // Gives back the stored document when the analysis did not go through.
 void Discard(Context& ctx, const storage::StoredFile& file) {
-  db::Transaction tx(ctx.db(), true);
+  WriteScope tx(ctx.db());
   Caps(ctx).Files().Delete(ctx.db(), ctx.OrgId(), file.storage_key);
   tx.Commit();
 }
@@ -100,7 +101,7 @@ json::object Analyze(Context& ctx, Request& req) {
   auto& files = Caps(ctx).Files();
   storage::StoredFile stored;
   {
-    db::Transaction tx(ctx.db(), true);
+    WriteScope tx(ctx.db());
     stored = files.StoreUpload(ctx.db(), {.organization_id = ctx.OrgId(), .purpose = "boat_datasheet", .created_by = ctx.user().user_id},
                                storage::RequireFile(req, "file"), {.types = storage::PdfOnly()});
     tx.Commit();
@@ -124,7 +125,7 @@ json::object Analyze(Context& ctx, Request& req) {
   json::object extracted = SanitiseExtraction(!ec && answer.is_object() ? answer.as_object() : json::object());
 
   std::string id = NewUuid(), now = NowIso();
-  db::Transaction tx(ctx.db(), true);
+  WriteScope tx(ctx.db());
   ctx.db().Query("INSERT INTO boat_analyses (id, organization_id, storage_key, source_document_url, extracted, created_by, "
                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
                  {id, ctx.OrgId(), stored.storage_key, stored.url(), json::serialize(extracted), ctx.user().user_id, now, now});

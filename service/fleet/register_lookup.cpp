@@ -10,6 +10,7 @@
 #include "core/ids.h"
 #include "core/jobs/job_runner.h"
 #include "fleet/boats.h"
+#include "fleet/write_scope.h"
 #include "fleet/providers.h"
 
 namespace halovarde::fleet {
@@ -236,7 +237,7 @@ json::object Start(Context& ctx, const json::object& body) {
   std::string deadline = FormatIso(now + Providers().source_timeout + kJobGrace);
   auto& db = ctx.db();
   {
-    db::Transaction tx(db, true);
+    WriteScope tx(db);
     db.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?",
              {ctx.OrgId(), FormatIso(now - std::chrono::hours(24))});
     db.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "

@@ -80,6 +80,17 @@ TEST_F(Lookup, WithNoSourceConfiguredEverySourceIsSkippedAndTheLookupEnds) {
   }
 }
 
+TEST_F(Lookup, AStartWithAnIdempotencyKeyRunsOnce) {
+  Headers h = A();
+  h.emplace_back("Idempotency-Key", "7a1c4b0e-lookup-once");
+  auto first = c.PostJson("/api/boats/lookup/start", {{"mmsi", "226000250"}}, h);
+  ASSERT_EQ(first.status, 201) << first.body;
+  auto again = c.PostJson("/api/boats/lookup/start", {{"mmsi", "226000250"}}, h);
+  ASSERT_EQ(again.status, 201) << again.body;
+  EXPECT_EQ(again.Json().at("pending_id"), first.Json().at("pending_id"));
+  EXPECT_TRUE(PollUntilDone(Str(first.Json().at("pending_id"))).at("done").as_bool());
+}
+
 TEST_F(Lookup, RefusesCodesOfTheWrongLength) {
   for (auto body : {json::object{{"mmsi", "22600020"}}, json::object{{"eni", "0123450"}}, json::object{},
                     json::object{{"mmsi", "abcdefghi"}}}) {
