@@ -12,6 +12,7 @@
 #include "fleet/routes.h"
 #include "shell/shell_routes.h"
 #include "core/jobs/job_runner.h"
+#include "voyages/routes.h"
 
 namespace halovarde {
 
@@ -54,6 +55,7 @@ void App::RegisterRoutes() {
   auth_->RegisterRoutes(router_);
   commercial::RegisterPartnerRoutes(router_);
   reference::RegisterReferenceRoutes(router_, services_);
+  voyages::RegisterVoyageRoutes(router_, services_);
   machine::RegisterRemoteSupportRoutes(router_);
   machine::RegisterReleaseRoutes(router_, settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   fleet::RegisterFleetRoutes(router_);

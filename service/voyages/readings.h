@@ -1,0 +1,50 @@
+// Start and end readings of a voyage (fuel gauge, main hour-meter, one counter per engine, the
+// instant confirmed by the user) and the journal events they produce.
+#pragma once
+#include <boost/json/object.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/context.h"
+#include "core/db/value.h"
+#include "core/http/request.h"
+#include "core/http/response.h"
+
+namespace halovarde::voyages {
+
+struct EngineReading {
+  std::string engine_id;
+  std::string label;
+  double hours = 0;
+};
+
+struct Readings {
+  std::optional<double> fuel;
+  std::optional<double> main_hours;
+  std::vector<EngineReading> engines;  // includes the main engine when `main_hours` is given
+  SystemTime at;                       // `actualAt`, or now when null
+};
+
+// Reads `fuelTankLevelLiters`, `hours_field`, `engineReadings` and `actualAt` (numbers, or texts
+// with a decimal comma). Throws VALIDATION_ERROR for a negative or unreadable value, an engine
+// that is not one of the boat's, a counter below its last reading, or an instant in the future.
+// `main_minimum`: the main hours may not be below it (the start hours, at the end).
+Readings ReadReadings(Context& ctx, const boost::json::object& body, const char* hours_field, const std::string& boat_id,
+                      std::optional<double> main_minimum = std::nullopt);
+
+// Stores the per-engine readings of `phase` ("start"/"end"), adds them to the engines' counters
+// and writes the `voyage_start` / `voyage_end` event at the readings' instant.
+void RecordReadings(Context& ctx, const std::string& voyage_id, const std::string& phase, const Readings& r);
+
+// The refusal text when the voyage's events leave it in a lock, loading, unloading or paused.
+std::optional<std::string> EndBlockedBy(Context& ctx, const std::string& voyage_id);
+
+std::string FormatHours(double hours);
+boost::json::object EventToJson(const db::Row& row);
+
+http::Response LastReadings(http::Request& req, Context& ctx);
+
+}  // namespace halovarde::voyages

@@ -1,0 +1,40 @@
+// Voyages, their stops and their planned itinerary.
+//
+// Voyages (read fields snake_case, write body camelCase; see voyage_record.h):
+//   GET    /api/voyages?status&boatId&month&pageSize&page  voyage:view   → {data: Voyage[], total, months}
+//   GET    /api/voyages/next-reference[?duplicate_of|contract_id|mission_id] voyage:view → {reference}
+//   GET    /api/voyages/{id}                               voyage:view   → Voyage
+//   POST   /api/voyages                                    voyage:create → 201 Voyage
+//   PATCH  /api/voyages/{id}                               voyage:update → Voyage
+//   POST   /api/voyages/{id}/duplicate                     voyage:create → 201 Voyage (unsaved duplicate)
+//   POST   /api/voyages/{id}/discard                       voyage:create → 204 (unsaved duplicates only)
+//   POST   /api/voyages/{id}/start {fuelTankLevelLiters, engineHoursStart, engineReadings, actualAt} voyage:start → 204
+//   POST   /api/voyages/{id}/end   {fuelTankLevelLiters, engineHoursEnd, engineReadings, actualAt}   voyage:end → {maintenance_due}
+//   POST   /api/voyages/{id}/cancel {reason}               voyage:cancel → 204
+//   GET    /api/voyages/{id}/events                        voyage:view   → {data: VoyageEvent[]} ascending time
+//   GET    /api/boats/{boatId}/last-readings               voyage:view   → {fuel_tank_level_liters, engine_hours, source}
+// Stops (stops.cpp) and itinerary (itinerary.h) are registered with them.
+#pragma once
+#include <memory>
+
+#include "core/context.h"
+#include "core/http/router.h"
+
+namespace halovarde::voyages {
+
+class ItineraryQueue;
+
+// Registers every voyage route and starts the itinerary worker (owned by the routes).
+void RegisterVoyageRoutes(http::Router& router, Services& services);
+
+//   GET    /api/voyages/{id}/stops                       voyage:view   → {data: VoyageStop[]} by sequence
+//   POST   /api/voyages/{id}/stops {id, stopType, …}     voyage:update → 201 VoyageStop (200 on a replay)
+//   PATCH  /api/voyages/{id}/stops/{stopId}              voyage:update → VoyageStop
+//   DELETE /api/voyages/{id}/stops/{stopId}              voyage:update → 204
+//   PUT    /api/voyages/{id}/stops/reorder {stopIds}     voyage:update → 204
+void RegisterStopRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue);
+
+// Copies a voyage's stops (plan only, new ids) to another voyage of the same organisation.
+void CopyStops(Context& ctx, const std::string& from_voyage, const std::string& to_voyage);
+
+}  // namespace halovarde::voyages

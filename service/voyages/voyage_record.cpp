@@ -1,0 +1,177 @@
+#include "voyages/voyage_record.h"
+
+#include <boost/json.hpp>
+
+#include "core/http/api_error.h"
+
+namespace halovarde::voyages {
+namespace json = boost::json;
+using resource::Field;
+using resource::FieldType;
+
+std::string MonthKey(const json::object& voyage) {
+  for (const char* key : {"arrival_actual_at", "arrival_planned_at", "departure_actual_at", "departure_planned_at",
+                          "created_at"}) {
+    auto it = voyage.find(key);
+    if (it == voyage.end() || !it->value().is_string()) continue;
+    std::string_view s = it->value().as_string();
+    if (s.empty()) continue;
+    return std::string(s.substr(0, 7));
+  }
+  return "";
+}
+
+namespace {
+
+WriteField Make(std::string camel, std::string column, FieldType type, bool route = false, unsigned freeze = kFreeNever) {
+  WriteField w;
+  w.field.name = std::move(camel);
+  w.field.type = type;
+  if (type == FieldType::kText) w.field.max_length = 200;
+  w.column = std::move(column);
+  w.affects_route = route;
+  w.freeze = freeze;
+  return w;
+}
+
+std::vector<WriteField> BuildWriteFields() {
+  constexpr unsigned kBoth = kFrozenWhenClosed | kFixedByCharter;
+  std::vector<WriteField> f;
+  f.push_back(Make("boatId", "boat_id", FieldType::kText, true, kBoth));
+  f.back().field.required = true;
+  f.push_back(Make("reference", "reference", FieldType::kText));
+  f.back().field.required = true;
+  f.back().field.max_length = 80;
+  f.push_back(Make("kind", "kind", FieldType::kEnum, true, kFrozenWhenClosed));
+  f.back().field.choices = {"voyage", "day"};
+  f.back().field.required = true;
+  for (auto [camel, column, route] : {std::tuple{"departurePort", "departure_port", true},
+                                      {"arrivalPort", "arrival_port", true},
+                                      {"departurePlaceCode", "departure_place_code", true},
+                                      {"departurePlaceSource", "departure_place_source", false},
+                                      {"arrivalPlaceCode", "arrival_place_code", true},
+                                      {"arrivalPlaceSource", "arrival_place_source", false}})
+    f.push_back(Make(camel, column, FieldType::kText, route, kBoth));
+  f.push_back(Make("cargoType", "cargo_type", FieldType::kText, false, kBoth));
+  f.push_back(Make("cargoTonnagePlanned", "cargo_tonnage_planned", FieldType::kNumber, false, kBoth));
+  f.back().field.min = 0;
+  f.push_back(Make("containerCount", "container_count", FieldType::kInteger));
+  f.back().field.min = 0;
+  f.push_back(Make("draughtActualM", "draught_actual_m", FieldType::kNumber, true, kFrozenWhenClosed));
+  f.back().field.min = 0;
+  f.back().field.max = 10;
+  f.push_back(Make("departurePlannedAt", "departure_planned_at", FieldType::kTimestamp, true));
+  f.push_back(Make("arrivalPlannedAt", "arrival_planned_at", FieldType::kTimestamp));
+  f.push_back(Make("transportContractId", "transport_contract_id", FieldType::kText, false, kFixedByCharter));
+  f.push_back(Make("notes", "notes", FieldType::kText));
+  f.back().field.max_length = 5000;
+  f.push_back(Make("isBallast", "is_ballast", FieldType::kBoolean));
+  f.push_back(Make("missionId", "mission_id", FieldType::kText));
+  f.push_back(Make("cargoNstCode", "cargo_nst_code", FieldType::kText));
+  f.back().field.max_length = 20;
+  f.push_back(Make("cargoHsCode", "cargo_hs_code", FieldType::kText));
+  f.back().field.max_length = 20;
+  f.push_back(Make("cargoAdnUnNumber", "cargo_adn_un_number", FieldType::kText, false, kFrozenWhenClosed));
+  f.back().field.max_length = 10;
+  f.push_back(Make("cargoHazardCones", "cargo_hazard_cones", FieldType::kInteger, false, kFrozenWhenClosed));
+  f.back().field.min = 0;
+  f.back().field.max = 3;
+  f.push_back(Make("emergencyPhone", "emergency_phone", FieldType::kText));
+  f.back().field.max_length = 40;
+  f.push_back(Make("crewCountActual", "crew_count_actual", FieldType::kInteger));
+  f.back().field.min = 0;
+  f.back().field.max = 254;
+  f.push_back(Make("airDraughtCm", "air_draught_cm", FieldType::kInteger, true, kFrozenWhenClosed));
+  f.back().field.min = 0;
+  f.back().field.max = 5000;
+  f.push_back(Make("compositionOverride", "composition_override", FieldType::kText));
+  f.back().field.max_length = 1000;
+  return f;
+}
+
+const std::vector<std::string> kTextColumns = {
+    "id", "reference", "status", "kind", "boat_id", "departure_port", "arrival_port", "departure_place_code",
+    "departure_place_source", "arrival_place_code", "arrival_place_source", "departure_planned_at",
+    "arrival_planned_at", "departure_actual_at", "arrival_actual_at", "created_at", "updated_at", "cargo_type",
+    "cargo_nst_code", "cargo_hs_code", "cargo_adn_un_number", "emergency_phone", "composition_override", "notes",
+    "mission_id", "transport_contract_id", "charter_affreteur_name", "charter_contract_reference", "cancel_reason",
+    "cancelled_at", "duplicate_of_id", "boat_name", "boat_eni", "boat_type", "itinerary_status", "itinerary_error"};
+const std::vector<std::string> kNumberColumns = {
+    "cargo_tonnage_planned", "cargo_tonnage_actual", "container_count", "cargo_hazard_cones", "crew_count_actual",
+    "air_draught_cm", "draught_actual_m", "fuel_tank_level_start_liters", "fuel_tank_level_end_liters",
+    "engine_hours_start", "engine_hours_end"};
+
+}  // namespace
+
+const std::vector<WriteField>& WriteFields() {
+  static const auto kFields = BuildWriteFields();
+  return kFields;
+}
+
+const WriteField* FindWriteField(std::string_view camel_name) {
+  for (const auto& w : WriteFields())
+    if (w.field.name == camel_name) return &w;
+  return nullptr;
+}
+
+const char* const kVoyageSelect =
+    "SELECT v.*, b.name AS boat_name, b.eni AS boat_eni, b.boat_type AS boat_type "
+    "FROM voyages v LEFT JOIN boats b ON b.id = v.boat_id ";
+
+json::object VoyageToJson(const db::Row& row) {
+  json::object out;
+  for (const auto& c : kTextColumns) out[c] = row[c].ToJson();
+  for (const auto& c : kNumberColumns) out[c] = row[c].ToJson();
+  bool ballast = row["is_ballast"].AsBool();
+  out["is_ballast"] = ballast;
+  out["is_unsaved_duplicate"] = row["is_unsaved_duplicate"].AsBool();
+  out["hazard_cones_effective"] = row["cargo_hazard_cones"].IsNull() ? 0 : row["cargo_hazard_cones"].AsInt();
+  bool carried = !ballast && (!row["cargo_type"].AsString().empty() ||
+                              (!row["cargo_tonnage_planned"].IsNull() && row["cargo_tonnage_planned"].AsDouble() > 0) ||
+                              (!row["cargo_tonnage_actual"].IsNull() && row["cargo_tonnage_actual"].AsDouble() > 0));
+  out["vnf_toll"] = {{"billed_eur_cents", row["vnf_toll_billed_eur_cents"].ToJson()}, {"carried_cargo", carried}};
+  out["is_chartered"] = false;
+  out["owner_org_name"] = nullptr;
+  return out;
+}
+
+db::Row LoadVoyage(Context& ctx, const std::string& id) {
+  auto rows = ctx.db().Query(std::string(kVoyageSelect) + "WHERE v.id = ? AND v.organization_id = ?", {id, ctx.OrgId()});
+  if (rows.empty()) throw http::ApiError::NotFound();
+  return rows.rows[0];
+}
+
+json::object GetVoyage(Context& ctx, const std::string& id) { return VoyageToJson(LoadVoyage(ctx, id)); }
+
+bool IsClosed(const std::string& status) { return status == "completed" || status == "cancelled"; }
+
+void RefreshMonthKey(db::Connection& conn, const std::string& id) {
+  auto rows = conn.Query(
+      "SELECT arrival_actual_at, arrival_planned_at, departure_actual_at, departure_planned_at, created_at "
+      "FROM voyages WHERE id = ?",
+      {id});
+  if (rows.empty()) return;
+  conn.Query("UPDATE voyages SET month_key = ? WHERE id = ?", {MonthKey(rows.rows[0].ToJson()), id});
+}
+
+void PublishVoyageChanged(Context& ctx, const std::string& id, const std::string& what) {
+  ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", "voyage_changed"}, {"voyage_id", id}, {"change", what}}});
+}
+
+void RequireOpen(const db::Row& voyage) {
+  auto status = voyage["status"].AsString();
+  if (!IsClosed(status)) return;
+  throw http::ApiError(409, "VOYAGE_CLOSED",
+                       std::string("Ce voyage est ") + (status == "completed" ? "terminé" : "annulé") +
+                           " : ses escales et son itinéraire sont figés.",
+                       json::object{{"status", status}});
+}
+
+bool OwnBoatExists(Context& ctx, const std::string& boat_id) {
+  return !ctx.db()
+              .Query("SELECT 1 FROM boats WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+                     {boat_id, ctx.OrgId()})
+              .empty();
+}
+
+}  // namespace halovarde::voyages
