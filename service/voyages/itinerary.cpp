@@ -222,28 +222,36 @@ void ItineraryWorker::Run() {
 }
 
 bool ItineraryWorker::RunOne(const std::string& org, const std::string& voyage_id) {
-  auto conn = services_.database->Acquire();
-  // The request that asked may not have committed yet: wait a little for its version.
-  for (int attempt = 0; attempt < 60; ++attempt) {
+  enum class Step { kDone, kGone, kWait, kAgain };
+  auto attempt = [&] {
+    auto conn = services_.database->Acquire();
+    auto state = conn->Query("SELECT itinerary_version, itinerary_computed_version FROM voyages WHERE id = ?",
+                             {voyage_id});
+    if (state.empty()) return Step::kWait;  // a new voyage not committed yet (or one deleted)
+    if (state.rows[0]["itinerary_version"].AsInt() <= state.rows[0]["itinerary_computed_version"].AsInt())
+      return Step::kWait;
+    Plan plan = MakePlan(*conn, org, voyage_id, "", -1);
+    db::Transaction tx(*conn, true);
+    auto now = conn->Query("SELECT itinerary_version FROM voyages WHERE id = ?", {voyage_id});
+    if (now.empty()) return Step::kGone;
+    if (now.rows[0]["itinerary_version"].AsInt() != plan.input.version) return Step::kAgain;  // changed meanwhile
+    Store(*conn, org, voyage_id, plan);
+    tx.Commit();
+    return Step::kDone;
+  };
+  // The request that asked may not have committed yet: wait a little for its version, holding
+  // no connection meanwhile (the request needs one to commit).
+  for (int i = 0; i < 100; ++i) {
     {
       std::lock_guard lock(mu_);
       if (stopping_) return false;
     }
-    auto state = conn->Query("SELECT itinerary_version, itinerary_computed_version FROM voyages WHERE id = ?",
-                             {voyage_id});
-    if (state.empty()) return false;
-    if (state.rows[0]["itinerary_version"].AsInt() <= state.rows[0]["itinerary_computed_version"].AsInt()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      continue;
+    switch (attempt()) {
+      case Step::kDone: return true;
+      case Step::kGone: return false;
+      case Step::kAgain: continue;
+      case Step::kWait: std::this_thread::sleep_for(std::chrono::milliseconds(50)); break;
     }
-    Plan plan = MakePlan(*conn, org, voyage_id, "", -1);
-    db::Transaction tx(*conn, true);
-    auto now = conn->Query("SELECT itinerary_version FROM voyages WHERE id = ?", {voyage_id});
-    if (now.empty()) return false;
-    if (now.rows[0]["itinerary_version"].AsInt() != plan.input.version) continue;  // changed meanwhile: plan again
-    Store(*conn, org, voyage_id, plan);
-    tx.Commit();
-    return true;
   }
   return false;
 }
