@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/db/database.h"
+#include "fleet/fields.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -18,32 +19,6 @@ namespace {
 const char* const kBargeLessFields[] = {"mmsi", "engine_brand", "engine_model", "engine_power_hp", "engine_power_kw",
                                         "fuel_type"};
 const char* const kCapacityColumns[] = {"vrac_t", "cereales_t", "farine_t", "ferrailles_t"};
-
-Field Text(std::string name, std::size_t max = 200) {
-  Field f{.name = std::move(name)};
-  f.max_length = max;
-  return f;
-}
-
-Field Number(std::string name, FieldType type, double min, double max) {
-  Field f{.name = std::move(name), .type = type};
-  f.min = min;
-  f.max = max;
-  return f;
-}
-
-Field Enum(std::string name, std::vector<std::string> choices, std::optional<std::string> default_value) {
-  Field f{.name = std::move(name), .type = FieldType::kEnum, .required = default_value.has_value(), .filterable = true};
-  f.choices = std::move(choices);
-  if (default_value) f.default_value = json::string(*default_value);
-  return f;
-}
-
-Field Flag(std::string name) {
-  Field f{.name = std::move(name), .type = FieldType::kBoolean, .required = true};
-  f.default_value = false;
-  return f;
-}
 
 // The value a patch leaves in place: the body's when sent, else the stored one.
 const json::value* Effective(const json::object& body, const json::object* current, std::string_view key) {
@@ -154,36 +129,36 @@ std::shared_ptr<const resource::Resource> MakeBoatResource() {
   r->default_sort = "name";
   r->default_descending = false;
   r->live_event = "boat_changed";
-  Field name = Text("name");
+  Field name = TextField("name");
   name.required = name.sortable = name.searchable = true;
-  Field eni = Text("eni");
+  Field eni = TextField("eni");
   eni.pattern_digits = "8";
   eni.filterable = eni.searchable = true;
-  Field mmsi = Text("mmsi");
+  Field mmsi = TextField("mmsi");
   mmsi.pattern_digits = "9";
   mmsi.filterable = mmsi.searchable = true;
-  Field flag = Text("flag_country_code", 2);
+  Field flag = TextField("flag_country_code", 2);
   flag.required = true;
   flag.default_value = "FR";
   Field cargo{.name = "cargo_capacity_table", .type = FieldType::kJson};
-  Field analysis = Text("ai_analysis_id", 64);
+  Field analysis = TextField("ai_analysis_id", 64);
   analysis.references = "boat_analyses";
   r->fields = {
-      name, eni, mmsi, Text("national_registration", 50), Text("call_sign", 20), Text("imo_number", 20),
-      Enum("boat_type", {"automoteur", "automoteur_pousseur", "pousseur", "barge", "remorqueur", "passenger", "tanker",
+      name, eni, mmsi, TextField("national_registration", 50), TextField("call_sign", 20), TextField("imo_number", 20),
+      EnumField("boat_type", {"automoteur", "automoteur_pousseur", "pousseur", "barge", "remorqueur", "passenger", "tanker",
                          "other", "special"}, "automoteur"),
-      Enum("status", {"active", "maintenance", "laid_up", "sold", "scrapped"}, "active"),
-      Number("construction_year", FieldType::kInteger, 1900, 2100),
-      Number("length_overall", FieldType::kNumber, 0, 400), Number("beam_overall", FieldType::kNumber, 0, 100),
-      Number("draft_max", FieldType::kNumber, 0, 30), Number("deadweight_tonnage", FieldType::kNumber, 0, 100000),
-      Number("height_above_keel_cm", FieldType::kInteger, 0, 5000), Flag("wheelhouse_retractable"),
-      Number("height_above_keel_raised_cm", FieldType::kInteger, 0, 5000), Text("home_port"), flag,
-      Number("inland_vessel_type", FieldType::kInteger, 0, 9999), Flag("euris_position_fallback"),
-      Text("engine_brand", 100), Text("engine_model", 100), Number("engine_power_hp", FieldType::kNumber, 0, 50000),
-      Number("engine_power_kw", FieldType::kNumber, 0, 40000),
-      Enum("fuel_type", {"gazole", "gtl", "biodiesel", "gnl", "electric", "hybrid", "other"}, std::nullopt),
-      Text("description", 5000), cargo, Text("licensee_name"), Field{.name = "licensee_attribution_date", .type = FieldType::kDate},
-      analysis, Text("source_document_url", 500)};
+      EnumField("status", {"active", "maintenance", "laid_up", "sold", "scrapped"}, "active"),
+      NumberField("construction_year", 1900, 2100, FieldType::kInteger),
+      NumberField("length_overall", 0, 400), NumberField("beam_overall", 0, 100),
+      NumberField("draft_max", 0, 30), NumberField("deadweight_tonnage", 0, 100000),
+      NumberField("height_above_keel_cm", 0, 5000, FieldType::kInteger), FlagField("wheelhouse_retractable", false),
+      NumberField("height_above_keel_raised_cm", 0, 5000, FieldType::kInteger), TextField("home_port"), flag,
+      NumberField("inland_vessel_type", 0, 9999, FieldType::kInteger), FlagField("euris_position_fallback", false),
+      TextField("engine_brand", 100), TextField("engine_model", 100), NumberField("engine_power_hp", 0, 50000),
+      NumberField("engine_power_kw", 0, 40000),
+      EnumField("fuel_type", {"gazole", "gtl", "biodiesel", "gnl", "electric", "hybrid", "other"}),
+      TextField("description", 5000), cargo, TextField("licensee_name"), Field{.name = "licensee_attribution_date", .type = FieldType::kDate},
+      analysis, TextField("source_document_url", 500)};
   r->prepare = PrepareBoat;
   r->validate = ValidateBoat;
   r->list_scope = ScopeBoats;

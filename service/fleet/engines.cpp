@@ -9,6 +9,7 @@
 #include "core/ids.h"
 #include "core/resource/resource.h"
 #include "fleet/boats.h"
+#include "fleet/fields.h"
 #include "fleet/providers.h"
 
 namespace halovarde::fleet {
@@ -47,31 +48,16 @@ std::shared_ptr<const resource::Resource> EngineResource() {
     r->permissions = {"boat:view", "boat:update", "boat:update", "boat:update"};
     r->default_sort = "created_at";
     r->default_descending = false;
-    auto text = [](std::string name, std::size_t max) {
-      Field f{.name = std::move(name)};
-      f.max_length = max;
-      return f;
-    };
-    auto flag = [](std::string name, bool value) {
-      Field f{.name = std::move(name), .type = FieldType::kBoolean, .required = true};
-      f.default_value = value;
-      return f;
-    };
-    auto power = [](std::string name, double max) {
-      Field f{.name = std::move(name), .type = FieldType::kNumber};
-      f.min = 0;
-      f.max = max;
-      return f;
-    };
     auto computed = [](std::string name) { return Field{.name = std::move(name), .writable = false}; };
+    auto power = [](std::string name, double max) { return NumberField(std::move(name), 0, max); };
     Field boat{.name = "boat_id", .required = true};
     boat.references = "boats";
-    Field label = text("label", 100);
+    Field label = TextField("label", 100);
     label.required = true;
-    r->fields = {boat, label, flag("is_propulsion", true), flag("tracks_hours", true), flag("is_main", false),
-                 text("brand", 100), text("model", 100), power("power_hp", 50000), power("power_kw", 40000),
-                 text("serial_number", 100), Field{.name = "commissioning_date", .type = FieldType::kDate},
-                 text("notes", 2000), computed("replaces_engine_id"), computed("replaced_by_engine_id"),
+    r->fields = {boat, label, FlagField("is_propulsion", true), FlagField("tracks_hours", true), FlagField("is_main", false),
+                 TextField("brand", 100), TextField("model", 100), power("power_hp", 50000), power("power_kw", 40000),
+                 TextField("serial_number", 100), Field{.name = "commissioning_date", .type = FieldType::kDate},
+                 TextField("notes", 2000), computed("replaces_engine_id"), computed("replaced_by_engine_id"),
                  computed("archived_at")};
     r->list_scope = ScopeEngines;
     return std::shared_ptr<const resource::Resource>(std::move(r));

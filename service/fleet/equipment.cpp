@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/resource/resource.h"
 #include "fleet/boats.h"
+#include "fleet/fields.h"
 #include "fleet/providers.h"
 
 namespace halovarde::fleet {
@@ -27,28 +28,17 @@ std::shared_ptr<const resource::Resource> EquipmentResource() {
     r->permissions = {"boat:view", "inventory:create", "inventory:update", "inventory:delete"};
     r->default_sort = "name";
     r->default_descending = false;
-    auto text = [](std::string name, std::size_t max) {
-      Field f{.name = std::move(name)};
-      f.max_length = max;
-      return f;
-    };
-    auto choice = [](std::string name, std::vector<std::string> choices, const char* fallback) {
-      Field f{.name = std::move(name), .type = FieldType::kEnum, .required = true, .filterable = true};
-      f.choices = std::move(choices);
-      f.default_value = fallback;
-      return f;
-    };
     Field boat{.name = "boat_id", .required = true};
     boat.references = "boats";
-    Field name = text("name", 200);
+    Field name = TextField("name", 200);
     name.required = name.sortable = name.searchable = true;
     r->fields = {boat, name,
-                 choice("category", {"engine", "auxiliary", "pump", "hydraulic", "electric", "navigation", "safety",
+                 EnumField("category", {"engine", "auxiliary", "pump", "hydraulic", "electric", "navigation", "safety",
                                      "comfort", "other"}, "other"),
-                 choice("status", {"operational", "maintenance_needed", "out_of_service"}, "operational"),
-                 text("manufacturer", 200), text("model", 200), text("serial_number", 100),
+                 EnumField("status", {"operational", "maintenance_needed", "out_of_service"}, "operational"),
+                 TextField("manufacturer", 200), TextField("model", 200), TextField("serial_number", 100),
                  Field{.name = "last_inspection_date", .type = FieldType::kDate},
-                 Field{.name = "next_inspection_date", .type = FieldType::kDate}, text("notes", 5000)};
+                 Field{.name = "next_inspection_date", .type = FieldType::kDate}, TextField("notes", 5000)};
     r->list_scope = ScopeToRouteBoat;
     return std::shared_ptr<const resource::Resource>(std::move(r));
   }();

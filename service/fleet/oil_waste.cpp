@@ -11,6 +11,7 @@
 #include "core/documents/document.h"
 #include "core/storage/file_store.h"
 #include "fleet/boats.h"
+#include "fleet/fields.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -26,11 +27,6 @@ std::shared_ptr<const resource::Resource> OilWasteResource() {
     r->default_sort = "delivery_date";
     r->default_descending = true;
     r->live_event = "oil_waste_changed";
-    auto text = [](std::string name, std::size_t max) {
-      Field f{.name = std::move(name)};
-      f.max_length = max;
-      return f;
-    };
     Field boat{.name = "boat_id", .required = true, .filterable = true};
     boat.references = "boats";
     Field date{.name = "delivery_date", .type = FieldType::kDate, .required = true, .sortable = true};
@@ -45,8 +41,8 @@ std::shared_ptr<const resource::Resource> OilWasteResource() {
     unit.default_value = "l";
     Field stamped{.name = "station_stamped", .type = FieldType::kBoolean, .required = true};
     stamped.default_value = false;
-    r->fields = {boat, date, type, quantity, unit, text("station_name", 200), text("location", 200),
-                 text("confirmation_reference", 100), stamped, text("notes", 2000)};
+    r->fields = {boat, date, type, quantity, unit, TextField("station_name", 200), TextField("location", 200),
+                 TextField("confirmation_reference", 100), stamped, TextField("notes", 2000)};
     r->prepare = [](json::object& body, const json::object* current) {
       if (!current && !body.contains("delivery_date")) body["delivery_date"] = NowIso().substr(0, 10);
       if (auto* v = body.if_contains("station_stamped"); v && v->is_null()) *v = false;

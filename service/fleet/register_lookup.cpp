@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "core/capabilities.h"
@@ -92,7 +93,8 @@ struct Outcome {
 };
 
 // Runs the configured sources side by side; each is bounded by its own time-out.
-std::vector<std::optional<Outcome>> RunSources(const std::vector<Planned>& plan) {
+std::vector<std::optional<Outcome>> RunSources(const std::vector<Planned>& plan,
+                                               const std::function<void(std::size_t, const Outcome&)>& on_outcome) {
   auto timeout = Providers().source_timeout;
   std::vector<std::future<Outcome>> running;
   for (const auto& p : plan) {
@@ -112,15 +114,20 @@ std::vector<std::optional<Outcome>> RunSources(const std::vector<Planned>& plan)
       return o;
     }));
   }
-  std::vector<std::optional<Outcome>> out;
-  for (auto& f : running) {
-    if (!f.valid()) {
-      out.emplace_back();
-      continue;
+  // Each outcome is handed over as soon as its source answers, in whatever order they finish.
+  std::vector<std::optional<Outcome>> out(plan.size());
+  std::size_t left = 0;
+  for (auto& f : running) left += f.valid();
+  while (left > 0) {
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      auto& f = running[i];
+      if (!f.valid() || f.wait_for(20ms) != std::future_status::ready) continue;
+      Outcome o = f.get();
+      if (o.latency_ms > (timeout + 1s).count()) o.answer = {SourceStatus::kError, {}, "Délai dépassé."};
+      out[i] = std::move(o);
+      --left;
+      if (on_outcome) on_outcome(i, *out[i]);
     }
-    Outcome o = f.get();
-    if (o.latency_ms > (timeout + 1s).count()) o.answer = {SourceStatus::kError, {}, "Délai dépassé."};
-    out.emplace_back(std::move(o));
   }
   return out;
 }
@@ -182,6 +189,11 @@ json::array ParseArray(const std::string& text) {
   return v.is_array() ? v.as_array() : json::array();
 }
 
+json::object OutcomeState(const Planned& p, const Outcome& o) {
+  return SourceState(p.name, StatusText(o.answer.status), o.latency_ms,
+                     o.answer.reason.empty() ? json::value(nullptr) : json::value(o.answer.reason));
+}
+
 // Writes the sources' outcomes, the merged draft and the warnings, and ends the job (unless a
 // poll closed it meanwhile).
 void Finish(db::Connection& conn, const std::string& id, const std::string& organization_id, const RegisterQuery& q,
@@ -196,8 +208,7 @@ void Finish(db::Connection& conn, const std::string& id, const std::string& orga
     const auto& a = outcomes[i]->answer;
     tried = true;
     all_failed = all_failed && a.status == SourceStatus::kError;
-    states.push_back(SourceState(plan[i].name, StatusText(a.status), outcomes[i]->latency_ms,
-                                 a.reason.empty() ? json::value(nullptr) : json::value(a.reason)));
+    states.push_back(OutcomeState(plan[i], *outcomes[i]));
   }
   Merged m = Merge(q, plan, outcomes);
   bool found = m.draft_sources.size() > static_cast<std::size_t>(q.mmsi.has_value() + q.eni.has_value());
@@ -264,7 +275,13 @@ void RunLookupJob(const jobs::Job& job, db::Database& database) {
   if (rows.empty() || rows.rows[0]["done"].AsBool()) return;
   RegisterQuery q{rows.rows[0]["mmsi"].AsOptString(), rows.rows[0]["eni"].AsOptString()};
   auto plan = PlanSources(q);
-  auto outcomes = RunSources(plan);
+  json::array states = ParseArray(conn->Query("SELECT sources FROM boat_lookups WHERE id = ?", {id}).rows[0]["sources"].AsString());
+  auto outcomes = RunSources(plan, [&](std::size_t i, const Outcome& o) {
+    // Polls see each source's state as soon as it is known.
+    if (i < states.size()) states[i] = OutcomeState(plan[i], o);
+    conn->Query("UPDATE boat_lookups SET sources = ?, updated_at = ? WHERE id = ? AND done = FALSE",
+                {json::serialize(states), NowIso(), id});
+  });
   Finish(*conn, id, job.organization_id, q, plan, outcomes);
 }
 

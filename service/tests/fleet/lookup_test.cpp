@@ -140,10 +140,16 @@ TEST_F(Lookup, ASlowOrFailingSourceEndsInErrorAndTheLookupStillEnds) {
   fleet::Providers().anfr = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kError, {}, "HTTP 503"});
   fleet::Providers().ais = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kSuccess, {{"name", "X"}}, ""}, 5s);
   std::string id = Start({{"mmsi", "226000400"}});
-  // While the job runs, the sources it asks show as pending.
-  auto running = GetJson("/api/boats/lookup/poll/" + id);
-  EXPECT_FALSE(running.at("done").as_bool());
+  // While the job runs, each source shows its own state: the register has answered, AIS has not.
+  json::value running;
+  for (int i = 0; i < 40; ++i) {
+    running = GetJson("/api/boats/lookup/poll/" + id);
+    if (Str(running.at("sources").at(0).at("status")) != "pending") break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(Str(running.at("sources").at(0).at("status")), "error");
   EXPECT_EQ(Str(running.at("sources").at(1).at("status")), "pending");
+  EXPECT_FALSE(running.at("done").as_bool());
   EXPECT_FALSE(running.at("can_create").as_bool());
   auto poll = PollUntilDone(id);
   EXPECT_TRUE(poll.at("done").as_bool());
