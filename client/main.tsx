@@ -14,6 +14,7 @@ import { installGlobalErrorHandlers } from './core/shell/global-errors';
 import { applySavedTheme } from './core/shell/theme';
 import './core/help/help-entries';
 import { App } from './app';
+import { registerMachine } from './machine/register';
 
 let booted = false;
 
@@ -37,6 +38,7 @@ async function start(): Promise<void> {
   setAfterSync(() => void markAllStale(queryClient));
   onlineManager.setEventListener((setOnline) => subscribeOnline(setOnline));
   startSession();
+  registerMachine();
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>

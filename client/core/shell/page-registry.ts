@@ -13,4 +13,6 @@ export const kPageModules: Readonly<Record<string, PageLoader>> = {
   InvitationAcceptPage: () => import('../session/invitation-page'),
   PasswordResetPage: () => import('../session/password-reset-page'),
   WelcomePage: () => import('../session/welcome-page'),
+  ArmateurDashboardPage: () => import('../../machine/dashboard-page'),
+  MyOrganizationPage: () => import('../../machine/organization-page'),
 };
