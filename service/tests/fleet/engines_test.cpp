@@ -1,5 +1,8 @@
 // Engines and their hour counters over HTTP: readings never going down, one main engine,
 // replacement that archives the old engine with its history, soft deletion.
+#include <atomic>
+#include <thread>
+
 #include "fleet_fixture.h"
 
 namespace halovarde::testing {
@@ -54,6 +57,26 @@ TEST_F(Engines, ReadingsNeverGoBelowTheLastOne) {
   ASSERT_EQ(history.size(), 4u);
   EXPECT_EQ(Num(history.front().at("hours")), 1510);
   EXPECT_EQ(Num(List().at(0).at("last_reading").at("hours")), 1510);
+}
+
+TEST_F(Engines, ConcurrentReadingsStillNeverGoDown) {
+  std::string engine = CreateEngine(boat, {{"label", "Moteur principal"}});
+  std::vector<std::thread> crew;
+  std::atomic<int> accepted{0};
+  for (int t = 0; t < 6; ++t)
+    crew.emplace_back([&, t] {
+      for (int i = 0; i < 6; ++i) {
+        double hours = 1000 + ((t * 7 + i * 13) % 17) * 10;  // values out of order on purpose
+        if (Reading(engine, {{"hours", hours}}).status == 201) ++accepted;
+      }
+    });
+  for (auto& t : crew) t.join();
+  auto history = GetJson("/api/engines/" + engine + "/readings").at("data").as_array();
+  ASSERT_EQ(history.size(), static_cast<std::size_t>(accepted.load()));
+  ASSERT_GT(accepted.load(), 0);
+  // Newest first: every reading is at most the one recorded after it.
+  for (std::size_t i = 1; i < history.size(); ++i)
+    EXPECT_GE(Num(history[i - 1].at("hours")), Num(history[i].at("hours"))) << "at " << i;
 }
 
 TEST_F(Engines, AnEngineWithoutCounterTakesNoReading) {
