@@ -5,6 +5,7 @@ demo organisations and a release catalogue made by sign-release, and a temporary
 
     - the dashboard's remote-support card shows the support agent's state, its switch writes
       "choice.json", and the desktop heartbeat brings the organisation's consent into "org.json";
+    - the device-identity card stores the PC's boat and serial port in "machine.json";
     - an update whose signature does not match starts nothing and the banner shows the refusal;
     - a correctly signed update is downloaded, checked by the host and its installer started.
 
@@ -213,6 +214,47 @@ class ThisPcWindowTest(unittest.TestCase):
         wait_until(lambda: (read_json(os.path.join(self.support, "choice.json")) or {}).get("enabled") is True)
         self.wait_text("[data-card=remote-support]", "Application en cours")
 
+    def test_2_device_identity_is_kept_in_the_host_store(self):
+        d = self.driver
+        d.script("history.pushState(null, '', '/armateur'); dispatchEvent(new PopStateEvent('popstate'));")
+        self.wait_text("[data-card=machine-identity]", "Aucun bateau sélectionné")
+        self.click_button("[data-card=machine-identity]", "Configurer cet appareil")
+        boat = d.wait_for("""const o = [...document.querySelectorAll('[data-card=machine-identity] select[name=boatId] option')]
+                               .find((o) => o.textContent.includes(' (ENI ')); return o && [o.value, o.textContent];""")
+        self.assertTrue(d.script("return document.querySelector('select[name=serialBaudRate]').disabled"))
+        d.script("""const set = (el, proto, v, type) => { Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, v);
+                        el.dispatchEvent(new Event(type, {bubbles: true})); };
+                    set(document.querySelector('select[name=boatId]'), HTMLSelectElement.prototype, arguments[0], 'change');
+                    set(document.querySelector('input[name=serialPort]'), HTMLInputElement.prototype, ' COM3 ', 'input');""",
+                 boat[0])
+        d.wait_for("return !document.querySelector('select[name=serialBaudRate]').disabled")
+        d.script("""const el = document.querySelector('select[name=serialBaudRate]');
+                    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(el, '38400');
+                    el.dispatchEvent(new Event('change', {bubbles: true}));""")
+        self.click_button("[data-card=machine-identity]", "Enregistrer")
+        name = boat[1].split(" (ENI ")[0]
+        self.wait_text("[data-card=machine-identity]", "Port série : COM3 · 38400 bauds")
+        store = os.path.join(self.tmp, "data", "fr.halovarde.desktop", "machine.json")
+        device = wait_until(lambda: (read_json(store) or {}).get("device"))
+        self.assertEqual({k: device[k] for k in ("boatId", "boatName", "serialPort", "serialBaudRate")},
+                         {"boatId": boat[0], "boatName": name, "serialPort": "COM3", "serialBaudRate": 38400})
+        self.assertRegex(device["updatedAt"], r"^\d{4}-\d\d-\d\dT")
+        self.assertEqual(self.text("[data-banner=device]"), f"Cet appareil : {name} · COM3 · 38400 bauds")
+
+        self.click_button("[data-card=machine-identity]", "Modifier")
+        self.click_button("[data-card=machine-identity]", "Réinitialiser")
+        self.wait_text("[data-card=machine-identity]", "Aucun bateau sélectionné")
+        cleared = read_json(store)["device"]
+        self.assertEqual([cleared[k] for k in ("boatId", "boatName", "serialPort", "serialBaudRate")], [None] * 4)
+        self.assertIsNone(self.text("[data-banner=device]"))
+
+    def click_button(self, scope, label):
+        self.driver.wait_for("""return [...document.querySelectorAll(arguments[0] + ' button')]
+                                  .some((b) => b.textContent === arguments[1] && !b.disabled);""".replace(
+            "arguments[0]", json.dumps(scope)).replace("arguments[1]", json.dumps(label)))
+        self.driver.script("""for (const b of document.querySelectorAll(arguments[0] + ' button'))
+                                  if (b.textContent === arguments[1]) { b.click(); break; }""", scope, label)
+
     def publish(self, installer_text):
         installer = os.path.join(self.tmp, "Halovarde-2.3.0.exe")
         with open(installer, "w") as f:
@@ -222,7 +264,7 @@ class ThisPcWindowTest(unittest.TestCase):
                               "--changelog", "Corrections du livre de bord"], capture_output=True, text=True, check=True)
         return out.stdout.strip()
 
-    def test_2_update_with_a_bad_signature_then_a_good_one(self):
+    def test_3_update_with_a_bad_signature_then_a_good_one(self):
         marker = os.path.join(self.tmp, "installer-ran.txt")
         folder = self.publish(f'#!/bin/sh\necho "$1 $PPID" > "{marker}"\n')
         other_key = os.path.join(self.tmp, "other.key")
@@ -237,9 +279,7 @@ class ThisPcWindowTest(unittest.TestCase):
         self.assertIn("(actuelle : v2.2.90)", banner)
         self.assertIn("Corrections du livre de bord", banner)
 
-        click_update = """for (const b of document.querySelectorAll('[data-banner=update] button'))
-                              if (b.textContent === 'Mettre à jour') b.click();"""
-        d.script(click_update)
+        self.click_button("[data-banner=update]", "Mettre à jour")
         error = self.wait_text("[data-update-error]", "MAJ échouée")
         self.assertEqual(error, "MAJ échouée : installeur refusé : signature invalide. "
                                 f"Téléchargement manuel possible : {BASE}/api/app/install")
@@ -249,7 +289,7 @@ class ThisPcWindowTest(unittest.TestCase):
 
         # Signed with the key the host trusts: downloaded again, checked, started; the host exits.
         subprocess.run([SIGN_RELEASE, "sign", KEY, os.path.join(folder, "Halovarde-2.3.0.exe")], check=True)
-        d.script(click_update)
+        self.click_button("[data-banner=update]", "Mettre à jour")
         self.wait_text("[data-banner=update] .hv-banner__action", "Installeur lancé", timeout=30)
         ran = wait_until(lambda: read_words(marker))
         relaunch = int(ran[1])
