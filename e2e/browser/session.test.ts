@@ -70,6 +70,19 @@ describe('session', () => {
     expect(await fx.page.getAttribute('[role=alert] a[href="/diag"]', 'href')).toBe('/diag');
   });
 
+  it('asks for a password reset with the trimmed address and tells to check the mailbox', async () => {
+    const sent: string[] = [];
+    fx.page.on('request', (request) => {
+      if (request.url().endsWith('/api/public/password-reset-requests')) sent.push(request.postData() ?? '');
+    });
+    await fx.page.goto(`${fx.serviceOrigin}/login`);
+    await fx.page.click('text=Mot de passe oublié ?');
+    await fx.page.fill('[data-help=mot-de-passe-oublie] input', `  ${kDemo.timonier}  `);
+    await fx.page.press('[data-help=mot-de-passe-oublie] input', 'Enter');
+    await fx.page.waitForSelector('text=Si un compte existe avec cette adresse');
+    expect(sent).toEqual([JSON.stringify({ email: kDemo.timonier })]);
+  });
+
   it('starts offline from the stored session', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.manager, fx.demoPassword);
     await fx.context.setOffline(true);
