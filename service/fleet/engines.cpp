@@ -168,7 +168,11 @@ json::object ReadingJson(const db::Row& row) {
           {"voyage_id", row["voyage_id"].ToJson()}};
 }
 
-#define HV_READING_SELECT "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings "
+constexpr const char* kReadingById =
+    "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings WHERE id = ?";
+constexpr const char* kReadingsOfEngine =
+    "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings "
+    "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC LIMIT 500";
 
 NewReading ParseReading(const std::string& engine_id, const json::object& body) {
   http::FieldErrors errors;
@@ -218,7 +222,7 @@ json::object RecordEngineReading(Context& ctx, const NewReading& reading) {
                  "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                  {id, ctx.OrgId(), reading.engine_id, reading.hours, at, reading.source, reading.voyage_id, user, NowIso()});
   PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
-  auto row = ctx.db().Query(HV_READING_SELECT "WHERE id = ?", {id});
+  auto row = ctx.db().Query(kReadingById, {id});
   return ReadingJson(row.rows[0]);
 }
 
@@ -259,8 +263,7 @@ void RegisterEngineRoutes(http::Router& router) {
               }});
   router.Add({"GET", "/api/engines/{id}/readings", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
                 RequireEngine(ctx, req.Param("id"));
-                auto rows = ctx.db().Query(HV_READING_SELECT
-                                           "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC LIMIT 500",
+                auto rows = ctx.db().Query(kReadingsOfEngine,
                                            {req.Param("id"), ctx.OrgId()});
                 json::array data;
                 for (const auto& row : rows.rows) data.push_back(ReadingJson(row));

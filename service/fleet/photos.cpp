@@ -17,9 +17,12 @@ using http::Response;
 namespace {
 
 constexpr std::size_t kMaxCaption = 500;
-constexpr const char* kPhotoSelect =
+constexpr const char* kPhotosOfBoat =
     "SELECT id, storage_key, caption, is_cover, content_type, created_at FROM boat_photos "
-    "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL";
+    "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL ORDER BY is_cover DESC, created_at, id";
+constexpr const char* kPhotoOfBoat =
+    "SELECT id, storage_key, caption, is_cover, content_type, created_at FROM boat_photos "
+    "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL AND id = ?";
 
 json::object PhotoJson(const db::Row& r) {
   return {{"id", r["id"].ToJson()},
@@ -32,7 +35,7 @@ json::object PhotoJson(const db::Row& r) {
 
 db::Row RequirePhoto(Context& ctx, const std::string& boat_id, const std::string& photo_id) {
   RequireBoat(ctx, boat_id);
-  auto rows = ctx.db().Query(std::string(kPhotoSelect) + " AND id = ?", {boat_id, ctx.OrgId(), photo_id});
+  auto rows = ctx.db().Query(kPhotoOfBoat, {boat_id, ctx.OrgId(), photo_id});
   if (rows.empty()) throw ApiError::NotFound();
   return rows.rows[0];
 }
@@ -69,7 +72,7 @@ json::object Upload(Context& ctx, Request& req, const std::string& boat_id) {
   auto stored = Caps(ctx).Files().StoreUpload(
       ctx.db(), {.organization_id = ctx.OrgId(), .purpose = "boat_photo", .created_by = ctx.user().user_id},
       storage::RequireFile(req, "file"), {.types = storage::PhotoTypes()});
-  bool first = ctx.db().Query(std::string(kPhotoSelect), {boat_id, ctx.OrgId()}).empty();
+  bool first = ctx.db().Query(kPhotosOfBoat, {boat_id, ctx.OrgId()}).empty();
   std::string id = NewUuid(), now = NowIso();
   ctx.db().Query("INSERT INTO boat_photos (id, organization_id, boat_id, storage_key, content_type, caption, is_cover, "
                  "created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -112,8 +115,7 @@ void Remove(Context& ctx, const std::string& boat_id, const std::string& photo_i
 void RegisterPhotoRoutes(http::Router& router) {
   router.Add({"GET", "/api/boats/{id}/photos", http::Auth::kMember, "boat:view", [](Request& req, Context& ctx) {
                 RequireBoat(ctx, req.Param("id"));
-                auto rows = ctx.db().Query(std::string(kPhotoSelect) + " ORDER BY is_cover DESC, created_at, id",
-                                           {req.Param("id"), ctx.OrgId()});
+                auto rows = ctx.db().Query(kPhotosOfBoat, {req.Param("id"), ctx.OrgId()});
                 json::array data;
                 for (const auto& r : rows.rows) data.push_back(PhotoJson(r));
                 return Response::List(std::move(data));
