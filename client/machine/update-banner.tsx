@@ -66,7 +66,7 @@ export function UpdateBannerView({ answer, onDismiss }: { answer: VersionAnswer;
           </div>
         )}
       </div>
-      <div className="hv-banner__action">
+      <div className="hv-banner__action hv-update__actions">
         {run.phase === 'running' ? (
           <UpdateProgress run={run} />
         ) : run.phase === 'launched' ? (
