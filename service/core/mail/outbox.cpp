@@ -143,8 +143,10 @@ std::optional<std::string> Outbox::Attempt(db::Connection& conn, const std::stri
     m.reply_to = r["reply_to"].AsString();
     std::vector<Attachment> attachments;
     std::string org = r["organization_id"].AsString();
-    for (const auto& k : json::parse(r["attachment_keys"].AsString().empty() ? "[]" : r["attachment_keys"].AsString()).as_array()) {
-      if (!files_ || org.empty()) break;
+    std::string keys_text = r["attachment_keys"].AsString();
+    json::value keys = json::parse(keys_text.empty() ? "[]" : keys_text);
+    for (const auto& k : keys.as_array()) {
+      if (!files_ || org.empty() || !k.is_string()) break;
       if (auto f = files_->Find(conn, org, std::string(k.as_string())))
         attachments.push_back({f->original_name, f->content_type, files_->Read(*f)});
     }
