@@ -70,7 +70,7 @@ std::size_t CountChars(std::string_view s) {
 
 const std::vector<Voice>& Speech::Voices() const {
   static const std::vector<Voice> kVoices = {
-      {"fr-FR", "fr", "Français", "fr-fr"}, {"en-GB", "en", "English", "en-gb"},  {"de-DE", "de", "Deutsch", "de"},
+      {"fr-FR", "fr", "Français", "fr"}, {"en-GB", "en", "English", "en"},  {"de-DE", "de", "Deutsch", "de"},
       {"nl-NL", "nl", "Nederlands", "nl"},  {"it-IT", "it", "Italiano", "it"},    {"es-ES", "es", "Español", "es"},
   };
   return kVoices;
