@@ -12,7 +12,6 @@ import { useShellSlot } from '../shell/shell-slots';
 import { Button } from '../ui/button';
 import { Card } from '../ui/card';
 import { PublicFrame } from './public-frame';
-import { checkVersion, megabytes, type VersionAnswer } from './version-check';
 
 export const kDiagProbeTimeoutMs = 8_000;
 
@@ -61,27 +60,6 @@ function ProbeLine({ result }: { result: ProbeResult }) {
         </span>
       )}
     </li>
-  );
-}
-
-function VersionCheck() {
-  const { t } = useTranslation();
-  const [answer, setAnswer] = useState<VersionAnswer | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  useEffect(() => {
-    checkVersion().then(setAnswer, (err: Error) => setError(err.message));
-  }, []);
-  if (error) return <p className="hv-danger">{error}</p>;
-  if (!answer) return <p className="hv-muted">{t('app.loading')}</p>;
-  const size = megabytes(answer.latest?.binary_size_bytes);
-  return (
-    <>
-      <Row label={t('diag.local_version')}>{CLIENT_VERSION}</Row>
-      <Row label={t('diag.latest_version')}>{answer.latest?.version ?? '—'}</Row>
-      <Row label={t('diag.update_available')}>{t(answer.update_available ? 'diag.yes' : 'diag.no')}</Row>
-      <Row label={t('diag.installer')}>{answer.latest?.binary_url ?? '—'}</Row>
-      <Row label={t('diag.installer_size')}>{size ? `${size} MB` : '—'}</Row>
-    </>
   );
 }
 
@@ -136,10 +114,11 @@ export default function DiagPage() {
           </Button>
         </div>
       </Card>
-      <Card title={t('diag.update')}>
-        <VersionCheck />
-        {UpdateDiagnostics && <UpdateDiagnostics />}
-      </Card>
+      {UpdateDiagnostics && (
+        <Card title={t('diag.update')}>
+          <UpdateDiagnostics />
+        </Card>
+      )}
       <p>
         <Link to="/login">{t('diag.back_to_login')}</Link>
       </p>
