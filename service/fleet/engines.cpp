@@ -94,12 +94,13 @@ void RequireActive(const json::object& engine) {
     throw ApiError::Conflict("ENGINE_ARCHIVED", "Ce moteur a été remplacé : il n'est plus modifiable.");
 }
 
-// Only one main engine per boat: marking one clears the others.
-void KeepOneMain(Context& ctx, const json::object& engine) {
-  if (!engine.at("is_main").as_bool()) return;
+// Only one main engine per boat: marking one clears the others first (a unique index holds it).
+void ClearMainIfClaimed(Context& ctx, const std::string& boat_id, const json::object& body, const std::string& except_id) {
+  const auto* main = body.if_contains("is_main");
+  if (!main || !main->is_bool() || !main->as_bool()) return;
   ctx.db().Query("UPDATE boat_engines SET is_main = FALSE, updated_at = ? WHERE boat_id = ? AND organization_id = ? "
                  "AND id <> ? AND is_main = TRUE",
-                 {NowIso(), BoatOf(engine), ctx.OrgId(), std::string(engine.at("id").as_string())});
+                 {NowIso(), boat_id, ctx.OrgId(), except_id});
 }
 
 // The client's body without the fields the route decides.
@@ -128,8 +129,8 @@ json::object CreateEngine(Context& ctx, const std::string& boat_id, json::object
   RequireBoat(ctx, boat_id);
   auto initial = InitialHours(body);
   body["boat_id"] = boat_id;
+  ClearMainIfClaimed(ctx, boat_id, body, "");
   auto engine = resource::Create(ctx, *EngineResource(), body);
-  KeepOneMain(ctx, engine);
   std::string id(engine.at("id").as_string());
   if (initial && engine.at("tracks_hours").as_bool())
     RecordEngineReading(ctx, {.engine_id = id, .hours = *initial, .source = "initial"});
@@ -242,9 +243,11 @@ void RegisterEngineRoutes(http::Router& router) {
   router.Add({"GET", "/api/engines/{id}", http::Auth::kMember, p.view,
               [](Request& req, Context& ctx) { return Response::Json(GetEngine(ctx, req.Param("id"))); }});
   router.Add({"PATCH", "/api/engines/{id}", http::Auth::kMember, p.update, [r](Request& req, Context& ctx) {
-                RequireActive(RequireEngine(ctx, req.Param("id")));
-                auto engine = resource::Patch(ctx, *r, req.Param("id"), EngineBody(req.Json()));
-                KeepOneMain(ctx, engine);
+                auto current = RequireEngine(ctx, req.Param("id"));
+                RequireActive(current);
+                json::object body = EngineBody(req.Json());
+                ClearMainIfClaimed(ctx, BoatOf(current), body, req.Param("id"));
+                auto engine = resource::Patch(ctx, *r, req.Param("id"), body);
                 PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
                 return Response::Json(GetEngine(ctx, req.Param("id")));
               }});

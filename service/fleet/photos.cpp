@@ -59,11 +59,14 @@ db::Value Caption(const json::value& v) {
   return text.empty() ? db::Value() : db::Value(text);
 }
 
+// Clears the boat's cover first, then marks this photo (a unique index keeps one cover).
 void MakeCover(Context& ctx, const std::string& boat_id, const std::string& photo_id) {
   std::string now = NowIso();
-  ctx.db().Query("UPDATE boat_photos SET is_cover = (id = ?), updated_at = ? WHERE boat_id = ? AND organization_id = ? "
-                 "AND deleted_at IS NULL AND (is_cover = TRUE OR id = ?)",
-                 {photo_id, now, boat_id, ctx.OrgId(), photo_id});
+  ctx.db().Query("UPDATE boat_photos SET is_cover = FALSE, updated_at = ? WHERE boat_id = ? AND organization_id = ? "
+                 "AND is_cover = TRUE AND id <> ?",
+                 {now, boat_id, ctx.OrgId(), photo_id});
+  ctx.db().Query("UPDATE boat_photos SET is_cover = TRUE, updated_at = ? WHERE id = ? AND organization_id = ?",
+                 {now, photo_id, ctx.OrgId()});
 }
 
 json::object Upload(Context& ctx, Request& req, const std::string& boat_id) {
