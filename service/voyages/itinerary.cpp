@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/capabilities.h"
 #include "core/clock.h"
+#include "core/jobs/job_runner.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
 #include "reference/reference_routes.h"
@@ -166,94 +168,58 @@ void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& 
       "UPDATE voyages SET itinerary_version = itinerary_version + 1, itinerary_status = 'pending' "
       "WHERE id = ? AND organization_id = ?",
       {voyage_id, ctx.OrgId()});
-  queue.Request(ctx.OrgId(), voyage_id);
+  queue.Request(ctx, voyage_id);
 }
 
-ItineraryWorker::ItineraryWorker(Services& services) : services_(services) {
-  {
-    auto conn = services_.database->Acquire();
-    for (const auto& r : conn->Query("SELECT id, organization_id FROM voyages "
-                                     "WHERE itinerary_version > itinerary_computed_version AND status <> 'cancelled'")
-                             .rows) {
-      queue_.emplace_back(r["organization_id"].AsString(), r["id"].AsString());
-      queued_.insert(r["id"].AsString());
-    }
-  }
-  thread_ = std::thread([this] { Run(); });
-}
+namespace {
 
-ItineraryWorker::~ItineraryWorker() {
-  {
-    std::lock_guard lock(mu_);
-    stopping_ = true;
-  }
-  cv_.notify_all();
-  thread_.join();
-}
+constexpr const char* kItineraryJob = "voyage.itinerary";
 
-void ItineraryWorker::Request(const std::string& org, const std::string& voyage_id) {
-  {
-    std::lock_guard lock(mu_);
-    if (!queued_.insert(voyage_id).second) return;
-    queue_.emplace_back(org, voyage_id);
-  }
-  cv_.notify_one();
-}
-
-void ItineraryWorker::Run() {
-  for (;;) {
-    std::pair<std::string, std::string> job;
-    {
-      std::unique_lock lock(mu_);
-      cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      job = queue_.front();
-      queue_.pop_front();
-      queued_.erase(job.second);
-    }
-    try {
-      if (RunOne(job.first, job.second))
-        services_.hub.Publish({job.first, std::nullopt,
-                               {{"type", "voyage_changed"}, {"voyage_id", job.second}, {"change", "itinerary"}}});
-    } catch (const std::exception& e) {
-      spdlog::warn("itinerary of voyage {}: {}", job.second, e.what());
-    }
-  }
-}
-
-bool ItineraryWorker::RunOne(const std::string& org, const std::string& voyage_id) {
-  enum class Step { kDone, kGone, kWait, kAgain };
-  auto attempt = [&] {
-    auto conn = services_.database->Acquire();
-    auto state = conn->Query("SELECT itinerary_version, itinerary_computed_version FROM voyages WHERE id = ?",
-                             {voyage_id});
-    if (state.empty()) return Step::kWait;  // a new voyage not committed yet (or one deleted)
-    if (state.rows[0]["itinerary_version"].AsInt() <= state.rows[0]["itinerary_computed_version"].AsInt())
-      return Step::kWait;
+// Plans outside the write transaction, then stores only when no change came meanwhile.
+// Returns whether a new itinerary was stored.
+bool RunItineraryJob(db::Database& database, const std::string& org, const std::string& voyage_id) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    auto conn = database.Acquire();
+    auto state = conn->Query(
+        "SELECT itinerary_version, itinerary_computed_version FROM voyages WHERE id = ? AND organization_id = ?",
+        {voyage_id, org});
+    if (state.empty()) return false;  // discarded meanwhile
+    if (state.rows[0]["itinerary_version"].AsInt() <= state.rows[0]["itinerary_computed_version"].AsInt()) return false;
     Plan plan = MakePlan(*conn, org, voyage_id, "", -1);
     db::Transaction tx(*conn, true);
     auto now = conn->Query("SELECT itinerary_version FROM voyages WHERE id = ?", {voyage_id});
-    if (now.empty()) return Step::kGone;
-    if (now.rows[0]["itinerary_version"].AsInt() != plan.input.version) return Step::kAgain;  // changed meanwhile
+    if (now.empty()) return false;
+    if (now.rows[0]["itinerary_version"].AsInt() != plan.input.version) continue;  // changed meanwhile: plan again
     Store(*conn, org, voyage_id, plan);
     tx.Commit();
-    return Step::kDone;
-  };
-  // The request that asked may not have committed yet: wait a little for its version, holding
-  // no connection meanwhile (the request needs one to commit).
-  for (int i = 0; i < 100; ++i) {
-    {
-      std::lock_guard lock(mu_);
-      if (stopping_) return false;
-    }
-    switch (attempt()) {
-      case Step::kDone: return true;
-      case Step::kGone: return false;
-      case Step::kAgain: continue;
-      case Step::kWait: std::this_thread::sleep_for(std::chrono::milliseconds(50)); break;
-    }
+    return true;
   }
-  return false;
+  throw std::runtime_error("the voyage kept changing while its itinerary was planned");
+}
+
+}  // namespace
+
+JobItineraryQueue::JobItineraryQueue(Services& services) : services_(services) {
+  auto& hub = services_.hub;
+  services_.capabilities->Jobs().Register(
+      {.kind = kItineraryJob,
+       .run =
+           [&hub](const jobs::Job& job, db::Database& database) {
+             auto payload = json::parse(job.payload).as_object();
+             std::string voyage_id(payload.at("voyage_id").as_string());
+             if (RunItineraryJob(database, job.organization_id, voyage_id))
+               hub.Publish({job.organization_id, std::nullopt,
+                            {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
+           },
+       .backoff = {std::chrono::seconds(5), std::chrono::seconds(30), std::chrono::minutes(2)},
+       .max_attempts = 4});
+}
+
+void JobItineraryQueue::Request(Context& ctx, const std::string& voyage_id) {
+  jobs::Enqueue(ctx.db(), {.kind = kItineraryJob,
+                           .payload = json::serialize(json::object{{"voyage_id", voyage_id}}),
+                           .organization_id = ctx.OrgId()});
+  services_.capabilities->Jobs().Wake();
 }
 
 namespace {

@@ -4,13 +4,8 @@
 // queue for a recompute; the write answers at once and the queue's worker stores the new locks
 // and pushes `voyage_changed` (change "itinerary") when they are ready.
 #pragma once
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 #include "core/context.h"
 #include "core/db/database.h"
@@ -19,11 +14,12 @@
 
 namespace halovarde::voyages {
 
-// Where recompute requests go. The in-process worker below is one; a job runner can be another.
+// Where recompute requests go: called inside the write's transaction, so the request exists
+// exactly when the write commits.
 class ItineraryQueue {
  public:
   virtual ~ItineraryQueue() = default;
-  virtual void Request(const std::string& organization_id, const std::string& voyage_id) = 0;
+  virtual void Request(Context& ctx, const std::string& voyage_id) = 0;
 };
 
 // What a recompute stored.
@@ -40,28 +36,20 @@ ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& org
                                     const std::string& voyage_id, const std::string& via = "", int via_leg = -1);
 
 // Bumps the voyage's itinerary version (status "pending") in the request's transaction and asks
-// the queue; the worker retries briefly until the request's commit is visible.
+// the queue.
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
 
-// One background thread, requests deduplicated per voyage. Stops (and joins) when destroyed.
-// At construction it queues every voyage whose itinerary is still pending (after a restart).
-class ItineraryWorker : public ItineraryQueue {
+// Requests as jobs of the shared job runner ("voyage.itinerary"): durable, retried, and run by
+// whichever service instance claims them. The job stores the route for the version it planned
+// and pushes `voyage_changed`; a job for a version already computed does nothing.
+class JobItineraryQueue : public ItineraryQueue {
  public:
-  explicit ItineraryWorker(Services& services);
-  ~ItineraryWorker() override;
-  void Request(const std::string& organization_id, const std::string& voyage_id) override;
+  // Registers the job kind on the services' runner (before it starts).
+  explicit JobItineraryQueue(Services& services);
+  void Request(Context& ctx, const std::string& voyage_id) override;
 
  private:
-  void Run();
-  bool RunOne(const std::string& org, const std::string& voyage_id);
-
   Services& services_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<std::pair<std::string, std::string>> queue_;
-  std::set<std::string> queued_;
-  bool stopping_ = false;
-  std::thread thread_;
 };
 
 void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue);

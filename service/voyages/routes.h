@@ -24,7 +24,7 @@ namespace halovarde::voyages {
 
 class ItineraryQueue;
 
-// Registers every voyage route and starts the itinerary worker (owned by the routes).
+// Registers every voyage route and the itinerary job on the services' job runner.
 void RegisterVoyageRoutes(http::Router& router, Services& services);
 
 //   GET    /api/voyages/{id}/stops                       voyage:view   → {data: VoyageStop[]} by sequence

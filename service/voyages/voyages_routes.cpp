@@ -378,7 +378,7 @@ Response ListEvents(Request& req, Context& ctx) {
 }  // namespace
 
 void RegisterVoyageRoutes(http::Router& router, Services& services) {
-  auto worker = std::shared_ptr<ItineraryQueue>(std::make_shared<ItineraryWorker>(services));
+  auto worker = std::shared_ptr<ItineraryQueue>(std::make_shared<JobItineraryQueue>(services));
   auto with_queue = [worker](Response (*fn)(Request&, Context&, ItineraryQueue&)) {
     return [worker, fn](Request& req, Context& ctx) { return fn(req, ctx, *worker); };
   };
