@@ -4,9 +4,13 @@
 // queue for a recompute; the write answers at once and the queue's worker stores the new locks
 // and pushes `voyage_changed` (change "itinerary") when they are ready.
 #pragma once
+#include <boost/json/object.hpp>
+
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "core/clock.h"
 #include "core/context.h"
 #include "core/db/database.h"
 #include "core/http/router.h"
@@ -51,6 +55,11 @@ class JobItineraryQueue : public ItineraryQueue {
  private:
   Services& services_;
 };
+
+// Opening hours on the (UTC) day of `when` from a lock's pattern ("24/7", "Mo-Sa 07:00-18:00",
+// rules joined by ";"): {is_24h, closed, open_from, open_to, windows: [{start, end, status}]};
+// nothing for an empty or unreadable pattern.
+std::optional<boost::json::object> LockHoursOnDay(const std::string& pattern, SystemTime when);
 
 void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue);
 

@@ -3,6 +3,8 @@
 
 #include <boost/json.hpp>
 
+#include "core/clock.h"
+#include "voyages/itinerary.h"
 #include "voyages/numbers.h"
 #include "voyages/voyage_record.h"
 
@@ -50,6 +52,31 @@ TEST(ReadingNumbers, DecimalPointOrCommaAndNothingElse) {
   EXPECT_EQ(ReadQuantity(&number).value, 3.0);
   EXPECT_TRUE(ReadQuantity(&object).present);
   EXPECT_FALSE(ReadQuantity(&object).value);
+}
+
+TEST(LockHours, PatternOnTheDayOfPassage) {
+  auto sunday = *ParseIso("2026-05-03T10:00:00Z"), monday = *ParseIso("2026-05-04T10:00:00Z");
+  struct Case {
+    std::string pattern;
+    SystemTime when;
+    std::string expected;  // serialised answer, "" for none
+  };
+  const std::vector<Case> cases = {
+      {"24/7", sunday, R"({"is_24h":true,"closed":false,"open_from":null,"open_to":null,"windows":[]})"},
+      {"Mo-Sa 07:00-18:00", monday,
+       R"({"is_24h":false,"closed":false,"open_from":"07:00","open_to":"18:00","windows":[{"start":"07:00","end":"18:00","status":"navigation"}]})"},
+      {"Mo-Sa 07:00-18:00", sunday, R"({"is_24h":false,"closed":true,"open_from":null,"open_to":null,"windows":[]})"},
+      {"Mo-Fr 06:00-12:00; Mo-Fr 13:00-20:00", monday,
+       R"({"is_24h":false,"closed":false,"open_from":"06:00","open_to":"20:00","windows":[{"start":"06:00","end":"12:00","status":"navigation"},{"start":"13:00","end":"20:00","status":"navigation"}]})"},
+      {"Sa,Su 09:00-17:00", sunday,
+       R"({"is_24h":false,"closed":false,"open_from":"09:00","open_to":"17:00","windows":[{"start":"09:00","end":"17:00","status":"navigation"}]})"},
+      {"", monday, ""},
+      {"sur demande", monday, ""},
+  };
+  for (const auto& k : cases) {
+    auto got = LockHoursOnDay(k.pattern, k.when);
+    EXPECT_EQ(got ? json::serialize(*got) : "", k.expected) << k.pattern;
+  }
 }
 
 }  // namespace

@@ -190,8 +190,16 @@ TEST_F(Itinerary, HandCorrectionsRecalculateSwapAndReplan) {
   EXPECT_EQ(hydro.at("available"), false);
   EXPECT_EQ(hydro.at("perLock").as_array().size(), c.Get(base, A()).Json().at("data").as_array().size());
   EXPECT_TRUE(hydro.at("perLock").at(0).at("level").at("value").is_null());
+  // Opening hours come from the reference locks' patterns, on the day of the planned passage.
   auto hours = c.Get("/api/voyages/" + id + "/lock-hours", A()).Json();
+  EXPECT_EQ(hours.at("available"), true);
   EXPECT_EQ(Num(hours.at("per_lock").at(0).at("sequence_order")), 1);
+  auto net = reference::CurrentNetwork();
+  for (const auto& entry : hours.at("per_lock").as_array()) {
+    if (entry.at("hours").is_null()) continue;
+    auto h = entry.at("hours");
+    EXPECT_TRUE(h.at("is_24h").as_bool() || h.at("closed").as_bool() || h.at("open_from").is_string()) << json::serialize(entry);
+  }
 
   // Permission and frozen itinerary.
   std::string viewer = svc.TokenFor(org_a, {"voyage:view"});
