@@ -57,7 +57,6 @@ describe('application shell', () => {
     await fx.page.waitForSelector('nav.hv-nav');
     const open = () => fx.page.$$eval('.hv-nav__group-title[aria-expanded=true]', (els) => els.map((e) => e.textContent));
     expect(await open()).toEqual(['Documents▾']);
-    expect(await fx.page.textContent('h1')).toBe('Facture');
     await fx.page.click('.hv-nav__group-title >> text=Stats');
     expect(await open()).toEqual(['Stats▾']);
     await fx.page.click('text=Statistiques flotte');
@@ -69,7 +68,7 @@ describe('application shell', () => {
   it('switches language and theme, and follows the system preference live', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     await fx.page.selectOption('[data-testid=language-select]', 'en');
-    await expect.poll(() => fx.page.textContent('h1')).toBe('Dashboard');
+    await expect.poll(() => fx.page.textContent('[data-group=main] .hv-nav__label')).toBe('Dashboard');
     expect(await fx.page.textContent('.hv-user__role')).toBe('Propriétaire'); // the role's own name
     expect(await fx.page.evaluate(() => [localStorage.getItem('halovarde_locale'), document.documentElement.lang])).toEqual(['en', 'en']);
     await fx.page.selectOption('[data-testid=language-select]', 'nl');

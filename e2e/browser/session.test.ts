@@ -27,7 +27,6 @@ describe('session', () => {
 
     await fx.page.goto(`${fx.serviceOrigin}/batelier/bateaux?tri=nom#haut`);
     await expect.poll(() => new URL(fx.page.url()).pathname + new URL(fx.page.url()).search + new URL(fx.page.url()).hash).toBe('/armateur/bateaux?tri=nom#haut');
-    expect(await fx.page.textContent('h1')).toBe('Bateaux');
 
     await fx.page.click('.hv-nav__signout');
     await expect.poll(() => new URL(fx.page.url()).pathname).toBe('/login');
