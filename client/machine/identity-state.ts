@@ -3,7 +3,7 @@
 // shell's own read of the bound boat (query key "machine-identity") is kept in step.
 import { useSyncExternalStore } from 'react';
 import { queryClient } from '../core/api/query-cache';
-import { createIdentityStore, hostIdentityStorage, identitySupported, type MachineIdentity } from './identity';
+import { createIdentityStore, emptyIdentity, hostIdentityStorage, identitySupported, type MachineIdentity } from './identity';
 
 export interface IdentityState {
   userId: string | null;
@@ -42,7 +42,11 @@ export async function loadMachineIdentity(userId: string | null): Promise<void> 
     return;
   }
   if (state.userId !== userId) publish({ userId, identity: null });
-  const identity = await identityStore().loadIdentity(userId);
+  // A store that cannot be read counts as an unconfigured PC: the card offers to configure it
+  // and the heartbeat still reports the PC.
+  const identity = await identityStore()
+    .loadIdentity(userId)
+    .catch(() => emptyIdentity());
   if (state.userId === userId) publish({ userId, identity });
 }
 
