@@ -13,7 +13,14 @@ export default function ArmateurDashboardPage() {
   const name = user ? user.firstName || user.email : '';
   return (
     <div className="hv-page" data-page="ArmateurDashboardPage">
-      <PageHeader title={t('dashboard.greeting', { name })} subtitle={organization?.name ?? t('dashboard.subtitle')} />
+      <PageHeader
+        title={t('pages.ArmateurDashboardPage')}
+        subtitle={
+          <span data-greeting>
+            {t('dashboard.greeting', { name })} · {organization?.name ?? t('dashboard.subtitle')}
+          </span>
+        }
+      />
       <div className="hv-machine__cards">
         <DeviceConfigCard />
         <RemoteSupportCard />

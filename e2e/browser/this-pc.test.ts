@@ -12,7 +12,8 @@ describe('this PC in a plain browser', () => {
   it('greets on the dashboard and leaves out the cards that need the desktop host', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     await fx.page.goto(`${fx.serviceOrigin}/armateur`);
-    await expect.poll(() => fx.page.textContent('h1'), { timeout: 15_000 }).toMatch(/^Bonjour \S+/);
+    await expect.poll(() => fx.page.textContent('h1'), { timeout: 15_000 }).toBe('Tableau de bord');
+    expect(await fx.page.textContent('[data-greeting]')).toMatch(/^Bonjour \S+ · \S/);
     expect(await fx.page.$('[data-card=machine-identity]')).toBeNull();
     expect(await fx.page.$('[data-card=remote-support]')).toBeNull();
     expect(await fx.page.$('[data-banner=device]')).toBeNull();
