@@ -1,23 +1,37 @@
-// The update section of "/diag": the version check with its figures, and a test run of the
-// download (which, inside the desktop host, also hands the installer to the host).
+// The update section of "/diag": the version check with its figures, and a test download of the
+// installer and its signature (the same transfer and size check as an update, nothing started).
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CLIENT_VERSION } from '../core/config';
 import { Button } from '../core/ui/button';
-import { checkVersion, type VersionAnswer } from './update';
-import { UpdateProgress, useUpdateRun } from './update-banner';
+import { checkVersion, testDownload, type LatestRelease, type VersionAnswer } from './update';
+import { UpdateProgress, type UpdateRun } from './update-banner';
 
 type Check = { state: 'loading' } | { state: 'done'; answer: VersionAnswer } | { state: 'failed'; error: string };
+type TestRun = UpdateRun | { phase: 'downloaded'; bytes: number };
 
 export function megabytes(bytes: number | null | undefined): string {
   return bytes && bytes > 0 ? (bytes / (1024 * 1024)).toFixed(1) : '?';
 }
 
+function useTestDownload() {
+  const [run, setRun] = useState<TestRun>({ phase: 'idle' });
+  const start = async (latest: LatestRelease) => {
+    setRun({ phase: 'running', percent: 0 });
+    try {
+      const bytes = await testDownload(latest, (percent) => setRun({ phase: 'running', percent }));
+      setRun({ phase: 'downloaded', bytes });
+    } catch (err) {
+      setRun({ phase: 'failed', error: err instanceof Error ? err.message : String(err) });
+    }
+  };
+  return { run, start };
+}
+
 export function DiagUpdate() {
   const { t } = useTranslation();
   const [check, setCheck] = useState<Check>({ state: 'loading' });
-  const answer = check.state === 'done' ? check.answer : null;
-  const { run, start } = useUpdateRun(answer);
+  const { run, start } = useTestDownload();
   const load = () => {
     setCheck({ state: 'loading' });
     checkVersion()
@@ -46,15 +60,15 @@ export function DiagUpdate() {
         </p>
       )}
       {run.phase === 'failed' && <p className="hv-danger">{run.error}</p>}
-      {run.phase === 'launched' && <p>{t('update.launched')}</p>}
+      {run.phase === 'downloaded' && <p className="hv-ok">{t('diag_update.downloaded', { size: megabytes(run.bytes) })}</p>}
       <div className="hv-row">
         <Button onClick={load}>{t('diag_update.check')}</Button>
         {latest && (
-          <Button onClick={() => void start()} disabled={run.phase === 'running'}>
+          <Button onClick={() => void start(latest)} disabled={run.phase === 'running'}>
             {t('diag_update.test_download')}
           </Button>
         )}
-        <UpdateProgress run={run} />
+        {run.phase === 'running' && <UpdateProgress run={run} />}
       </div>
     </div>
   );

@@ -4,7 +4,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { startLoopbackServer, type LoopbackServer } from '../test-support/loopback-server';
 import { createBaseResolver, setBaseResolver } from '../core/api/api-base';
 import '../core/i18n/i18n';
-import { checkVersion, downloadAndInstall, installerFileName, kWriteBufferBytes, type LatestRelease, type UpdateDeps } from './update';
+import { checkVersion, downloadAndInstall, installerFileName, kWriteBufferBytes, testDownload, type LatestRelease, type UpdateDeps } from './update';
 import { resetUpdateDismissal, UpdateBanner, UpdateBannerView } from './update-banner';
 
 let server: LoopbackServer;
@@ -131,6 +131,16 @@ describe('downloading and starting the installer', () => {
     };
     await expect(downloadAndInstall(latest(), () => undefined, host.deps)).rejects.toThrow('MAJ échouée : installeur refusé : signature invalide. ');
     expect(host.scheduled).toEqual([]);
+  });
+
+  it('test-downloads for the diagnostics page with the same checks, starting nothing', async () => {
+    serveInstaller([400, 600], { length: 1000 });
+    const host = hostFake();
+    await expect(testDownload(latest(), () => undefined, host.deps)).resolves.toBe(1000);
+    expect(host.size(`${kInstaller}.sig`)).toBe(12);
+    expect(host.events).toEqual(['mkdir /tmp/halovarde']);
+    serveInstaller([999]);
+    await expect(testDownload(latest({ binary_size_bytes: 1000 }), () => undefined, host.deps)).rejects.toThrow('MAJ échouée : fichier incomplet (999 octets sur 1000)');
   });
 
   it.each([

@@ -136,7 +136,8 @@ async function streamToFile(response: Response, path: string, expected: number, 
   return received;
 }
 
-async function download(latest: LatestRelease, onProgress: (p: number) => void, deps: UpdateDeps): Promise<void> {
+/** The installer and its signature written side by side; answers the installer's path and size. */
+async function download(latest: LatestRelease, onProgress: (p: number) => void, deps: UpdateDeps): Promise<{ path: string; received: number }> {
   const response = await fetchOk(deps, latest.binary_url);
   const declared = Number(response.headers.get('content-length'));
   const expected = declared > 0 ? declared : latest.binary_size_bytes && latest.binary_size_bytes > 0 ? latest.binary_size_bytes : 0;
@@ -148,18 +149,42 @@ async function download(latest: LatestRelease, onProgress: (p: number) => void, 
   const signature = await fetchOk(deps, latest.signature_url || `${latest.binary_url}.sig`);
   await deps.files.write(`${path}.sig`, new Uint8Array(await signature.arrayBuffer()), false);
   onProgress(100);
-  await deps.runInstaller(path);
+  return { path, received };
+}
+
+function updateFailure(err: unknown): Error {
+  const reason = err instanceof Error ? err.message : String(err);
+  return new Error(`MAJ échouée : ${reason}. Téléchargement manuel possible : ${apiUrl('/api/app/install')}`);
 }
 
 /** Downloads and starts the installer; the process exits 1.5 s after the installer started. */
 export async function downloadAndInstall(latest: LatestRelease, onProgress: (p: number) => void, deps: UpdateDeps = kHostUpdateDeps): Promise<void> {
   try {
-    await download(latest, onProgress, deps);
+    await deps.runInstaller((await download(latest, onProgress, deps)).path);
   } catch (err) {
-    const reason = err instanceof Error ? err.message : String(err);
-    throw new Error(`MAJ échouée : ${reason}. Téléchargement manuel possible : ${apiUrl('/api/app/install')}`);
+    throw updateFailure(err);
   }
   deps.schedule(deps.exit, kExitDelayMs);
+}
+
+/** Files that keep nothing: a test download in a plain browser only counts the bytes. */
+export const kDiscardFiles: UpdateFiles = {
+  tempDir: async () => '',
+  join: async (parts) => parts.join('/'),
+  mkdir: async () => undefined,
+  write: async () => undefined,
+};
+
+/**
+ * The download of the diagnostics page: the same transfer and checks (into the temporary folder
+ * inside the desktop host), but nothing is started. Answers the installer's size in bytes.
+ */
+export async function testDownload(latest: LatestRelease, onProgress: (p: number) => void, deps: UpdateDeps = isDesktopHost() ? kHostUpdateDeps : { ...kHostUpdateDeps, files: kDiscardFiles }): Promise<number> {
+  try {
+    return (await download(latest, onProgress, deps)).received;
+  } catch (err) {
+    throw updateFailure(err);
+  }
 }
 
 /** Outside the desktop host the installer address is opened for the user instead. */
