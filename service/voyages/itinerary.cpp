@@ -15,6 +15,7 @@
 #include "reference/reference_service.h"
 #include "reference/text.h"
 #include "voyages/ordering.h"
+#include "voyages/providers.h"
 #include "voyages/voyage_record.h"
 
 namespace halovarde::voyages {
@@ -157,6 +158,11 @@ ItineraryOutcome Store(db::Connection& conn, const std::string& org, const std::
 }
 
 }  // namespace
+
+VoyageProviders& Providers() {
+  static VoyageProviders providers;
+  return providers;
+}
 
 ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& org, const std::string& voyage_id,
                                     const std::string& via, int via_leg) {
@@ -531,26 +537,37 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
   router.Add({"GET", base + "/hydrometeo", http::Auth::kMember, "voyage:view", [](Request& req, Context& ctx) {
                 LoadVoyage(ctx, req.Param("id"));
                 auto net = reference::CurrentNetwork();
+                auto source = Providers().hydrometeo;
                 json::array per_lock;
                 for (const auto& r : PlannedLocks(ctx, req.Param("id")).rows) {
                   const auto* lock = net->FindLock(r["lock_ref_id"].AsString().empty() ? r["lock_isrs"].AsString()
                                                                                        : r["lock_ref_id"].AsString());
-                  json::value station = nullptr;
+                  const reference::GaugingStation* station = nullptr;
                   if (lock)
                     for (const auto& hit : net->NearestStations(lock->position, 1, 20'000))
-                      station = json::value(net->dataset().stations[hit.item].name);
-                  auto measure = [&](const char* unit) {
-                    return json::object{{"name", station}, {"value", nullptr},  {"unit", unit},
-                                        {"measuredAt", nullptr}, {"stale", false}, {"alarmStatus", nullptr}};
+                      station = &net->dataset().stations[hit.item];
+                  auto measure = [&](const char* kind, const char* unit) {
+                    json::object m{{"name", station ? json::value(station->name) : json::value(nullptr)},
+                                   {"value", nullptr}, {"unit", unit}, {"measuredAt", nullptr},
+                                   {"stale", false}, {"alarmStatus", nullptr}};
+                    if (!source || !station || station->measures.find(kind) == std::string::npos) return m;
+                    auto latest = source->Latest(*station, kind);
+                    if (!latest) return m;
+                    if (latest->value) m["value"] = *latest->value;
+                    if (!latest->unit.empty()) m["unit"] = latest->unit;
+                    if (!latest->measured_at.empty()) m["measuredAt"] = latest->measured_at;
+                    m["stale"] = latest->stale;
+                    if (latest->alarm_status) m["alarmStatus"] = *latest->alarm_status;
+                    return m;
                   };
                   per_lock.push_back({{"sequence_order", r["sequence_order"].ToJson()},
                                       {"lock_name", r["lock_name"].ToJson()},
-                                      {"level", measure("m")},
-                                      {"discharge", measure("m3/s")}});
+                                      {"level", measure("level", "m")},
+                                      {"discharge", measure("discharge", "m3/s")}});
                 }
-                return Response::Json({{"perLock", std::move(per_lock)},
-                                       {"available", false},
-                                       {"message", "Aucune source de mesures hydrométriques n'est configurée : pas de données."}});
+                json::object out{{"perLock", std::move(per_lock)}, {"available", source != nullptr}};
+                if (!source) out["message"] = "Aucune source de mesures hydrométriques n'est configurée : pas de données.";
+                return Response::Json(std::move(out));
               }});
 
   router.Add({"GET", base + "/lock-hours", http::Auth::kMember, "voyage:view", [](Request& req, Context& ctx) {

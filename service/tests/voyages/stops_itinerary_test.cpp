@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "reference/reference_service.h"
+#include "voyages/providers.h"
 #include "voyage_fixture.h"
 
 namespace halovarde::testing {
@@ -206,6 +207,39 @@ TEST_F(Itinerary, HandCorrectionsRecalculateSwapAndReplan) {
   EXPECT_EQ(c.PostJson(base + "/recalculate", json::object{}, svc.Auth(viewer)).status, 403);
   ASSERT_EQ(Action(id, "cancel").status, 204);
   EXPECT_EQ(ErrorCode(c.PostJson(base + "/recalculate", json::object{}, A())), "VOYAGE_CLOSED");
+}
+
+// A source answering every station's level, stale for one station.
+class FakeHydrometeo : public voyages::HydrometeoSource {
+ public:
+  std::optional<voyages::StationMeasure> Latest(const reference::GaugingStation& station, const std::string& measure) override {
+    if (measure != "level") return std::nullopt;
+    return voyages::StationMeasure{2.35, "m", "2026-05-04T06:00:00.000Z", station.name == stale_station, 1};
+  }
+  std::string stale_station;
+};
+
+TEST_F(Itinerary, HydrometeoComesFromTheSourceWhenOneIsPlugged) {
+  auto v = CreateVoyage({{"departurePlaceCode", "FRPAR"}, {"arrivalPlaceCode", "FRURO"}});
+  std::string id = Str(v["id"]);
+  WaitItinerary(id);
+  auto source = std::make_shared<FakeHydrometeo>();
+  voyages::Providers().hydrometeo = source;
+  auto hydro = c.Get("/api/voyages/" + id + "/hydrometeo", A()).Json();
+  voyages::Providers() = {};
+  EXPECT_EQ(hydro.at("available"), true);
+  EXPECT_FALSE(hydro.as_object().contains("message"));
+  int with_level = 0;
+  for (const auto& entry : hydro.at("perLock").as_array()) {
+    const auto& level = entry.at("level");
+    if (level.at("name").is_null() || level.at("value").is_null()) continue;
+    ++with_level;
+    EXPECT_EQ(Num(level.at("value")), 2.35);
+    EXPECT_EQ(Str(level.at("measuredAt")), "2026-05-04T06:00:00.000Z");
+    EXPECT_EQ(Num(level.at("alarmStatus")), 1);
+    EXPECT_TRUE(entry.at("discharge").at("value").is_null());
+  }
+  EXPECT_GT(with_level, 0) << json::serialize(hydro);
 }
 
 }  // namespace

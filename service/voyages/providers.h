@@ -1,0 +1,37 @@
+// What the voyages read from outside sources, behind small interfaces plugged in at start-up (or
+// by a test) before the service answers requests. Nothing plugged in means "no data": the
+// hydrometeo answer says so in its body (`available` false and a French `message`).
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "reference/model.h"
+
+namespace halovarde::voyages {
+
+// The latest measure of a gauging station.
+struct StationMeasure {
+  std::optional<double> value;
+  std::string unit;         // "m", "m3/s"
+  std::string measured_at;  // ISO-8601 UTC
+  bool stale = false;       // older than the source considers current
+  std::optional<int> alarm_status;  // -2 … 2
+};
+
+// Water levels and discharges. Called during a request: answer from a cache, quickly, and never
+// throw for network trouble (nothing: no measure).
+class HydrometeoSource {
+ public:
+  virtual ~HydrometeoSource() = default;
+  // `measure` is "level" or "discharge".
+  virtual std::optional<StationMeasure> Latest(const reference::GaugingStation& station, const std::string& measure) = 0;
+};
+
+struct VoyageProviders {
+  std::shared_ptr<HydrometeoSource> hydrometeo;
+};
+
+VoyageProviders& Providers();
+
+}  // namespace halovarde::voyages
