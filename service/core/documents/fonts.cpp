@@ -30,15 +30,25 @@ void UseFontDirectories(const Settings& settings) {
   std::call_once(once, [&] {
     std::vector<fs::path> dirs;
     if (!settings.font_dir.empty()) dirs.push_back(settings.font_dir);
+    std::error_code ec;
+    // Beside the executable: the build copies the client's Geist files there.
+    if (auto exe = fs::read_symlink("/proc/self/exe", ec); !ec) dirs.push_back(exe.parent_path() / "fonts");
     if (!settings.client_dir.empty()) dirs.push_back(settings.client_dir / "fonts");
 #ifdef HALOVARDE_SOURCE_ROOT
     dirs.push_back(fs::path(HALOVARDE_SOURCE_ROOT) / "node_modules/geist/dist/fonts/geist-sans");
 #endif
+    int added = 0;
     for (const auto& d : dirs) {
-      std::error_code ec;
-      if (fs::is_directory(d, ec) && FcConfigAppFontAddDir(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(d.c_str())))
-        spdlog::debug("document fonts from {}", d.string());
+      if (!fs::is_directory(d, ec)) continue;
+      // TrueType and OpenType files only: Cairo cannot embed the web's WOFF2 files in a PDF.
+      for (auto it = fs::recursive_directory_iterator(d, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        std::string ext = it->path().extension().string();
+        if ((ext == ".ttf" || ext == ".otf") &&
+            FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(it->path().c_str())))
+          ++added;
+      }
     }
+    spdlog::debug("{} document font file(s) added", added);
     spdlog::info("documents use {}", HasFamily("Geist") ? "Geist" : "DejaVu Sans (Geist not found)");
   });
 }

@@ -247,7 +247,8 @@ http::Response FileStore::Serve(const StoredFile& file, bool attachment) const {
   r.content_type = file.content_type;
   r.SetHeader("Content-Disposition", ContentDisposition(attachment ? "attachment" : "inline", file.original_name));
   r.SetHeader("Cache-Control", "private, max-age=86400");
-  r.SetHeader("Content-Security-Policy", "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; sandbox");
+  // An image opened on its own cannot run anything; PDFs keep the browser's own viewer.
+  if (file.content_type.rfind("image/", 0) == 0) r.SetHeader("Content-Security-Policy", "default-src 'none'; sandbox");
   return r;
 }
 
