@@ -28,7 +28,7 @@ App::App(Settings settings)
     : settings_(std::move(settings)),
       secrets_(LoadOrCreateSecrets(settings_)),
       database_(OpenAndMigrate(settings_)),
-      capabilities_(std::make_unique<Capabilities>(settings_, database_)),
+      capabilities_(std::make_unique<Capabilities>(settings_, secrets_, database_)),
       services_{settings_, secrets_, database_, hub_, nullptr, capabilities_.get()} {
   if (database_->engine() == db::Engine::kPostgres)
     bridge_ = std::make_unique<live::PgBridge>(hub_, database_, settings_.database_url);

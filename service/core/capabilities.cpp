@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/config.h"
+#include "core/secrets.h"
 #include "core/documents/fonts.h"
 #include "core/storage/routes.h"
 #include "providers/ai/routes.h"
@@ -16,11 +17,11 @@
 
 namespace halovarde {
 
-Capabilities::Capabilities(const Settings& settings, std::shared_ptr<db::Database> database)
+Capabilities::Capabilities(const Settings& settings, const Secrets& secrets, std::shared_ptr<db::Database> database)
     : files_(std::make_unique<storage::FileStore>(settings.data_dir / "storage")),
       jobs_(std::make_unique<jobs::JobRunner>(database)),
       outbound_(std::make_unique<outbound::Client>(outbound::Policy(settings.outbound_allow))),
-      mail_(std::make_unique<mail::Outbox>(settings, files_.get())),
+      mail_(std::make_unique<mail::Outbox>(settings, secrets.encryption_key, files_.get())),
       speech_(std::make_unique<providers::Speech>()) {
   std::unique_ptr<providers::AiProvider> provider;
   if (!settings.ai_url.empty())

@@ -28,7 +28,7 @@ class Speech;
 class Capabilities {
  public:
   // Creates the storage root under the data folder and registers the capabilities' own jobs.
-  Capabilities(const Settings& settings, std::shared_ptr<db::Database> database);
+  Capabilities(const Settings& settings, const Secrets& secrets, std::shared_ptr<db::Database> database);
   ~Capabilities();
   Capabilities(const Capabilities&) = delete;
   Capabilities& operator=(const Capabilities&) = delete;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "auth/sealed.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/http/api_error.h"
@@ -79,8 +80,10 @@ std::optional<std::string> SendSmtp(const SmtpConfig& config, const std::string&
   return text;
 }
 
-Outbox::Outbox(const Settings& settings, storage::FileStore* files)
-    : config_{settings.smtp_url, settings.smtp_user, settings.smtp_password, settings.mail_from}, files_(files) {}
+Outbox::Outbox(const Settings& settings, std::string encryption_key, storage::FileStore* files)
+    : config_{settings.smtp_url, settings.smtp_user, settings.smtp_password, settings.mail_from},
+      key_(std::move(encryption_key)),
+      files_(files) {}
 
 std::string Outbox::Record(db::Connection& conn, const Message& m) {
   if (!IsValidAddress(m.to)) {
@@ -98,7 +101,7 @@ std::string Outbox::Record(db::Connection& conn, const Message& m) {
       "reply_to, attachment_keys, state, attempts, message_id, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'queued', 0, ?, ?)",
       {id, m.organization_id.empty() ? db::Value() : db::Value(m.organization_id), m.kind, m.to, m.to_name, m.subject,
-       m.text, m.html.empty() ? db::Value() : db::Value(m.html), m.reply_to.empty() ? db::Value() : db::Value(m.reply_to),
+       auth::Seal(key_, m.text), m.html.empty() ? db::Value() : db::Value(auth::Seal(key_, m.html)), m.reply_to.empty() ? db::Value() : db::Value(m.reply_to),
        json::serialize(keys), id + "@" + Domain(from_addr), NowIso()});
   return id;
 }
@@ -125,11 +128,27 @@ SendResult Outbox::SendNow(db::Connection& conn, const Message& m) {
   return result;
 }
 
+std::optional<Message> Outbox::Find(db::Connection& conn, const std::string& id) const {
+  auto found = conn.Query("SELECT * FROM mail_outbox WHERE id = ?", {id});
+  if (found.empty()) return std::nullopt;
+  const auto& r = found.rows[0];
+  Message m;
+  m.to = r["to_address"].AsString();
+  m.to_name = r["to_name"].AsString();
+  m.subject = r["subject"].AsString();
+  m.reply_to = r["reply_to"].AsString();
+  m.organization_id = r["organization_id"].AsString();
+  m.kind = r["kind"].AsString();
+  m.text = auth::Unseal(key_, r["body_text"].AsString()).value_or("");
+  m.html = r["body_html"].IsNull() ? "" : auth::Unseal(key_, r["body_html"].AsString()).value_or("");
+  return m;
+}
+
 std::optional<std::string> Outbox::Attempt(db::Connection& conn, const std::string& id) {
   auto found = conn.Query("SELECT * FROM mail_outbox WHERE id = ?", {id});
   if (found.empty()) return std::nullopt;  // deleted meanwhile: nothing to send
   const auto& r = found.rows[0];
-  if (r["state"].AsString() == "sent") return std::nullopt;
+  if (r["state"].AsString() != "queued") return std::nullopt;
   std::optional<std::string> error;
   if (!configured()) {
     error = kNotConfigured;
@@ -138,8 +157,11 @@ std::optional<std::string> Outbox::Attempt(db::Connection& conn, const std::stri
     m.to = r["to_address"].AsString();
     m.to_name = r["to_name"].AsString();
     m.subject = r["subject"].AsString();
-    m.text = r["body_text"].AsString();
-    m.html = r["body_html"].AsString();
+    auto text = auth::Unseal(key_, r["body_text"].AsString());
+    auto html = r["body_html"].IsNull() ? std::optional<std::string>("") : auth::Unseal(key_, r["body_html"].AsString());
+    if (!text || !html) throw jobs::Permanent("message illisible (clé de chiffrement changée)");
+    m.text = *text;
+    m.html = *html;
     m.reply_to = r["reply_to"].AsString();
     std::vector<Attachment> attachments;
     std::string org = r["organization_id"].AsString();
@@ -157,8 +179,10 @@ std::optional<std::string> Outbox::Attempt(db::Connection& conn, const std::stri
     conn.Query("UPDATE mail_outbox SET attempts = attempts + 1, last_error = ? WHERE id = ?", {*error, id});
     spdlog::warn("mail {} ({}) not sent: {}", id, r["kind"].AsString(), *error);
   } else {
-    conn.Query("UPDATE mail_outbox SET state = 'sent', attempts = attempts + 1, last_error = NULL, sent_at = ? WHERE id = ?",
-               {now, id});
+    conn.Query(
+        "UPDATE mail_outbox SET state = 'sent', attempts = attempts + 1, last_error = NULL, sent_at = ?, "
+        "body_text = '', body_html = NULL WHERE id = ?",
+        {now, id});
   }
   return error;
 }
@@ -177,7 +201,10 @@ void Outbox::RegisterJobs(jobs::JobRunner& runner) {
   kind.on_abandon = [](const jobs::Job& job, const std::string& error, db::Database& database) {
     std::string id(json::parse(job.payload).at("id").as_string());
     auto conn = database.Acquire();
-    conn->Query("UPDATE mail_outbox SET state = 'failed', last_error = ? WHERE id = ? AND state = 'queued'", {error, id});
+    conn->Query(
+        "UPDATE mail_outbox SET state = 'failed', last_error = ?, body_text = '', body_html = NULL "
+        "WHERE id = ? AND state = 'queued'",
+        {error, id});
   };
   runner.Register(std::move(kind));
 }

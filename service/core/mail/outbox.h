@@ -1,6 +1,8 @@
 // Outgoing e-mail: every message is recorded in `mail_outbox`, then sent over SMTP (libcurl)
 // by the job runner, which retries it with back-off when the server refuses it or cannot be
 // reached. Features that show an in-band report ("email_sent", "email_error") call SendNow.
+// Bodies often carry one-time links (invitations, resets): they are stored sealed with the
+// service's encryption key and erased once the message is sent or given up.
 //
 //   auto& mail = Caps(ctx).Mail();
 //   mail.Queue(ctx.db(), {.to = "x@example.org", .subject = "…", .text = "…", .kind = "invitation"});
@@ -45,7 +47,8 @@ std::optional<std::string> SendSmtp(const SmtpConfig& config, const std::string&
 
 class Outbox {
  public:
-  Outbox(const Settings& settings, storage::FileStore* files);
+  // `encryption_key`: the service's 32-byte key (Secrets) that seals stored bodies.
+  Outbox(const Settings& settings, std::string encryption_key, storage::FileStore* files);
   bool configured() const { return !config_.url.empty(); }
 
   // Records the message and a send job on `conn` (inside the caller's transaction). Throws
@@ -54,6 +57,9 @@ class Outbox {
   // Records the message and tries it at once; when that fails the job runner retries it.
   // Keep the calling transaction short: SMTP runs while it is open.
   SendResult SendNow(db::Connection& conn, const Message& message);
+
+  // A recorded message with its body unsealed (empty once sent), or nothing.
+  std::optional<Message> Find(db::Connection& conn, const std::string& id) const;
 
   // Registers the "mail.send" job kind.
   void RegisterJobs(jobs::JobRunner& runner);
@@ -64,6 +70,7 @@ class Outbox {
   std::optional<std::string> Attempt(db::Connection& conn, const std::string& id);
 
   SmtpConfig config_;
+  std::string key_;
   storage::FileStore* files_;
 };
 

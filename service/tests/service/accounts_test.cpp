@@ -10,6 +10,7 @@
 
 #include "auth/mailer.h"
 #include "core/capabilities.h"
+#include "core/mail/outbox.h"
 #include "demo/seed.h"
 #include "org/cli.h"
 #include "support/auth_fixture.h"
@@ -112,13 +113,13 @@ TEST(Invitation, MailsGoThroughTheOutboxInTheRequestsTransaction) {
   EXPECT_EQ(Invite(a, admin, Invitee("outbox@armement.test", "amiral")).status, 422);
   EXPECT_EQ(a.client().PostJson("/api/public/password-reset-requests", {{"email", "personne@armement.test"}}).status, 202);
   a.WithDb([&](db::Connection& c) {
-    auto rows = c.Query("SELECT kind, to_address, to_name, organization_id, subject, body_text FROM mail_outbox").rows;
+    auto rows = c.Query("SELECT id, kind, to_address, to_name, organization_id, subject FROM mail_outbox").rows;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["kind"].AsString(), "user_invitation");
     EXPECT_EQ(rows[0]["to_address"].AsString(), "outbox@armement.test");
     EXPECT_EQ(rows[0]["to_name"].AsString(), "Lucie Marin");
     EXPECT_EQ(rows[0]["organization_id"].AsString(), a.org());
-    std::string text = rows[0]["body_text"].AsString();
+    std::string text = app.capabilities().Mail().Find(c, rows[0]["id"].AsString())->text;  // stored sealed
     auto at = text.find("/activate/");
     ASSERT_NE(at, std::string::npos) << text;
     std::string token = text.substr(at + 10, text.find('\n', at) - at - 10);

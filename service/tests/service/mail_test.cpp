@@ -199,6 +199,9 @@ TEST_F(Mail, ARefusedMessageIsRetriedByTheJobRunner) {
   auto row = Outboxed(r.id);
   EXPECT_EQ(row["state"].AsString(), "queued");
   EXPECT_EQ(row["attempts"].AsInt(), 1);
+  // The waiting body (a one-time link) is sealed at rest.
+  EXPECT_EQ(row["body_text"].AsString().find("suivi/abc"), std::string::npos);
+  EXPECT_EQ(row["body_text"].AsString().rfind("v1.", 0), 0u);
 
   auto& runner = svc.app().capabilities().Jobs();
   runner.RunDue();
@@ -212,7 +215,9 @@ TEST_F(Mail, ARefusedMessageIsRetriedByTheJobRunner) {
   conn->Query("UPDATE jobs SET run_at = '2000-01-01T00:00:00.000Z' WHERE kind = 'mail.send'");
   runner.RunDue();
   EXPECT_EQ(Outboxed(r.id)["state"].AsString(), "sent");
+  EXPECT_EQ(Outboxed(r.id)["body_text"].AsString(), "");  // erased once sent
   EXPECT_EQ(smtp.Messages().size(), 1u);
+  EXPECT_NE(Body(smtp.Messages()[0]).find("suivi/abc"), std::string::npos);
   EXPECT_EQ(conn->Query("SELECT state FROM jobs WHERE kind = 'mail.send'").rows.at(0)[0].AsString(), "done");
 }
 
