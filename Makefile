@@ -4,6 +4,8 @@ CMAKE_FLAGS ?=
 # ccache hits across clones of the repository (CI builds a fresh clone in another folder).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
+# Precompiled headers are cacheable only with these.
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: all deps deps-test client cpp build run test clean
 

@@ -1,6 +1,6 @@
 // A write transaction for handlers that manage their own (routes declared non-transactional
 // because they call slow outside services): its own when none is open, else a part of the one
-// the dispatcher opened (a request with an Idempotency-Key runs inside its key's transaction).
+// already open on the connection.
 #pragma once
 #include <optional>
 

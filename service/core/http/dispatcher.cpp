@@ -163,12 +163,25 @@ Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Conte
 
   Response r;
   try {
-    db::Transaction tx(ctx.db(), true);
-    r = route.handler(req, ctx);
-    bool replayable = IsReplayable(r.status) && !r.file && !r.stream;
-    if (replayable) idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
-    tx.Commit();
-    if (!replayable) idempotency_.Release(db, user.organization_id, key);
+    if (route.transactional) {
+      db::Transaction tx(ctx.db(), true);
+      r = route.handler(req, ctx);
+      bool replayable = IsReplayable(r.status) && !r.file && !r.stream;
+      if (replayable) idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
+      tx.Commit();
+      if (!replayable) idempotency_.Release(db, user.organization_id, key);
+    } else {
+      // A handler that manages its own transactions (a slow outside call must not hold the
+      // write lock) records its answer afterwards; the claim still keeps concurrent replays out.
+      r = route.handler(req, ctx);
+      if (IsReplayable(r.status) && !r.file && !r.stream) {
+        db::Transaction tx(ctx.db(), true);
+        idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
+        tx.Commit();
+      } else {
+        idempotency_.Release(db, user.organization_id, key);
+      }
+    }
   } catch (const ApiError& e) {
     // The write had no effect (rolled back); a definitive refusal is still recorded so the
     // replay gets the same answer.
