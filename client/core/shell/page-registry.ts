@@ -15,4 +15,7 @@ export const kPageModules: Readonly<Record<string, PageLoader>> = {
   WelcomePage: () => import('../session/welcome-page'),
   ArmateurDashboardPage: () => import('../../machine/dashboard-page'),
   MyOrganizationPage: () => import('../../machine/organization-page'),
+  BoatsListPage: () => import('../../fleet/boats-list-page'),
+  BoatDetailPage: () => import('../../fleet/boat-detail-page'),
+  BoatEquipmentsPage: () => import('../../fleet/boat-equipments-page'),
 };

@@ -1,0 +1,100 @@
+// The boat sheet: characteristics (with the AIS transponder check and the position), engines,
+// certificates, photos and consumption (with the used-oil log), chosen by the `tab` parameter,
+// and a link to the equipment page.
+import { lazy, Suspense, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Link, useParams, useSearchParams } from 'react-router';
+import { ApiError } from '../core/api/api-error';
+import { useCan } from '../core/session/session';
+import { Badge } from '../core/ui/badge';
+import { Button } from '../core/ui/button';
+import { Loading } from '../core/ui/loading';
+import { Notice } from '../core/ui/notice';
+import { PageHeader } from '../core/ui/page-header';
+import { BoatForm } from './boat-form';
+import { Characteristics } from './characteristics-tab';
+import { EnrichmentDialog } from './enrichment-dialog';
+import { useBoat } from './fleet-api';
+import { boatTypeKey, isEmptyValue } from './fleet-logic';
+import './fleet.css';
+
+const EnginesTab = lazy(() => import('./engines-tab'));
+const PhotosTab = lazy(() => import('./photos-tab'));
+const ConsumptionTab = lazy(() => import('./consumption-tab'));
+
+export const kSheetTabs = ['characteristics', 'engines', 'certificates', 'photos', 'consumption'] as const;
+export type SheetTab = (typeof kSheetTabs)[number];
+
+export function tabOf(param: string | null): SheetTab {
+  return kSheetTabs.includes(param as SheetTab) ? (param as SheetTab) : 'characteristics';
+}
+
+export default function BoatDetailPage() {
+  const { t } = useTranslation();
+  const { id = '' } = useParams();
+  const [params, setParams] = useSearchParams();
+  const tab = tabOf(params.get('tab'));
+  const query = useBoat(id);
+  const canUpdate = useCan('boat:update');
+  const [editing, setEditing] = useState(false);
+  const [enriching, setEnriching] = useState(false);
+
+  if (query.isPending) return <Loading />;
+  if (query.isError) {
+    const missing = query.error instanceof ApiError && query.error.status === 404;
+    return (
+      <div className="hv-page" data-page="BoatDetailPage">
+        <Notice tone={missing ? 'warning' : 'danger'}>{missing ? t('fleet.sheet.not_found') : query.error.message}</Notice>
+        <Link to="/armateur/bateaux">{t('fleet.sheet.back')}</Link>
+      </div>
+    );
+  }
+  const boat = query.data;
+  const select = (next: SheetTab) => setParams(next === 'characteristics' ? {} : { tab: next }, { replace: true });
+
+  return (
+    <div className="hv-page" data-page="BoatDetailPage">
+      <PageHeader
+        title={boat.name}
+        subtitle={
+          <>
+            {t(boatTypeKey(boat.boat_type))} · <Badge tone={boat.status === 'active' ? 'success' : 'neutral'}>{t(`fleet.status.${boat.status}`)}</Badge>
+          </>
+        }
+        actions={
+          <>
+            <Link to="/armateur/bateaux">{t('fleet.sheet.back')}</Link>
+            {canUpdate && (!isEmptyValue(boat.mmsi) || !isEmptyValue(boat.eni)) && <Button onClick={() => setEnriching(true)}>{t('fleet.enrich.button')}</Button>}
+            {canUpdate && <Button variant="primary" onClick={() => setEditing(true)}>{t('fleet.actions.edit')}</Button>}
+          </>
+        }
+      />
+      {canUpdate && isEmptyValue(boat.mmsi) && isEmptyValue(boat.eni) && tab === 'characteristics' && (
+        <p className="hv-muted">{t('fleet.enrich.no_code')}</p>
+      )}
+      <div className="hv-tabs" role="tablist">
+        {kSheetTabs.map((name) => (
+          <button key={name} type="button" role="tab" aria-selected={tab === name} className="hv-tab" onClick={() => select(name)}>
+            {t(`fleet.sheet.tab_${name}`)}
+          </button>
+        ))}
+        <Link className="hv-tab" to={`/armateur/bateaux/${encodeURIComponent(boat.id)}/equipements`}>{t('fleet.sheet.tab_equipments')}</Link>
+      </div>
+      <div role="tabpanel" data-tab={tab}>
+        <Suspense fallback={<Loading />}>
+          {tab === 'characteristics' && <Characteristics boat={boat} />}
+          {tab === 'engines' && <EnginesTab boatId={boat.id} />}
+          {tab === 'certificates' && (
+            <Notice tone="info">
+              {t('fleet.sheet.certificates_note')} <Link to="/armateur/certificats">{t('fleet.sheet.certificates_link')}</Link>
+            </Notice>
+          )}
+          {tab === 'photos' && <PhotosTab boatId={boat.id} />}
+          {tab === 'consumption' && <ConsumptionTab boat={boat} />}
+        </Suspense>
+      </div>
+      {editing && <BoatForm boat={boat} onClose={() => setEditing(false)} onSaved={() => setEditing(false)} />}
+      {enriching && <EnrichmentDialog boat={boat as never} onClose={() => setEnriching(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,201 @@
+// A boat's on-board equipment: items by category and status, unfolded to their compatible stock
+// items and, on demand, their intervention history.
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Link, useParams } from 'react-router';
+import { useQuery } from '@tanstack/react-query';
+import { apiFetch } from '../core/api/api-fetch';
+import { formatDate, formatEur, formatNumber } from '../core/i18n/format';
+import { formatActionError } from '../core/shell/action-error';
+import { confirm, showActionError } from '../core/shell/dialogs';
+import { useCan } from '../core/session/session';
+import { Badge } from '../core/ui/badge';
+import { Button } from '../core/ui/button';
+import { Card } from '../core/ui/card';
+import { SelectField, TextAreaField, TextField } from '../core/ui/fields';
+import { Loading } from '../core/ui/loading';
+import { Modal } from '../core/ui/modal';
+import { Notice } from '../core/ui/notice';
+import { PageHeader } from '../core/ui/page-header';
+import { fleetKeys, invalidate, useBoat, useEquipments } from './fleet-api';
+import { kEquipmentCategories, kEquipmentStatuses, type Equipment } from './fleet-types';
+import './fleet.css';
+
+const kEquipmentText = ['name', 'manufacturer', 'model', 'serial_number', 'last_inspection_date', 'next_inspection_date', 'notes'] as const;
+
+interface Intervention {
+  id: string;
+  reference?: string | null;
+  title?: string | null;
+  status?: string | null;
+  completed_at?: string | null;
+  scheduled_at?: string | null;
+  created_at?: string | null;
+  parts_cost_eur?: number | null;
+  labour_cost_eur?: number | null;
+  external_cost_eur?: number | null;
+}
+
+/** Date = completion, else scheduled, else creation; cost = parts + labour + external service. */
+export function interventionLine(i: Intervention): { date: string | null; title: string; cost: number } {
+  return {
+    date: i.completed_at ?? i.scheduled_at ?? i.created_at ?? null,
+    title: i.title || i.reference || '',
+    cost: (i.parts_cost_eur ?? 0) + (i.labour_cost_eur ?? 0) + (i.external_cost_eur ?? 0),
+  };
+}
+
+function History({ equipmentId }: { equipmentId: string }) {
+  const { t } = useTranslation();
+  const query = useQuery({
+    queryKey: ['interventions', 'equipment', equipmentId],
+    queryFn: async () => (await apiFetch<{ data: Intervention[] }>('/api/interventions', { query: { equipment_id: equipmentId, pageSize: 50 } })).data ?? [],
+    retry: false,
+  });
+  if (query.isPending) return <Loading />;
+  if (query.isError) return <p className="hv-muted">{t('fleet.equipment.history_unavailable')}</p>;
+  if (query.data.length === 0) return <p className="hv-muted">{t('fleet.equipment.history_empty')}</p>;
+  return (
+    <ul>
+      {query.data.map((i) => {
+        const line = interventionLine(i);
+        return <li key={i.id}>{formatDate(line.date)} · {line.title} · {formatEur(line.cost, { maximumFractionDigits: 0 })} · {i.status}</li>;
+      })}
+    </ul>
+  );
+}
+
+function EquipmentForm({ boatId, equipment, onClose }: { boatId: string; equipment: Equipment | null; onClose(): void }) {
+  const { t } = useTranslation();
+  const [v, setV] = useState<Record<string, string>>(() => ({
+    category: equipment?.category ?? 'other',
+    status: equipment?.status ?? 'operational',
+    ...Object.fromEntries(kEquipmentText.map((k) => [k, equipment?.[k] ?? ''])),
+  }));
+  const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
+  const save = async () => {
+    if (!v.name.trim()) return setError(t('fleet.form.name_required'));
+    const body = Object.fromEntries(Object.entries(v).map(([k, value]) => [k, value.trim() === '' ? null : value.trim()]));
+    setBusy(true);
+    setError(null);
+    try {
+      if (equipment) await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}`, { method: 'PATCH', body });
+      else await apiFetch(`/api/boats/${encodeURIComponent(boatId)}/equipments`, { method: 'POST', body });
+      await invalidate(fleetKeys.equipments(boatId));
+      onClose();
+    } catch (err) {
+      setError(formatActionError(err));
+    } finally {
+      setBusy(false);
+    }
+  };
+  const field = (k: (typeof kEquipmentText)[number]) =>
+    k === 'notes' ? (
+      <TextAreaField key={k} label={t(`fleet.equipment.f_${k}`)} value={v[k]} onChange={(e) => setV({ ...v, [k]: e.target.value })} />
+    ) : (
+      <TextField key={k} label={t(`fleet.equipment.f_${k}`)} type={k.endsWith('_date') ? 'date' : 'text'} value={v[k]} onChange={(e) => setV({ ...v, [k]: e.target.value })} />
+    );
+  return (
+    <Modal title={equipment ? t('fleet.equipment.edit') : t('fleet.equipment.add')} onClose={onClose} size="medium"
+      footer={<><Button onClick={onClose}>{t('dialog.cancel')}</Button><Button variant="primary" busy={busy} onClick={() => void save()}>{t('fleet.actions.save')}</Button></>}>
+      <div className="hv-form-grid">
+        {error && <Notice tone="danger">{error}</Notice>}
+        {field('name')}
+        <SelectField label={t('fleet.equipment.f_category')} value={v.category} onChange={(e) => setV({ ...v, category: e.target.value })} options={kEquipmentCategories.map((c) => ({ value: c, label: t(`fleet.equipment.c_${c}`) }))} />
+        <SelectField label={t('fleet.equipment.f_status')} value={v.status} onChange={(e) => setV({ ...v, status: e.target.value })} options={kEquipmentStatuses.map((s) => ({ value: s, label: t(`fleet.equipment.s_${s}`) }))} />
+        {kEquipmentText.filter((k) => k !== 'name').map(field)}
+      </div>
+    </Modal>
+  );
+}
+
+function EquipmentCard({ boatId, equipment }: { boatId: string; equipment: Equipment }) {
+  const { t } = useTranslation();
+  const canUpdate = useCan('inventory:update');
+  const canDelete = useCan('inventory:delete');
+  const [open, setOpen] = useState(false);
+  const [history, setHistory] = useState(false);
+  const [editing, setEditing] = useState(false);
+  const remove = async () => {
+    if (!(await confirm({ title: t('fleet.equipment.delete_title', { name: equipment.name }), variant: 'danger', confirmLabel: t('fleet.actions.delete') }))) return;
+    try {
+      await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}`, { method: 'DELETE' });
+      await invalidate(fleetKeys.equipments(boatId));
+    } catch (err) {
+      await showActionError(err);
+    }
+  };
+  const tone = equipment.status === 'operational' ? 'success' : equipment.status === 'maintenance_needed' ? 'warning' : 'danger';
+  return (
+    <Card data-equipment-id={equipment.id}>
+      <div className="hv-equipment__head">
+        <button type="button" className="hv-link-button hv-strong" aria-expanded={open} onClick={() => setOpen(!open)}>{equipment.name}</button>
+        <span className="hv-row">
+          <Badge>{t(`fleet.equipment.c_${equipment.category}`)}</Badge>
+          <Badge tone={tone}>{t(`fleet.equipment.s_${equipment.status}`)}</Badge>
+        </span>
+      </div>
+      <div className="hv-muted">{[equipment.manufacturer, equipment.model, equipment.serial_number].filter(Boolean).join(' · ')}</div>
+      {equipment.next_inspection_date && <div className="hv-muted">{t('fleet.equipment.f_next_inspection_date')} : {formatDate(equipment.next_inspection_date)}</div>}
+      {open && (
+        <div className="hv-stack-sm">
+          <p className="hv-strong">{t('fleet.equipment.compatible')}</p>
+          {(equipment.compatible_items ?? []).length === 0 ? (
+            <p className="hv-muted">{t('fleet.equipment.no_compatible')}</p>
+          ) : (
+            <ul>
+              {equipment.compatible_items!.map((item) => (
+                <li key={item.item_id}>{item.reference} · {item.name} ×{formatNumber(item.recommended_quantity)} · {t('fleet.equipment.stock')} {formatNumber(item.current_stock)}</li>
+              ))}
+            </ul>
+          )}
+          {history ? <History equipmentId={equipment.id} /> : <Button variant="ghost" onClick={() => setHistory(true)}>{t('fleet.equipment.show_history')}</Button>}
+        </div>
+      )}
+      {(canUpdate || canDelete) && (
+        <div className="hv-row">
+          {canUpdate && <Button variant="ghost" onClick={() => setEditing(true)}>{t('fleet.actions.edit')}</Button>}
+          {canDelete && <Button variant="ghost" onClick={() => void remove()}>{t('fleet.actions.delete')}</Button>}
+        </div>
+      )}
+      {editing && <EquipmentForm boatId={boatId} equipment={equipment} onClose={() => setEditing(false)} />}
+    </Card>
+  );
+}
+
+export default function BoatEquipmentsPage() {
+  const { t } = useTranslation();
+  const { id = '' } = useParams();
+  const boat = useBoat(id);
+  const query = useEquipments(id);
+  const canCreate = useCan('inventory:create');
+  const [adding, setAdding] = useState(false);
+  return (
+    <div className="hv-page" data-page="BoatEquipmentsPage">
+      <PageHeader
+        title={t('fleet.equipment.title', { name: boat.data?.name ?? '' })}
+        actions={
+          <>
+            <Link to={`/armateur/bateaux/${encodeURIComponent(id)}`}>{t('fleet.equipment.back')}</Link>
+            {canCreate && <Button variant="primary" onClick={() => setAdding(true)}>{t('fleet.equipment.add')}</Button>}
+          </>
+        }
+      />
+      {boat.isError ? (
+        <Notice tone="warning">{t('fleet.sheet.not_found')}</Notice>
+      ) : query.isPending ? (
+        <Loading />
+      ) : query.isError ? (
+        <Notice tone="danger">{query.error.message}</Notice>
+      ) : query.data.length === 0 ? (
+        <Notice tone="info">{t('fleet.equipment.empty')}</Notice>
+      ) : (
+        <div className="hv-boat-grid">
+          {query.data.map((e) => <EquipmentCard key={e.id} boatId={id} equipment={e} />)}
+        </div>
+      )}
+      {adding && <EquipmentForm boatId={id} equipment={null} onClose={() => setAdding(false)} />}
+    </div>
+  );
+}

@@ -1,0 +1,115 @@
+// The fleet screens in Chromium against the real service and the demo fleet: the list, a boat
+// entered by hand, an engine reading the service refuses, and the sheet's tabs.
+import { describe, expect, it } from 'vitest';
+import { kDemo, signIn } from '../support/accounts.ts';
+import { useBrowser } from '../support/page.ts';
+
+async function apiToken(origin: string, email: string, password: string): Promise<string> {
+  const response = await fetch(`${origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, password }),
+  });
+  return ((await response.json()) as { accessToken: string }).accessToken;
+}
+
+async function api<T>(origin: string, token: string, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
+  const response = await fetch(`${origin}${path}`, {
+    method: init.method ?? 'GET',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: init.body === undefined ? undefined : JSON.stringify(init.body),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${path}: ${response.status} ${text}`);
+  return (text ? JSON.parse(text) : null) as T;
+}
+
+describe('fleet', () => {
+  const fx = useBrowser();
+  const cardNames = () => fx.page.$$eval('.hv-boat-card__name', (els) => els.map((e) => e.textContent ?? ''));
+
+  it('lists the demo fleet with its tabs, and a boat entered by hand appears in it', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux`);
+    await fx.page.waitForSelector('.hv-boat-card');
+    expect(await fx.page.textContent('h1')).toBe('Ma flotte');
+    const names = await cardNames();
+    expect(names).toEqual(expect.arrayContaining(['Le Vaillant', 'Ville de Conflans', 'Marie-Jo', 'Oise']));
+    const tabs = await fx.page.$$eval('[role=tab]', (els) => els.map((e) => e.textContent ?? ''));
+    expect(tabs[0]).toMatch(/^Bateaux \(\d+\)$/);
+    expect(tabs[1]).toMatch(/^Barges \(\d+\)$/);
+    await fx.page.click('[role=tab]:nth-child(2)');
+    await fx.page.waitForSelector('text=Ajouter une barge');
+    expect(await cardNames()).not.toContain('Le Vaillant');
+    await fx.page.click('[role=tab]:nth-child(1)');
+
+    await fx.page.click('text=Ajouter un bateau');
+    await fx.page.click('text=Saisir à la main');
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForSelector('text=Nom obligatoire');
+    await fx.page.fill('input[name=name]', 'Belle <b>Étoile</b>');
+    await fx.page.fill('input[name=length_overall]', '85,5');
+    await fx.page.fill('input[name=home_port]', 'Rouen');
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForSelector('.hv-modal', { state: 'detached' });
+    await fx.page.waitForSelector('.hv-boat-card__name:text("Belle <b>Étoile</b>")');
+    const card = fx.page.locator('.hv-boat-card', { hasText: 'Belle <b>Étoile</b>' });
+    expect(await card.textContent()).toContain('85,5 m');
+    expect(await card.locator('b').count()).toBe(0);
+  });
+
+  it('refuses an engine reading below the last one with the service message', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const token = await apiToken(fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const boats = await api<{ data: { id: string; name: string }[] }>(fx.serviceOrigin, token, '/api/boats?include_barges=true');
+    const conflans = boats.data.find((b) => b.name === 'Ville de Conflans')!;
+    const engines = await api<{ data: { id: string; label: string; last_reading: { hours: number } }[] }>(fx.serviceOrigin, token, `/api/boats/${conflans.id}/engines`);
+    const engine = engines.data[0];
+    const last = engine.last_reading.hours;
+
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux/${conflans.id}?tab=engines`);
+    await fx.page.waitForSelector(`[data-engine-id="${engine.id}"]`);
+    await fx.page.click(`[data-engine-id="${engine.id}"] >> text=Relevé d'heures`);
+    // Below the reading the screen shows: refused before sending.
+    await fx.page.fill('input[name=hours]', String(last - 10).replace('.', ','));
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForSelector('.hv-modal .hv-notice--danger');
+    expect(await fx.page.textContent('.hv-modal .hv-notice--danger')).toMatch(/^Inférieur au dernier relevé \(.+ h\)\.$/);
+
+    // Someone else records a later reading meanwhile: the screen's figure is stale, the service refuses.
+    await api(fx.serviceOrigin, token, `/api/engines/${engine.id}/readings`, { method: 'POST', body: { hours: last + 20 } });
+    await fx.page.fill('input[name=hours]', `${last + 5},5`);
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForFunction(
+      (text) => document.querySelector('.hv-modal .hv-notice--danger')?.textContent?.includes(text),
+      `Inférieur au dernier relevé (${last + 20} h).`,
+    );
+    await fx.page.click('.hv-modal__footer >> text=Annuler');
+    await fx.page.waitForSelector(`[data-engine-id="${engine.id}"] >> text=aujourd'hui`);
+  });
+
+  it('opens the sheet on a tab and switches to another one', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux`);
+    await fx.page.click('.hv-boat-card__open:has-text("Le Vaillant")');
+    await fx.page.waitForSelector('[data-tab=characteristics]');
+    expect(await fx.page.textContent('h1')).toBe('Le Vaillant');
+    await fx.page.waitForSelector('[data-testid=ais-card]');
+    expect(await fx.page.textContent('[data-testid=ais-card]')).toContain('Aucune trame statique reçue');
+
+    await fx.page.click('[role=tab]:has-text("Moteurs")');
+    await fx.page.waitForSelector('text=Moteur bâbord');
+    expect(new URL(fx.page.url()).searchParams.get('tab')).toBe('engines');
+    expect(await fx.page.textContent('[data-tab=engines]')).toMatch(/2 moteurs de propulsion · 1\s400 ch installés/);
+
+    await fx.page.click('[role=tab]:has-text("Consommation")');
+    await fx.page.waitForSelector('[data-testid=oil-waste-log] table');
+    expect(await fx.page.textContent('[data-testid=oil-waste-log]')).toContain('Station de déshuilage du Port de Rouen');
+  });
+
+  it('shows "Bateau introuvable" for an unknown boat', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux/00000000-0000-4000-8000-000000000000`);
+    await fx.page.waitForSelector('text=Bateau introuvable');
+  });
+});
