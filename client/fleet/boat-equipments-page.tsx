@@ -102,8 +102,8 @@ function EquipmentForm({ boatId, equipment, onClose }: { boatId: string; equipme
       <div className="hv-form-grid">
         {error && <Notice tone="danger">{error}</Notice>}
         {field('name')}
-        <SelectField label={t('fleet.equipment.f_category')} value={v.category} onChange={(e) => setV({ ...v, category: e.target.value })} options={kEquipmentCategories.map((c) => ({ value: c, label: t(`fleet.equipment.c_${c}`) }))} />
-        <SelectField label={t('fleet.equipment.f_status')} value={v.status} onChange={(e) => setV({ ...v, status: e.target.value })} options={kEquipmentStatuses.map((s) => ({ value: s, label: t(`fleet.equipment.s_${s}`) }))} />
+        <SelectField label={t('fleet.equipment.f_category')} value={v.category} onChange={(e) => setV({ ...v, category: e.target.value })} options={kEquipmentCategories.map((c) => ({ value: c, label: t(`fleet.equipment.category.${c}`) }))} />
+        <SelectField label={t('fleet.equipment.f_status')} value={v.status} onChange={(e) => setV({ ...v, status: e.target.value })} options={kEquipmentStatuses.map((s) => ({ value: s, label: t(`fleet.equipment.state.${s}`) }))} />
         {kEquipmentText.filter((k) => k !== 'name').map(field)}
       </div>
     </Modal>
@@ -132,8 +132,8 @@ function EquipmentCard({ boatId, equipment }: { boatId: string; equipment: Equip
       <div className="hv-equipment__head">
         <button type="button" className="hv-link-button hv-strong" aria-expanded={open} onClick={() => setOpen(!open)}>{equipment.name}</button>
         <span className="hv-row">
-          <Badge>{t(`fleet.equipment.c_${equipment.category}`)}</Badge>
-          <Badge tone={tone}>{t(`fleet.equipment.s_${equipment.status}`)}</Badge>
+          <Badge>{t(`fleet.equipment.category.${equipment.category}`)}</Badge>
+          <Badge tone={tone}>{t(`fleet.equipment.state.${equipment.status}`)}</Badge>
         </span>
       </div>
       <div className="hv-muted">{[equipment.manufacturer, equipment.model, equipment.serial_number].filter(Boolean).join(' · ')}</div>

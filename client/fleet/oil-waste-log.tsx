@@ -52,7 +52,7 @@ function DeliveryForm({ boatId, onClose }: { boatId: string; onClose(): void }) 
       <div className="hv-form-grid">
         {error && <Notice tone="danger">{error}</Notice>}
         <TextField label={t('fleet.oil.date')} type="date" value={v.delivery_date} onChange={(e) => set('delivery_date', e.target.value)} />
-        <SelectField label={t('fleet.oil.type')} value={v.waste_type} onChange={(e) => set('waste_type', e.target.value)} options={kWasteTypes.map((w) => ({ value: w, label: t(`fleet.oil.w_${w}`) }))} />
+        <SelectField label={t('fleet.oil.type')} value={v.waste_type} onChange={(e) => set('waste_type', e.target.value)} options={kWasteTypes.map((w) => ({ value: w, label: t(`fleet.oil.waste.${w}`) }))} />
         <TextField label={t('fleet.oil.quantity')} inputMode="decimal" value={v.quantity} onChange={(e) => set('quantity', e.target.value)} />
         <SelectField label={t('fleet.oil.unit')} value={v.unit} onChange={(e) => set('unit', e.target.value)} options={kWasteUnits.map((u) => ({ value: u, label: u }))} />
         <TextField label={t('fleet.oil.station')} value={v.station_name} onChange={(e) => set('station_name', e.target.value)} />
@@ -107,7 +107,7 @@ export function OilWasteLog({ boatId }: { boatId: string }) {
             {query.data.map((d) => (
               <tr key={d.id}>
                 <td>{formatDate(d.delivery_date)}</td>
-                <td>{t(`fleet.oil.w_${d.waste_type}`)}</td>
+                <td>{t(`fleet.oil.waste.${d.waste_type}`)}</td>
                 <td>{formatNumber(d.quantity)} {d.unit}</td>
                 <td>{d.station_name}</td>
                 <td>{d.location}</td>

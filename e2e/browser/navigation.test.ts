@@ -103,6 +103,12 @@ describe('application shell', () => {
     expect(await fx.page.$('.hv-help-panel')).toBeNull();
 
     await fx.page.click('text=Bateaux');
+    await fx.page.waitForSelector('[data-page=BoatsListPage]');
+    await fx.page.click('[data-testid=help-button]');
+    await expect.poll(() => fx.page.textContent('.hv-help-panel h2')).toBe('Ma flotte');
+    await fx.page.keyboard.press('Escape');
+
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/jeu`);
     await expect.poll(() => fx.page.getAttribute('[data-testid=help-button]', 'title')).toBe('Aide non disponible sur cette page');
     await fx.page.click('[data-testid=help-button]');
     expect(await fx.page.textContent('.hv-help-panel')).toContain('Aide indisponible');
