@@ -269,6 +269,12 @@ std::string WaterwayName(const reference::Network& net, const std::string& water
   return w < 0 ? waterway_id : net.dataset().waterways[w].name;
 }
 
+// The reference lock a planned lock stands for (by id, else by code), or nothing (typed by hand).
+const reference::Lock* ReferenceLockOf(const reference::Network& net, const db::Row& planned) {
+  auto id = planned["lock_ref_id"].AsString();
+  return net.FindLock(id.empty() ? planned["lock_isrs"].AsString() : id);
+}
+
 db::Row PlannedLockByIsrs(Context& ctx, const std::string& voyage_id, const std::string& isrs) {
   auto rows = ctx.db().Query(
       "SELECT * FROM planned_locks WHERE voyage_id = ? AND organization_id = ? AND lock_isrs = ? ORDER BY sequence_order",
@@ -540,8 +546,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 auto source = Providers().hydrometeo;
                 json::array per_lock;
                 for (const auto& r : PlannedLocks(ctx, req.Param("id")).rows) {
-                  const auto* lock = net->FindLock(r["lock_ref_id"].AsString().empty() ? r["lock_isrs"].AsString()
-                                                                                       : r["lock_ref_id"].AsString());
+                  const auto* lock = ReferenceLockOf(*net, r);
                   const reference::GaugingStation* station = nullptr;
                   if (lock)
                     for (const auto& hit : net->NearestStations(lock->position, 1, 20'000))
@@ -577,8 +582,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 bool any = false;
                 auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
                 for (const auto& r : PlannedLocks(ctx, req.Param("id")).rows) {
-                  const auto* lock = net->FindLock(r["lock_ref_id"].AsString().empty() ? r["lock_isrs"].AsString()
-                                                                                       : r["lock_ref_id"].AsString());
+                  const auto* lock = ReferenceLockOf(*net, r);
                   // The day the boat is expected there, else today.
                   auto eta = r["eta_planned"].IsNull() ? std::nullopt : ParseIso(r["eta_planned"].AsString());
                   auto hours = LockHoursFor(lock, eta.value_or(now));

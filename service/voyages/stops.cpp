@@ -69,23 +69,7 @@ Columns ConvertStopBody(const json::object& body, FieldErrors& errors) {
       errors.Add(key, "Champ inconnu.");
       continue;
     }
-    json::value value = raw;
-    // Quantities typed by people may come as text with a decimal comma ("2,5").
-    if (s->field.type == FieldType::kNumber && value.is_string()) {
-      auto q = ReadQuantity(&raw);
-      if (!q.present) value = nullptr;
-      else if (q.value) value = *q.value;
-      else {
-        errors.Add(key, "Doit être un nombre d'heures positif ou nul (ex. 2,5).");
-        continue;
-      }
-    }
-    if (value.is_null()) {
-      if (s->field.required) errors.Add(key, "Ce champ est obligatoire.");
-      else out.emplace_back(s, db::Value());
-      continue;
-    }
-    if (auto v = resource::ConvertField(s->field, value, errors)) out.emplace_back(s, std::move(*v));
+    if (auto v = ConvertBodyValue(s->field, raw, errors)) out.emplace_back(s, std::move(*v));
   }
   return out;
 }

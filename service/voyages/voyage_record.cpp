@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "core/http/api_error.h"
+#include "voyages/numbers.h"
 
 namespace halovarde::voyages {
 namespace json = boost::json;
@@ -112,6 +113,25 @@ const WriteField* FindWriteField(std::string_view camel_name) {
   for (const auto& w : WriteFields())
     if (w.field.name == camel_name) return &w;
   return nullptr;
+}
+
+std::optional<db::Value> ConvertBodyValue(const Field& f, const json::value& raw, http::FieldErrors& errors) {
+  json::value value = raw;
+  if (f.type == FieldType::kNumber && raw.is_string()) {
+    auto q = ReadQuantity(&raw);
+    if (!q.present) value = nullptr;
+    else if (q.value) value = *q.value;
+    else {
+      errors.Add(f.name, "Doit être un nombre (ex. 2,5).");
+      return std::nullopt;
+    }
+  }
+  if (value.is_null()) {
+    if (!f.required) return db::Value();
+    errors.Add(f.name, "Ce champ est obligatoire.");
+    return std::nullopt;
+  }
+  return resource::ConvertField(f, value, errors);
 }
 
 const char* const kVoyageSelect =

@@ -5,11 +5,13 @@
 #pragma once
 #include <boost/json/object.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/context.h"
 #include "core/db/value.h"
+#include "core/http/api_error.h"
 #include "core/resource/resource.h"
 
 namespace halovarde::voyages {
@@ -35,6 +37,10 @@ struct WriteField {
 };
 const std::vector<WriteField>& WriteFields();
 const WriteField* FindWriteField(std::string_view camel_name);
+
+// One value of a write body for a field: null clears (refused for a required field); a number
+// may come as text with a decimal comma ("2,5"). Nothing, with a message in `errors`, when refused.
+std::optional<db::Value> ConvertBodyValue(const resource::Field& f, const boost::json::value& v, http::FieldErrors& errors);
 
 // SELECT of a voyage with its boat's copies; append a WHERE clause.
 extern const char* const kVoyageSelect;

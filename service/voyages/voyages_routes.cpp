@@ -37,12 +37,7 @@ Columns ConvertWriteBody(const json::object& body, FieldErrors& errors) {
       errors.Add(key, "Champ inconnu.");
       continue;
     }
-    if (value.is_null()) {
-      if (w->field.required) errors.Add(key, "Ce champ est obligatoire.");
-      else out.emplace_back(w, db::Value());
-      continue;
-    }
-    if (auto v = resource::ConvertField(w->field, value, errors)) out.emplace_back(w, std::move(*v));
+    if (auto v = ConvertBodyValue(w->field, value, errors)) out.emplace_back(w, std::move(*v));
   }
   return out;
 }
@@ -72,10 +67,9 @@ void CheckReferenceFree(Context& ctx, const std::string& reference, const std::s
 
 // ---- next reference ----
 
-// The next free "<base>-<n>" (n from 1) of the organisation.
-std::string NextInFamily(Context& ctx, const std::string& base) {
+// The highest number after `prefix` among the organisation's references ("V-26-" → 41 for "V-26-0041").
+std::int64_t HighestNumberAfter(Context& ctx, const std::string& prefix) {
   std::int64_t highest = 0;
-  std::string prefix = base + "-";
   for (const auto& r : ctx.db()
                            .Query("SELECT reference FROM voyages WHERE organization_id = ? AND reference LIKE ? ESCAPE '\\'",
                                   {ctx.OrgId(), db::EscapeLike(prefix) + "%"})
@@ -84,24 +78,19 @@ std::string NextInFamily(Context& ctx, const std::string& base) {
     if (tail.empty() || tail.size() > 9 || tail.find_first_not_of("0123456789") != std::string::npos) continue;
     highest = std::max<std::int64_t>(highest, std::stoll(tail));
   }
-  return prefix + std::to_string(highest + 1);
+  return highest;
+}
+
+// The next free "<base>-<n>" (n from 1) of the organisation.
+std::string NextInFamily(Context& ctx, const std::string& base) {
+  return base + "-" + std::to_string(HighestNumberAfter(ctx, base + "-") + 1);
 }
 
 // A fresh "V-YY-NNNN": the year of now, the next number after the highest of that year.
 std::string NextPlainReference(Context& ctx) {
-  std::string year = NowIso().substr(2, 2);
-  std::string prefix = "V-" + year + "-";
-  std::int64_t highest = 0;
-  for (const auto& r : ctx.db()
-                           .Query("SELECT reference FROM voyages WHERE organization_id = ? AND reference LIKE ? ESCAPE '\\'",
-                                  {ctx.OrgId(), db::EscapeLike(prefix) + "%"})
-                           .rows) {
-    std::string tail = r["reference"].AsString().substr(prefix.size());
-    if (tail.empty() || tail.size() > 9 || tail.find_first_not_of("0123456789") != std::string::npos) continue;
-    highest = std::max<std::int64_t>(highest, std::stoll(tail));
-  }
+  std::string prefix = "V-" + NowIso().substr(2, 2) + "-";
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(highest + 1));
+  std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(HighestNumberAfter(ctx, prefix) + 1));
   return prefix + buf;
 }
 

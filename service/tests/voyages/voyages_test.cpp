@@ -2,6 +2,7 @@
 // start and end readings, the list with its month rule, frozen fields, duplicate and discard,
 // creation under an Idempotency-Key, and tenancy.
 #include <chrono>
+#include <thread>
 
 #include "core/clock.h"
 #include "voyage_fixture.h"
@@ -82,6 +83,21 @@ TEST_F(Voyages, ABoatRunsOneVoyageAtATime) {
 
   ASSERT_EQ(Action(Str(first["id"]), "end").status, 200);
   EXPECT_EQ(Action(Str(second["id"]), "start").status, 204);
+}
+
+TEST_F(Voyages, SimultaneousStartsOnOneBoatLetExactlyOneThrough) {
+  for (int round = 0; round < 3; ++round) {
+    std::string round_boat = CreateBoat(a, "Bateau " + std::to_string(round));
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(Str(CreateVoyage({}, round_boat)["id"]));
+    std::vector<int> statuses(ids.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      threads.emplace_back([&, i] { statuses[i] = Action(ids[i], "start").status; });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 204), 1) << "round " << round;
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 3) << "round " << round;
+  }
 }
 
 TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
