@@ -15,7 +15,8 @@ using http::ApiError;
 namespace {
 
 constexpr const char* kColumns =
-    "storage_key, organization_id, local_path, original_name, content_type, size_bytes, sha256, purpose, created_at";
+    "storage_key, organization_id, local_path, original_name, content_type, size_bytes, sha256, purpose, created_at, "
+    "generic_read";
 
 std::string HexDigest(crypto_hash_sha256_state& state) {
   unsigned char digest[crypto_hash_sha256_BYTES];
@@ -84,6 +85,7 @@ StoredFile FromRow(const db::Row& r) {
   f.sha256 = r["sha256"].AsString();
   f.purpose = r["purpose"].AsString();
   f.created_at = r["created_at"].AsString();
+  f.generic_read = r["generic_read"].AsBool();
   return f;
 }
 
@@ -147,12 +149,13 @@ StoredFile FileStore::Record(db::Connection& conn, const NewFile& file, FileType
   f.sha256 = sha256;
   f.purpose = file.purpose;
   f.created_at = NowIso();
+  f.generic_read = file.generic_read;
   conn.Query(
       "INSERT INTO stored_files (storage_key, organization_id, local_path, original_name, content_type, size_bytes, "
-      "sha256, purpose, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "sha256, purpose, created_by, created_at, generic_read) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {f.storage_key, f.organization_id, f.local_path, f.original_name, f.content_type,
        static_cast<std::int64_t>(f.size_bytes), f.sha256, f.purpose,
-       file.created_by.empty() ? db::Value() : db::Value(file.created_by), f.created_at});
+       file.created_by.empty() ? db::Value() : db::Value(file.created_by), f.created_at, f.generic_read});
   return f;
 }
 

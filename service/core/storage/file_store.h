@@ -33,6 +33,7 @@ struct StoredFile {
   std::string sha256;
   std::string purpose;
   std::string created_at;
+  bool generic_read = true;
   // "/api/storage/file/<key>": what the client fetches (with its token).
   std::string url() const { return "/api/storage/file/" + storage_key; }
 };
@@ -42,6 +43,9 @@ struct NewFile {
   std::string purpose = "file";  // a short word: "photo", "contract", "attachment"…
   std::string original_name;     // metadata only; defaults to "<purpose><ext>"
   std::string created_by;
+  // False: served only by the feature's own routes, which check their permission (medical
+  // certificates…); the generic /api/storage reads answer 404 for it.
+  bool generic_read = true;
 };
 
 struct Accept {

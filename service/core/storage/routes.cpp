@@ -58,7 +58,7 @@ Response UploadPhotoBase64(Request& req, Context& ctx) {
 Response ServeFile(Request& req, Context& ctx) {
   auto& files = Caps(ctx).Files();
   auto f = files.Find(ctx.db(), ctx.OrgId(), req.Param("key"));
-  if (!f) throw ApiError::NotFound();
+  if (!f || !f->generic_read) throw ApiError::NotFound();
   return files.Serve(*f, req.QueryParam("download").value_or("") == "1");
 }
 
@@ -79,7 +79,7 @@ Response ServeLocal(Request& req, Context& ctx) {
   }
   auto& files = Caps(ctx).Files();
   auto f = files.FindByLocalPath(ctx.db(), ctx.OrgId(), path);
-  if (!f) throw ApiError::NotFound();
+  if (!f || !f->generic_read) throw ApiError::NotFound();
   return files.Serve(*f);
 }
 

@@ -1,5 +1,6 @@
 // HTTP endpoints of the file store: the base64 photo upload of the offline queue and the two
-// reads of stored files, each answering only the caller's organisation's files.
+// reads of stored files, each answering only the caller's organisation's files, and only those
+// stored with generic_read (the others are served by their feature's own routes).
 #pragma once
 #include "core/http/router.h"
 

@@ -146,6 +146,18 @@ TEST_F(Storage, MalformedOrOversizedPhotosAreRefused) {
   EXPECT_EQ(DiskFiles(), 0);
 }
 
+TEST_F(Storage, FilesKeptForTheirFeatureAreNotServedGenerically) {
+  auto conn = svc.app().database().Acquire();
+  auto& files = svc.app().capabilities().Files();
+  auto medical = files.StoreBytes(*conn, {.organization_id = org, .purpose = "medical", .generic_read = false},
+                                  kPdfBytes, {.types = storage::PdfOnly()});
+  EXPECT_EQ(c.Get(medical.url(), svc.Auth(token)).status, 404);
+  EXPECT_EQ(c.Get("/api/storage/local/" + medical.local_path, svc.Auth(token)).status, 404);
+  // Its feature still finds it, for its own permission-checked route.
+  ASSERT_TRUE(files.Find(*conn, org, medical.storage_key));
+  EXPECT_EQ(files.Read(*files.Find(*conn, org, medical.storage_key)), kPdfBytes);
+}
+
 TEST_F(Storage, SweepRemovesDeletedAndUnrecordedFiles) {
   auto up = UploadPhoto({{"dataBase64", kPngBase64}});
   std::string key(up.Json().at("storage_key").as_string());
