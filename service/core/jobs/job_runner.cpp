@@ -22,6 +22,7 @@ std::string IsoIn(std::chrono::milliseconds d) {
 struct Schedule {
   std::string name, kind, payload;
   std::chrono::seconds interval;
+  bool seeded = false;  // its row exists in job_schedules
 };
 
 }  // namespace
@@ -45,10 +46,17 @@ std::string Enqueue(db::Connection& conn, const NewJob& job) {
 struct JobRunner::Impl {
   std::shared_ptr<db::Database> database;
   std::string instance_id = NewUuid();
-  std::map<std::string, JobKind> kinds;
+  // Kinds and schedules may be added while workers run.
+  std::mutex registry_mu;
+  std::map<std::string, std::shared_ptr<const JobKind>> kinds;
   std::vector<Schedule> schedules;
-  std::once_flag schedules_seeded;
   std::chrono::seconds max_lease{60};
+
+  std::shared_ptr<const JobKind> Kind(const std::string& name) {
+    std::lock_guard lock(registry_mu);
+    auto it = kinds.find(name);
+    return it == kinds.end() ? nullptr : it->second;
+  }
 
   std::mutex mu;
   std::condition_variable cv;
@@ -57,18 +65,23 @@ struct JobRunner::Impl {
   std::vector<std::thread> threads;
   std::chrono::steady_clock::time_point next_purge{};
 
-  void SeedSchedules(db::Connection& conn) {
-    for (const auto& s : schedules)
-      conn.Query(
-          "INSERT INTO job_schedules (name, kind, interval_seconds, next_run_at) VALUES (?, ?, ?, ?) "
-          "ON CONFLICT (name) DO NOTHING",
-          {s.name, s.kind, static_cast<std::int64_t>(s.interval.count()), NowIso()});
-  }
-
   // The instance whose UPDATE moves next_run_at forward enqueues the run, in the same transaction.
   void EnqueueDueSchedules(db::Connection& conn) {
-    std::call_once(schedules_seeded, [&] { SeedSchedules(conn); });
-    for (const auto& s : schedules) {
+    std::vector<Schedule> due;
+    {
+      std::lock_guard lock(registry_mu);
+      due = schedules;
+    }
+    for (auto& s : due) {
+      if (!s.seeded) {
+        conn.Query(
+            "INSERT INTO job_schedules (name, kind, interval_seconds, next_run_at) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT (name) DO NOTHING",
+            {s.name, s.kind, static_cast<std::int64_t>(s.interval.count()), NowIso()});
+        std::lock_guard lock(registry_mu);
+        for (auto& mine : schedules)
+          if (mine.name == s.name) mine.seeded = true;
+      }
       std::string now = NowIso();
       db::Transaction tx(conn, true);
       auto moved = conn.Query(
@@ -80,13 +93,17 @@ struct JobRunner::Impl {
   }
 
   std::optional<Job> Claim(db::Connection& conn) {
-    if (kinds.empty()) return std::nullopt;
     std::string now = NowIso();
     std::string in;
-    db::Params params = {instance_id, IsoIn(max_lease), now};
-    for (const auto& [name, _] : kinds) {
-      in += in.empty() ? "?" : ", ?";
-      params.emplace_back(name);
+    db::Params params;
+    {
+      std::lock_guard lock(registry_mu);
+      if (kinds.empty()) return std::nullopt;
+      params = {instance_id, IsoIn(max_lease), now};
+      for (const auto& [name, _] : kinds) {
+        in += in.empty() ? "?" : ", ?";
+        params.emplace_back(name);
+      }
     }
     const char* due = "((state = 'queued' AND run_at <= ?) OR (state = 'running' AND locked_until < ?))";
     params.insert(params.end(), {now, now, now, now});
@@ -102,7 +119,7 @@ struct JobRunner::Impl {
     const auto& row = result.rows[0];
     Job job{row["id"].AsString(), row["kind"].AsString(), row["organization_id"].AsString(), row["payload"].AsString(),
             static_cast<int>(row["attempts"].AsInt()), static_cast<int>(row["max_attempts"].AsInt())};
-    if (job.max_attempts <= 0) job.max_attempts = kinds.at(job.kind).max_attempts;
+    if (job.max_attempts <= 0) job.max_attempts = Kind(job.kind)->max_attempts;
     return job;
   }
 
@@ -154,12 +171,13 @@ struct JobRunner::Impl {
     std::optional<Job> job;
     {
       auto conn = database->Acquire();
-      if (!schedules.empty()) EnqueueDueSchedules(*conn);
+      EnqueueDueSchedules(*conn);
       Purge(*conn);
       job = Claim(*conn);
     }
     if (!job) return false;
-    const JobKind& kind = kinds.at(job->kind);
+    auto kind_ptr = Kind(job->kind);
+    const JobKind& kind = *kind_ptr;
     std::string error;
     bool permanent = false;
     if (job->attempt > job->max_attempts) {
@@ -207,12 +225,14 @@ JobRunner::JobRunner(std::shared_ptr<db::Database> database) : impl_(std::make_u
 JobRunner::~JobRunner() { Stop(); }
 
 void JobRunner::Register(JobKind kind) {
+  std::lock_guard lock(impl_->registry_mu);
   impl_->max_lease = std::max(impl_->max_lease, kind.lease);
   std::string name = kind.kind;
-  impl_->kinds[name] = std::move(kind);
+  impl_->kinds[name] = std::make_shared<const JobKind>(std::move(kind));
 }
 
 void JobRunner::Every(std::string schedule_name, std::string kind, std::chrono::seconds interval, std::string payload) {
+  std::lock_guard lock(impl_->registry_mu);
   impl_->schedules.push_back({std::move(schedule_name), std::move(kind), std::move(payload), interval});
 }
 

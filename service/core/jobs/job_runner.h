@@ -69,7 +69,7 @@ class JobRunner {
   JobRunner& operator=(const JobRunner&) = delete;
   ~JobRunner();
 
-  // Register kinds before Start().
+  // Kinds and schedules may be added at any time (before Start() is usual).
   void Register(JobKind kind);
   // A recurring job of `kind` every `interval` (at most once per interval across instances).
   void Every(std::string schedule_name, std::string kind, std::chrono::seconds interval, std::string payload = "{}");

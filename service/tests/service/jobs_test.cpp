@@ -180,6 +180,20 @@ TEST_F(Jobs, AScheduleFiresOncePerIntervalAcrossInstances) {
   EXPECT_EQ(ticks, 2);
 }
 
+TEST_F(Jobs, KindsAndSchedulesAddedWhileRunningAreServed) {
+  jobs::JobRunner runner(db);
+  std::atomic<int> ticks{0};
+  runner.Start(2, 10ms);
+  runner.Register({.kind = "test.late", .run = [&](const jobs::Job&, db::Database&) { ++ticks; }});
+  runner.Every("late-schedule", "test.late", 1h);
+  Add({.kind = "test.late"});
+  runner.Wake();
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (ticks < 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  runner.Stop();
+  EXPECT_EQ(ticks, 2);  // the queued job and the schedule's first run
+}
+
 TEST_F(Jobs, AUniqueKeyAddsOneJob) {
   EXPECT_FALSE(Add({.kind = "test.once", .unique_key = "certificate:42:expiry"}).empty());
   EXPECT_TRUE(Add({.kind = "test.once", .unique_key = "certificate:42:expiry"}).empty());
