@@ -65,6 +65,51 @@ function History({ equipmentId }: { equipmentId: string }) {
   );
 }
 
+interface StockItem {
+  id: string;
+  reference?: string | null;
+  name?: string | null;
+}
+
+/** Links stock items to the equipment; hidden while the stock catalogue does not answer. */
+function CompatibleItemPicker({ boatId, equipment }: { boatId: string; equipment: Equipment }) {
+  const { t } = useTranslation();
+  const [choice, setChoice] = useState('');
+  const items = useQuery({
+    queryKey: ['items', 'boat', boatId],
+    queryFn: async () => (await apiFetch<{ data: StockItem[] }>('/api/items', { query: { pageSize: 100, boat_id: boatId } })).data ?? [],
+    retry: false,
+  });
+  const linked = new Set((equipment.compatible_items ?? []).map((i) => i.item_id));
+  const offered = (items.data ?? []).filter((i) => !linked.has(i.id));
+  if (!items.data || offered.length === 0) return null;
+  const add = async () => {
+    try {
+      await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}/compatible-items`, { method: 'POST', body: { item_id: choice, recommended_quantity: 1 } });
+      setChoice('');
+      await invalidate(fleetKeys.equipments(boatId));
+    } catch (err) {
+      await showActionError(err);
+    }
+  };
+  return (
+    <div className="hv-row">
+      <SelectField label={t('fleet.equipment.add_compatible')} value={choice} onChange={(e) => setChoice(e.target.value)}
+        options={[{ value: '', label: '—' }, ...offered.map((i) => ({ value: i.id, label: [i.reference, i.name].filter(Boolean).join(' · ') }))]} />
+      <Button disabled={!choice} onClick={() => void add()}>{t('fleet.equipment.link')}</Button>
+    </div>
+  );
+}
+
+async function unlinkItem(boatId: string, equipmentId: string, itemId: string): Promise<void> {
+  try {
+    await apiFetch(`/api/equipments/${encodeURIComponent(equipmentId)}/compatible-items/${encodeURIComponent(itemId)}`, { method: 'DELETE' });
+    await invalidate(fleetKeys.equipments(boatId));
+  } catch (err) {
+    await showActionError(err);
+  }
+}
+
 function EquipmentForm({ boatId, equipment, onClose }: { boatId: string; equipment: Equipment | null; onClose(): void }) {
   const { t } = useTranslation();
   const [v, setV] = useState<Record<string, string>>(() => ({
@@ -146,10 +191,14 @@ function EquipmentCard({ boatId, equipment }: { boatId: string; equipment: Equip
           ) : (
             <ul>
               {equipment.compatible_items!.map((item) => (
-                <li key={item.item_id}>{item.reference} · {item.name} ×{formatNumber(item.recommended_quantity)} · {t('fleet.equipment.stock')} {formatNumber(item.current_stock)}</li>
+                <li key={item.item_id}>
+                  {item.reference} · {item.name} ×{formatNumber(item.recommended_quantity)} · {t('fleet.equipment.stock')} {formatNumber(item.current_stock)}
+                  {canUpdate && <Button variant="ghost" onClick={() => void unlinkItem(boatId, equipment.id, item.item_id)}>{t('fleet.actions.remove')}</Button>}
+                </li>
               ))}
             </ul>
           )}
+          {canUpdate && <CompatibleItemPicker boatId={boatId} equipment={equipment} />}
           {history ? <History equipmentId={equipment.id} /> : <Button variant="ghost" onClick={() => setHistory(true)}>{t('fleet.equipment.show_history')}</Button>}
         </div>
       )}

@@ -1,6 +1,7 @@
 // The sheet's photos: upload (JPEG, PNG, WebP, HEIC), one cover, captions, deletion.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { ApiError } from '../core/api/api-error';
 import { apiFetch, bearerHeaders } from '../core/api/api-fetch';
 import { resolveApiUrl } from '../core/api/api-base';
 import { uploadFile } from '../core/api/files';
@@ -100,7 +101,8 @@ export default function PhotosTab({ boatId }: { boatId: string }) {
       await uploadFile(`/api/boats/${encodeURIComponent(boatId)}/photos`, form, { onProgress: setProgress });
       await invalidate(fleetKeys.photos(boatId));
     } catch (err) {
-      setError(formatActionError(err));
+      // The service's own message, else the bare status.
+      setError(err instanceof ApiError && err.code === 'UPLOAD_FAILED' ? `HTTP ${err.status}` : formatActionError(err));
     } finally {
       setProgress(null);
       if (input.current) input.current.value = '';

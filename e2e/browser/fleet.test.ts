@@ -107,6 +107,75 @@ describe('fleet', () => {
     expect(await fx.page.textContent('[data-testid=oil-waste-log]')).toContain('Station de déshuilage du Port de Rouen');
   });
 
+  it('searches the registers only with a whole code and points to the fleet\'s own boat', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux`);
+    await fx.page.click('text=Ajouter un bateau');
+    expect(await fx.page.textContent('.hv-modal')).toContain('Comment voulez-vous remplir les caractéristiques ?');
+    await fx.page.click('.hv-modal >> text=Par code MMSI / ENI');
+    const search = fx.page.locator('.hv-modal button[type=submit]');
+    await fx.page.fill('input[name=mmsi]', '22601-234');
+    expect(await fx.page.inputValue('input[name=mmsi]')).toBe('22601234');
+    expect(await search.isDisabled()).toBe(true);
+    await fx.page.fill('input[name=mmsi]', '2260123401');
+    expect(await fx.page.inputValue('input[name=mmsi]')).toBe('226012340');
+    expect(await search.isDisabled()).toBe(false);
+    await search.click();
+    await fx.page.waitForSelector('text=Sources interrogées :');
+    const review = (await fx.page.textContent('.hv-modal')) ?? '';
+    expect(review).toContain('Registre ANFR');
+    expect(review).toContain('⚠ Ce bateau est déjà dans votre flotte');
+    expect(review).toContain('MMSI · Le Vaillant');
+    expect(await fx.page.$('text=Créer le bateau')).toBeNull();
+    await fx.page.click('.hv-modal >> text=Ouvrir la fiche existante');
+    await expect.poll(() => fx.page.textContent('h1')).toBe('Le Vaillant');
+  });
+
+  it('uploads a photo that becomes the cover and keeps its caption', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const token = await apiToken(fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const boat = await api<{ id: string }>(fx.serviceOrigin, token, '/api/boats', { method: 'POST', body: { name: 'Photogénique' } });
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux/${boat.id}?tab=photos`);
+    await fx.page.waitForSelector('text=Aucune photo.');
+    // A 1 × 1 PNG.
+    const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
+    await fx.page.setInputFiles('input[type=file]', { name: 'pont.png', mimeType: 'image/png', buffer: png });
+    await fx.page.waitForSelector('.hv-photo img');
+    expect(await fx.page.textContent('.hv-photo')).toContain('Couverture');
+    await fx.page.fill('.hv-photo input', 'Vue du pont');
+    await fx.page.click('h1');
+    await expect
+      .poll(async () => (await api<{ data: { caption: string | null }[] }>(fx.serviceOrigin, token, `/api/boats/${boat.id}/photos`)).data[0]?.caption)
+      .toBe('Vue du pont');
+  });
+
+  it('edits a boat from its sheet and lists its equipment', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const token = await apiToken(fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const boat = await api<{ id: string }>(fx.serviceOrigin, token, '/api/boats', { method: 'POST', body: { name: 'Saint-Martin', flag_country_code: 'FR' } });
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux/${boat.id}`);
+    await fx.page.waitForSelector('text=Ce bateau n\'a ni MMSI ni ENI renseigné', { timeout: 10_000 });
+    await fx.page.click('.hv-page-header >> text=Modifier');
+    await fx.page.selectOption('select[name=status]', 'laid_up');
+    await fx.page.fill('input[name=flag_country_code]', 'be');
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForSelector('.hv-modal', { state: 'detached' });
+    await expect.poll(() => fx.page.textContent('.hv-page-header')).toContain('Désarmé');
+    const saved = await api<{ status: string; flag_country_code: string }>(fx.serviceOrigin, token, `/api/boats/${boat.id}`);
+    expect(saved).toMatchObject({ status: 'laid_up', flag_country_code: 'BE' });
+
+    await fx.page.click('.hv-tabs >> text=Équipements');
+    await fx.page.waitForSelector('text=Aucun équipement enregistré.');
+    await fx.page.click('text=Ajouter un équipement');
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForSelector('.hv-modal >> text=Nom obligatoire');
+    await fx.page.fill('.hv-modal input >> nth=0', 'Radar');
+    await fx.page.click('.hv-modal__footer >> text=Enregistrer');
+    await fx.page.waitForSelector('.hv-link-button:text("Radar")');
+    await fx.page.click('.hv-link-button:text("Radar")');
+    await fx.page.waitForSelector('text=Aucun article compatible.');
+  });
+
   it('shows "Bateau introuvable" for an unknown boat', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux/00000000-0000-4000-8000-000000000000`);
