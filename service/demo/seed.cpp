@@ -349,9 +349,9 @@ void SeedVoyages(db::Connection& c) {
   std::string conflans_engine = engine.empty() ? "" : engine.rows[0]["id"].AsString();
   if (!conflans_engine.empty()) main_conflans = conflans_engine.c_str();
   const DemoVoyage voyages[] = {
-      {kBoatVaillantId, "completed", "voyage", "Port de Paris – Gennevilliers", "FRGNV", "Rouen", "FRURO", -240, -196,
+      {kBoatVaillantId, "completed", "voyage", "Port de Paris – Gennevilliers", "FRGNV", "Rouen", "FRURO", -24 * 40, -24 * 40 + 44,
        "Ciment", 2400, 18500, 14200, 38180, 38212.5, kEngineVaillantPortId, "Livraison silo Lafarge, quai de Grand-Couronne."},
-      {kBoatConflansId, "completed", "voyage", "Montereau-Fault-Yonne", nullptr, "Paris – Port de Bercy", "FRPAR", -150, -128,
+      {kBoatConflansId, "completed", "voyage", "Montereau-Fault-Yonne", nullptr, "Paris – Port de Bercy", "FRPAR", -24 * 12, -24 * 12 + 22,
        "Blé", 340, 2100, 1650, 61200, 61218, main_conflans, nullptr},
       {kBoatVaillantId, "in_progress", "voyage", "Rouen", "FRURO", "Port de Paris – Gennevilliers", "FRGNV", -26, 20,
        "Blé tendre", 2150, 16800, 0, 38236, 0, kEngineVaillantPortId, "Déchargement partiel à Limay."},
@@ -368,6 +368,8 @@ void SeedVoyages(db::Connection& c) {
   int n = 0;
   for (const auto& v : voyages) {
     std::string id = NewUuid(), now = NowIso();
+    // Created some days before departure (the list shows the latest created first).
+    std::string created = at(std::min(v.departure_hours - 72, n - 8));
     char reference[24];
     std::snprintf(reference, sizeof reference, "V-%s-%04d", year.c_str(), 100 + ++n);
     std::string status = v.status;
@@ -386,7 +388,7 @@ void SeedVoyages(db::Connection& c) {
          status == "completed" ? db::Value(at(v.arrival_hours)) : db::Value(), text(v.cargo), number(v.tonnage),
          text(v.notes), number(v.fuel_start), number(v.fuel_end), number(v.hours_start), number(v.hours_end),
          status == "cancelled" ? db::Value("Bateau immobilisé en maintenance") : db::Value(),
-         status == "cancelled" ? db::Value(now) : db::Value(), now, now});
+         status == "cancelled" ? db::Value(now) : db::Value(), created, now});
     voyages::RefreshMonthKey(c, id);
     if (started) SeedVoyageReadings(c, v, id, "start", at(v.departure_hours), v.fuel_start, v.hours_start, now);
     if (status == "completed") SeedVoyageReadings(c, v, id, "end", at(v.arrival_hours), v.fuel_end, v.hours_end, now);
