@@ -1,8 +1,9 @@
 // The dialog host: one modal at a time (later requests wait their turn), opened from anywhere by
 // confirm, confirmWithCheckbox, showAlert and showActionError, each answering a promise.
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../i18n/i18n';
+import { createObservable } from '../observable';
 import { Button } from '../ui/button';
 import { Checkbox } from '../ui/fields';
 import { Modal } from '../ui/modal';
@@ -27,24 +28,18 @@ interface OpenDialog extends DialogOptions {
   resolve(answer: { confirmed: boolean; checked: boolean }): void;
 }
 
-let queue: OpenDialog[] = [];
+const queue = createObservable<OpenDialog[]>([]);
 let nextId = 1;
-const listeners = new Set<() => void>();
-
-function publish(next: OpenDialog[]): void {
-  queue = next;
-  for (const listener of [...listeners]) listener();
-}
 
 function open(options: DialogOptions, alertOnly: boolean): Promise<{ confirmed: boolean; checked: boolean }> {
   return new Promise((resolve) => {
-    publish([...queue, { ...options, id: nextId++, alertOnly, resolve }]);
+    queue.set([...queue.get(), { ...options, id: nextId++, alertOnly, resolve }]);
   });
 }
 
 function answer(dialog: OpenDialog, confirmed: boolean, checked: boolean): void {
-  if (!queue.includes(dialog)) return;
-  publish(queue.filter((d) => d !== dialog));
+  if (!queue.get().includes(dialog)) return;
+  queue.set(queue.get().filter((d) => d !== dialog));
   dialog.resolve({ confirmed, checked });
 }
 
@@ -66,11 +61,6 @@ export async function showAlert(options: DialogOptions): Promise<boolean> {
 /** "L'action n'a pas abouti" with the failure's text. */
 export function showActionError(err: unknown, title: string = i18n.t('dialog.action_error_title')): Promise<boolean> {
   return showAlert({ title, message: formatActionError(err), variant: 'error' });
-}
-
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
 }
 
 export const kConfirmFocusDelayMs = 50;
@@ -108,6 +98,6 @@ function DialogView({ dialog }: { dialog: OpenDialog }) {
 }
 
 export function DialogHost() {
-  const current = useSyncExternalStore(subscribe, () => queue[0], () => queue[0]);
+  const current = queue.use()[0];
   return current ? <DialogView key={current.id} dialog={current} /> : null;
 }

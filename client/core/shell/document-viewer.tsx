@@ -1,8 +1,9 @@
 // The document viewer over the page: `openDocument({ title, fileName, bytes, type })` from any
 // screen. PDFs and images are shown in the web view's own viewer; "Télécharger" saves the file.
-import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import { useEffect, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { saveFile } from '../api/files';
+import { createObservable } from '../observable';
 import { Button } from '../ui/button';
 import { Modal } from '../ui/modal';
 
@@ -13,25 +14,14 @@ export interface ViewedDocument {
   type: string;
 }
 
-let current: ViewedDocument | null = null;
-const listeners = new Set<() => void>();
-
-function publish(next: ViewedDocument | null): void {
-  current = next;
-  for (const listener of [...listeners]) listener();
-}
+const current = createObservable<ViewedDocument | null>(null);
 
 export function openDocument(document: ViewedDocument): void {
-  publish(document);
+  current.set(document);
 }
 
 export function closeDocument(): void {
-  publish(null);
-}
-
-function subscribe(listener: () => void): () => void {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
+  current.set(null);
 }
 
 function Viewer({ doc }: { doc: ViewedDocument }) {
@@ -59,6 +49,6 @@ function Viewer({ doc }: { doc: ViewedDocument }) {
 }
 
 export function DocumentViewerHost() {
-  const doc = useSyncExternalStore(subscribe, () => current, () => current);
+  const doc = current.use();
   return doc ? <Viewer doc={doc} /> : null;
 }

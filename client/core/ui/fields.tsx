@@ -30,8 +30,14 @@ function FieldFrame({ label, hint, error, id, children }: FieldFrameProps) {
   );
 }
 
-function describedBy(id: string, hint: unknown, error: unknown): string | undefined {
-  return [hint ? `${id}-hint` : '', error ? `${id}-error` : ''].filter(Boolean).join(' ') || undefined;
+/** The id, class and accessibility attributes every control of a field carries. */
+function controlAttributes(id: string, hint: unknown, error: unknown, className: string | undefined) {
+  return {
+    id,
+    className: ['hv-input', className].filter(Boolean).join(' '),
+    'aria-invalid': error ? true : undefined,
+    'aria-describedby': [hint ? `${id}-hint` : '', error ? `${id}-error` : ''].filter(Boolean).join(' ') || undefined,
+  };
 }
 
 export interface TextFieldProps extends InputHTMLAttributes<HTMLInputElement> {
@@ -45,13 +51,7 @@ export function TextField({ label, hint, error, id, className, ...rest }: TextFi
   const fieldId = id ?? own;
   return (
     <FieldFrame label={label} hint={hint} error={error} id={fieldId}>
-      <input
-        {...rest}
-        id={fieldId}
-        className={['hv-input', className].filter(Boolean).join(' ')}
-        aria-invalid={error ? true : undefined}
-        aria-describedby={describedBy(fieldId, hint, error)}
-      />
+      <input {...rest} {...controlAttributes(fieldId, hint, error, className)} />
     </FieldFrame>
   );
 }
@@ -67,13 +67,7 @@ export function TextAreaField({ label, hint, error, id, className, ...rest }: Te
   const fieldId = id ?? own;
   return (
     <FieldFrame label={label} hint={hint} error={error} id={fieldId}>
-      <textarea
-        {...rest}
-        id={fieldId}
-        className={['hv-input', className].filter(Boolean).join(' ')}
-        aria-invalid={error ? true : undefined}
-        aria-describedby={describedBy(fieldId, hint, error)}
-      />
+      <textarea {...rest} {...controlAttributes(fieldId, hint, error, className)} />
     </FieldFrame>
   );
 }
@@ -95,13 +89,7 @@ export function SelectField({ label, options, hint, error, id, className, ...res
   const fieldId = id ?? own;
   return (
     <FieldFrame label={label} hint={hint} error={error} id={fieldId}>
-      <select
-        {...rest}
-        id={fieldId}
-        className={['hv-input', className].filter(Boolean).join(' ')}
-        aria-invalid={error ? true : undefined}
-        aria-describedby={describedBy(fieldId, hint, error)}
-      >
+      <select {...rest} {...controlAttributes(fieldId, hint, error, className)}>
         {options.map((option) => (
           <option key={option.value} value={option.value}>
             {option.label}
