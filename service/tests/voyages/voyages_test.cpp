@@ -4,7 +4,11 @@
 #include <chrono>
 #include <thread>
 
+#include <iostream>
+#include <sstream>
+
 #include "core/clock.h"
+#include "demo/seed.h"
 #include "voyage_fixture.h"
 
 namespace halovarde::testing {
@@ -358,6 +362,44 @@ TEST_F(Voyages, AnotherOrganisationsIdsAnswer404) {
   EXPECT_EQ(c.PostJson("/api/voyages/" + id + "/planned-locks/recalculate", json::object{}, B()).status, 404);
   EXPECT_EQ(Num(c.Get("/api/voyages", B()).Json().at("total")), 0);
   EXPECT_EQ(Str(GetVoyage(id).at("status")), "planned");
+}
+
+TEST_F(Voyages, DemoFleetHasPastRunningAndPlannedVoyagesWithItineraries) {
+  std::istringstream in("mot de passe de démo\n");
+  auto* previous = std::cin.rdbuf(in.rdbuf());
+  ::testing::internal::CaptureStdout();
+  int rc = demo::SeedDemo(svc.app().database(), {"--password-stdin"});
+  ::testing::internal::GetCapturedStdout();
+  std::cin.rdbuf(previous);
+  ASSERT_EQ(rc, 0);
+  auto owner = svc.Auth(svc.TokenFor(demo::kShipownerId, kVoyageRights));
+  auto all = c.Get("/api/voyages?pageSize=100", owner).Json();
+  auto cancelled = c.Get("/api/voyages?status=cancelled", owner).Json();
+  EXPECT_EQ(Num(cancelled.at("total")), 1);
+  EXPECT_GE(all.at("months").as_array().size(), 2u);
+  std::map<std::string, int> by_status;
+  std::string running, planned_same_boat, running_boat;
+  for (const auto& v : all.at("data").as_array()) {
+    ++by_status[Str(v.at("status"))];
+    if (Str(v.at("status")) == "in_progress") {
+      running = Str(v.at("reference"));
+      running_boat = Str(v.at("boat_id"));
+      EXPECT_FALSE(v.at("fuel_tank_level_start_liters").is_null());
+    }
+    if (Str(v.at("kind")) == "day") continue;
+    auto planned = c.Get("/api/voyages/" + Str(v.at("id")) + "/planned-locks", owner).Json();
+    EXPECT_EQ(Str(planned.at("itinerary").at("status")), "ready") << Str(v.at("reference"));
+    EXPECT_FALSE(planned.at("data").as_array().empty()) << Str(v.at("reference"));
+  }
+  EXPECT_EQ(by_status["completed"], 2);
+  EXPECT_EQ(by_status["in_progress"], 1);
+  EXPECT_GE(by_status["planned"], 2);
+  for (const auto& v : all.at("data").as_array())
+    if (Str(v.at("status")) == "planned" && Str(v.at("boat_id")) == running_boat) planned_same_boat = Str(v.at("id"));
+  ASSERT_FALSE(planned_same_boat.empty());
+  auto refused = c.PostJson("/api/voyages/" + planned_same_boat + "/start", json::object{}, owner);
+  EXPECT_EQ(ErrorCode(refused), "VOYAGE_ALREADY_IN_PROGRESS");
+  EXPECT_EQ(Str(refused.Json().at("error").at("details").at("reference")), running);
 }
 
 }  // namespace
