@@ -6,8 +6,7 @@ import { Link, useParams } from 'react-router';
 import { useQuery } from '@tanstack/react-query';
 import { apiFetch } from '../core/api/api-fetch';
 import { formatDate, formatEur, formatNumber } from '../core/i18n/format';
-import { formatActionError } from '../core/shell/action-error';
-import { confirm, showActionError } from '../core/shell/dialogs';
+import { showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
@@ -17,6 +16,7 @@ import { Loading } from '../core/ui/loading';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { confirmDelete, useSubmit } from './fleet-actions';
 import { fleetKeys, invalidate, useBoat, useEquipments } from './fleet-api';
 import { kEquipmentCategories, kEquipmentStatuses, type Equipment } from './fleet-types';
 import './fleet.css';
@@ -117,23 +117,16 @@ function EquipmentForm({ boatId, equipment, onClose }: { boatId: string; equipme
     status: equipment?.status ?? 'operational',
     ...Object.fromEntries(kEquipmentText.map((k) => [k, equipment?.[k] ?? ''])),
   }));
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useSubmit();
   const save = async () => {
     if (!v.name.trim()) return setError(t('fleet.form.name_required'));
     const body = Object.fromEntries(Object.entries(v).map(([k, value]) => [k, value.trim() === '' ? null : value.trim()]));
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       if (equipment) await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}`, { method: 'PATCH', body });
       else await apiFetch(`/api/boats/${encodeURIComponent(boatId)}/equipments`, { method: 'POST', body });
       await invalidate(fleetKeys.equipments(boatId));
       onClose();
-    } catch (err) {
-      setError(formatActionError(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
   const field = (k: (typeof kEquipmentText)[number]) =>
     k === 'notes' ? (
@@ -162,15 +155,8 @@ function EquipmentCard({ boatId, equipment }: { boatId: string; equipment: Equip
   const [open, setOpen] = useState(false);
   const [history, setHistory] = useState(false);
   const [editing, setEditing] = useState(false);
-  const remove = async () => {
-    if (!(await confirm({ title: t('fleet.equipment.delete_title', { name: equipment.name }), variant: 'danger', confirmLabel: t('fleet.actions.delete') }))) return;
-    try {
-      await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}`, { method: 'DELETE' });
-      await invalidate(fleetKeys.equipments(boatId));
-    } catch (err) {
-      await showActionError(err);
-    }
-  };
+  const remove = () =>
+    confirmDelete({ title: t('fleet.equipment.delete_title', { name: equipment.name }) }, `/api/equipments/${encodeURIComponent(equipment.id)}`, fleetKeys.equipments(boatId));
   const tone = equipment.status === 'operational' ? 'success' : equipment.status === 'maintenance_needed' ? 'warning' : 'danger';
   return (
     <Card data-equipment-id={equipment.id}>

@@ -178,7 +178,7 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
   return (
     <Modal
       title={editing ? t('fleet.form.edit_title', { name: boat.name }) : barge ? t('fleet.add.barge') : t('fleet.add.boat')}
-      onClose={onClose}
+      onClose={enriching ? () => undefined : onClose}
       size="large"
       footer={
         <>

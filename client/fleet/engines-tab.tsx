@@ -4,8 +4,6 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { apiFetch } from '../core/api/api-fetch';
 import { formatNumber } from '../core/i18n/format';
-import { formatActionError } from '../core/shell/action-error';
-import { confirm, showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
@@ -13,6 +11,7 @@ import { Checkbox, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { Loading } from '../core/ui/loading';
+import { confirmDelete, useSubmit } from './fleet-actions';
 import { fleetKeys, invalidate, useEngines } from './fleet-api';
 import { enginePowerHp, installedPower, parseHours, parseNumber, readingAge, readingRefusal, type Message } from './fleet-logic';
 import type { Engine } from './fleet-types';
@@ -72,8 +71,7 @@ function EngineForm({ boatId, dialog, onClose }: { boatId: string; dialog: Exclu
   const { t } = useTranslation();
   const engine = dialog.mode === 'add' ? null : dialog.engine;
   const [values, setValues] = useState<EngineValues>(() => valuesOf(engine, dialog.mode === 'replace'));
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useSubmit();
   const set = <K extends keyof EngineValues>(key: K, value: EngineValues[K]) => setValues((v) => ({ ...v, [key]: value }));
   const field = (key: 'label' | 'brand' | 'model' | 'power_hp' | 'power_kw' | 'serial_number' | 'commissioning_date' | 'initial_hours', extra: Record<string, unknown> = {}) => (
     <TextField label={t(`fleet.engines.f_${key}`)} name={key} value={values[key]} onChange={(e) => set(key, e.target.value)} {...extra} />
@@ -81,20 +79,14 @@ function EngineForm({ boatId, dialog, onClose }: { boatId: string; dialog: Exclu
 
   const save = async () => {
     if (!values.label.trim()) return setError(t('fleet.engines.label_required'));
-    setBusy(true);
-    setError(null);
-    try {
+    await run(async () => {
       const body = engineBody(values, dialog.mode);
       if (dialog.mode === 'add') await apiFetch(`/api/boats/${encodeURIComponent(boatId)}/engines`, { method: 'POST', body });
       else if (dialog.mode === 'edit') await apiFetch(`/api/engines/${encodeURIComponent(dialog.engine.id)}`, { method: 'PATCH', body });
       else await apiFetch(`/api/engines/${encodeURIComponent(dialog.engine.id)}/replace`, { method: 'POST', body });
       await invalidate(fleetKeys.engines(boatId));
       onClose();
-    } catch (err) {
-      setError(formatActionError(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
 
   const title = dialog.mode === 'add' ? t('fleet.engines.add') : dialog.mode === 'edit' ? t('fleet.engines.edit') : t('fleet.engines.replace_title', { name: dialog.engine.label });
@@ -125,25 +117,17 @@ function EngineForm({ boatId, dialog, onClose }: { boatId: string; dialog: Exclu
 function ReadingForm({ boatId, engine, onClose }: { boatId: string; engine: Engine; onClose(): void }) {
   const { t } = useTranslation();
   const [hours, setHours] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useSubmit();
   const say = (m: Message) => t(m.key, { ...m.values, value: m.values?.value !== undefined ? formatNumber(Number(m.values.value)) : undefined });
   const save = async () => {
     const refusal = readingRefusal(hours, engine.last_reading?.hours);
     if (refusal) return setError(say(refusal));
-    setBusy(true);
-    setError(null);
-    try {
+    const refresh = () => invalidate(fleetKeys.engines(boatId));
+    await run(async () => {
       await apiFetch(`/api/engines/${encodeURIComponent(engine.id)}/readings`, { method: 'POST', body: { hours: parseHours(hours) } });
-      await invalidate(fleetKeys.engines(boatId));
+      await refresh();
       onClose();
-    } catch (err) {
-      setError(formatActionError(err));
-      // A refusal usually means the counter moved on elsewhere: show its latest reading.
-      await invalidate(fleetKeys.engines(boatId));
-    } finally {
-      setBusy(false);
-    }
+    }, refresh); // a refusal usually means the counter moved on elsewhere: show its latest reading
   };
   return (
     <Modal title={t('fleet.engines.reading_title', { name: engine.label })} onClose={onClose} footer={<><Button onClick={onClose}>{t('dialog.cancel')}</Button><Button variant="primary" busy={busy} onClick={() => void save()}>{t('fleet.actions.save')}</Button></>}>
@@ -200,16 +184,8 @@ export default function EnginesTab({ boatId }: { boatId: string }) {
   const engines = query.data;
   const power = installedPower(engines);
 
-  const remove = async (engine: Engine) => {
-    const ok = await confirm({ title: t('fleet.engines.delete_title', { name: engine.label }), message: t('fleet.engines.delete_advice'), variant: 'danger', confirmLabel: t('fleet.actions.delete') });
-    if (!ok) return;
-    try {
-      await apiFetch(`/api/engines/${encodeURIComponent(engine.id)}`, { method: 'DELETE' });
-      await invalidate(fleetKeys.engines(boatId));
-    } catch (err) {
-      await showActionError(err);
-    }
-  };
+  const remove = (engine: Engine) =>
+    confirmDelete({ title: t('fleet.engines.delete_title', { name: engine.label }), message: t('fleet.engines.delete_advice') }, `/api/engines/${encodeURIComponent(engine.id)}`, fleetKeys.engines(boatId));
 
   return (
     <div className="hv-stack">

@@ -5,14 +5,14 @@ import { useTranslation } from 'react-i18next';
 import { apiFetch } from '../core/api/api-fetch';
 import { openAndSave } from '../core/api/files';
 import { formatDate, formatNumber } from '../core/i18n/format';
-import { formatActionError } from '../core/shell/action-error';
-import { confirm, showActionError } from '../core/shell/dialogs';
+import { showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
 import { Checkbox, SelectField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
+import { confirmDelete, useSubmit } from './fleet-actions';
 import { fleetKeys, invalidate, useOilWaste } from './fleet-api';
 import { parseNumber } from './fleet-logic';
 import { kWasteTypes, kWasteUnits } from './fleet-types';
@@ -25,27 +25,20 @@ export function todayIso(now: Date = new Date()): string {
 function DeliveryForm({ boatId, onClose }: { boatId: string; onClose(): void }) {
   const { t } = useTranslation();
   const [v, setV] = useState({ delivery_date: todayIso(), waste_type: 'used_oil', quantity: '', unit: 'l', station_name: '', location: '', confirmation_reference: '', station_stamped: false });
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useSubmit();
   const set = (key: keyof typeof v, value: string | boolean) => setV((old) => ({ ...old, [key]: value }));
   const save = async () => {
     const quantity = parseNumber(v.quantity);
     if (quantity === null || quantity <= 0) return setError(t('fleet.oil.quantity_required'));
-    setBusy(true);
-    setError(null);
     const text = (s: string) => (s.trim() ? s.trim() : null);
-    try {
+    await run(async () => {
       await apiFetch('/api/oil-waste-deliveries', {
         method: 'POST',
         body: { boat_id: boatId, delivery_date: v.delivery_date, waste_type: v.waste_type, quantity, unit: v.unit, station_name: text(v.station_name), location: text(v.location), confirmation_reference: text(v.confirmation_reference), station_stamped: v.station_stamped },
       });
       await invalidate(fleetKeys.oilWaste(boatId));
       onClose();
-    } catch (err) {
-      setError(formatActionError(err));
-    } finally {
-      setBusy(false);
-    }
+    });
   };
   return (
     <Modal title={t('fleet.oil.add')} onClose={onClose} size="medium" footer={<><Button onClick={onClose}>{t('dialog.cancel')}</Button><Button variant="primary" busy={busy} onClick={() => void save()}>{t('fleet.actions.save')}</Button></>}>
@@ -70,15 +63,7 @@ export function OilWasteLog({ boatId }: { boatId: string }) {
   const canAdd = useCan('fuel:create');
   const canDelete = useCan('fuel:delete');
   const [adding, setAdding] = useState(false);
-  const remove = async (id: string) => {
-    if (!(await confirm({ title: t('fleet.oil.delete_title'), variant: 'danger', confirmLabel: t('fleet.actions.delete') }))) return;
-    try {
-      await apiFetch(`/api/oil-waste-deliveries/${encodeURIComponent(id)}`, { method: 'DELETE' });
-      await invalidate(fleetKeys.oilWaste(boatId));
-    } catch (err) {
-      await showActionError(err);
-    }
-  };
+  const remove = (id: string) => confirmDelete({ title: t('fleet.oil.delete_title') }, `/api/oil-waste-deliveries/${encodeURIComponent(id)}`, fleetKeys.oilWaste(boatId));
   const booklet = async () => {
     try {
       await openAndSave(`/api/oil-waste-deliveries/carnet/pdf?boat_id=${encodeURIComponent(boatId)}`, 'carnet-huiles-usees.pdf');

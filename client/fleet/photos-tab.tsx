@@ -6,12 +6,13 @@ import { apiFetch, bearerHeaders } from '../core/api/api-fetch';
 import { resolveApiUrl } from '../core/api/api-base';
 import { uploadFile } from '../core/api/files';
 import { formatActionError } from '../core/shell/action-error';
-import { confirm, showActionError } from '../core/shell/dialogs';
+import { showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
+import { confirmDelete } from './fleet-actions';
 import { fleetKeys, invalidate, usePhotos } from './fleet-api';
 import type { BoatPhoto } from './fleet-types';
 
@@ -55,15 +56,7 @@ function PhotoCard({ boatId, photo, canEdit }: { boatId: string; photo: BoatPhot
       await showActionError(err);
     }
   };
-  const remove = async () => {
-    if (!(await confirm({ title: t('fleet.photos.delete_title'), variant: 'danger', confirmLabel: t('fleet.actions.delete') }))) return;
-    try {
-      await apiFetch(path, { method: 'DELETE' });
-      await invalidate(fleetKeys.photos(boatId));
-    } catch (err) {
-      await showActionError(err);
-    }
-  };
+  const remove = () => confirmDelete({ title: t('fleet.photos.delete_title') }, path, fleetKeys.photos(boatId));
   return (
     <figure className="hv-card hv-photo">
       <PhotoImage photo={photo} />
