@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include <fstream>
+#include <thread>
 
 #include "core/capabilities.h"
 #include "core/storage/file_store.h"
@@ -170,6 +171,8 @@ TEST_F(Storage, SweepRemovesDeletedAndUnrecordedFiles) {
   // An orphan: a file whose recording rolled back.
   fs::create_directories(svc.data_dir() / "storage/ab");
   std::ofstream(svc.data_dir() / "storage/ab/abababababababababababababababab") << "x";
+  // The sweep takes what is strictly older than its grace: let the clock move past the deletion.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(files.Sweep(*conn, std::chrono::hours(0)), 2);
   EXPECT_EQ(DiskFiles(), 0);
 }
