@@ -1,7 +1,7 @@
 // The boat form (creation and edit): identity, dimensions, heights, engine, the capacity table,
 // the EuRIS position fallback, a PDF data sheet to prefill it, and, when editing, the register
 // look-up whose values ride along with the next save.
-import { useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ApiError } from '../core/api/api-error';
 import { uploadFile } from '../core/api/files';
@@ -111,6 +111,10 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
   const [carried, setCarried] = useState<Record<string, unknown>>({});
   const fileInput = useRef<HTMLInputElement>(null);
   const barge = values.boat_type === 'barge';
+  // "Depuis un PDF" goes straight to the file choice (still within the user's click).
+  useEffect(() => {
+    if (startWithPdf) fileInput.current?.click();
+  }, [startWithPdf]);
 
   const set = (field: string, value: string | boolean) => setValues((v) => ({ ...v, [field]: value }));
   const text = (field: string, label: ReactNode, extra: Record<string, unknown> = {}) => (
@@ -191,12 +195,8 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
         {analysing && <div className="hv-busy-overlay" role="status"><span className="hv-spinner" /> {t('fleet.form.pdf_busy')}</div>}
         {failure && <Notice tone="danger">{failure}</Notice>}
         <div className="hv-row">
-          {!barge && (
-            <>
-              <input ref={fileInput} type="file" accept="application/pdf" hidden onChange={(e) => e.target.files?.[0] && void analyse(e.target.files[0])} />
-              <Button variant={startWithPdf ? 'primary' : 'secondary'} onClick={() => fileInput.current?.click()}>{t('fleet.form.pdf_button')}</Button>
-            </>
-          )}
+          <input ref={fileInput} type="file" accept="application/pdf" hidden onChange={(e) => e.target.files?.[0] && void analyse(e.target.files[0])} />
+          <Button variant={startWithPdf ? 'primary' : 'secondary'} onClick={() => fileInput.current?.click()}>{t('fleet.form.pdf_button')}</Button>
           {editing && canUpdate && <Button onClick={() => setEnriching(true)}>{t('fleet.enrich.button')}</Button>}
         </div>
         {analysis && <PdfSummary analysis={analysis} />}

@@ -131,6 +131,18 @@ describe('fleet', () => {
     await expect.poll(() => fx.page.textContent('h1')).toBe('Le Vaillant');
   });
 
+  it('creates a boat from a look-up that found no conflict and opens its sheet', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux`);
+    await fx.page.click('text=Ajouter un bateau');
+    await fx.page.click('.hv-modal >> text=Par code MMSI / ENI');
+    await fx.page.fill('input[name=eni]', '09876543');
+    await fx.page.click('.hv-modal button[type=submit]');
+    await fx.page.click('.hv-modal >> text=Créer le bateau');
+    await expect.poll(() => fx.page.textContent('h1')).toBe('(à compléter)');
+    expect(await fx.page.textContent('[data-tab=characteristics]')).toContain('09876543');
+  });
+
   it('uploads a photo that becomes the cover and keeps its caption', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     const token = await apiToken(fx.serviceOrigin, kDemo.owner, fx.demoPassword);
@@ -174,6 +186,25 @@ describe('fleet', () => {
     await fx.page.waitForSelector('.hv-link-button:text("Radar")');
     await fx.page.click('.hv-link-button:text("Radar")');
     await fx.page.waitForSelector('text=Aucun article compatible.');
+  });
+
+  it('shows the service message when a data sheet cannot be read', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const token = await apiToken(fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    const pdf = Buffer.from('%PDF-1.4\n1 0 obj\n<< >>\nendobj\n%%EOF\n');
+    const form = new FormData();
+    form.append('file', new Blob([pdf], { type: 'application/pdf' }), 'fiche.pdf');
+    const direct = await fetch(`${fx.serviceOrigin}/api/boats/analyze`, { method: 'POST', headers: { Authorization: `Bearer ${token}` }, body: form });
+    expect(direct.ok).toBe(false);
+    const message = ((await direct.json()) as { error: { message: string } }).error.message;
+
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux`);
+    await fx.page.click('text=Ajouter un bateau');
+    await fx.page.click('.hv-modal >> text=Depuis un PDF');
+    await fx.page.setInputFiles('.hv-modal input[type=file]', { name: 'fiche.pdf', mimeType: 'application/pdf', buffer: pdf });
+    await fx.page.waitForSelector('.hv-modal .hv-notice--danger');
+    expect(await fx.page.textContent('.hv-modal .hv-notice--danger')).toBe(message);
+    expect(await fx.page.inputValue('input[name=name]')).toBe('');
   });
 
   it('shows "Bateau introuvable" for an unknown boat', async () => {
