@@ -143,6 +143,19 @@ describe('fleet', () => {
     expect(await fx.page.textContent('[data-tab=characteristics]')).toContain('09876543');
   });
 
+  it('runs the enrichment of a boat at once and says when the registers gave nothing', async () => {
+    await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
+    await fx.page.goto(`${fx.serviceOrigin}/armateur/bateaux`);
+    await fx.page.click('.hv-boat-card__open:has-text("Marie-Jo")');
+    await fx.page.click('.hv-page-header >> text=Compléter via MMSI/ENI');
+    await fx.page.waitForSelector('.hv-modal >> text=Sources interrogées :');
+    const text = (await fx.page.textContent('.hv-modal')) ?? '';
+    expect(text).toContain('Registre ANFR');
+    expect(text).toContain('AIS');
+    expect(text).toContain('Aucune information trouvée dans les registres.');
+    expect(text).not.toContain('déjà dans votre flotte');
+  });
+
   it('uploads a photo that becomes the cover and keeps its caption', async () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     const token = await apiToken(fx.serviceOrigin, kDemo.owner, fx.demoPassword);
