@@ -1,0 +1,94 @@
+// The voyage records as the service answers them (snake_case read side).
+export type VoyageStatus = 'planned' | 'in_progress' | 'completed' | 'cancelled';
+
+export interface Voyage {
+  id: string;
+  reference: string;
+  status: VoyageStatus;
+  kind: 'voyage' | 'day';
+  boat_id: string;
+  boat_name?: string | null;
+  boat_eni?: string | null;
+  boat_type?: string | null;
+  departure_port: string | null;
+  arrival_port: string | null;
+  departure_planned_at: string | null;
+  arrival_planned_at: string | null;
+  departure_actual_at: string | null;
+  arrival_actual_at: string | null;
+  created_at: string | null;
+  cargo_type: string | null;
+  cargo_tonnage_planned: number | null;
+  container_count: number | null;
+  hazard_cones_effective?: number | null;
+  draught_actual_m?: number | null;
+  is_ballast?: boolean;
+  notes?: string | null;
+  fuel_tank_level_start_liters: number | string | null;
+  engine_hours_start: number | string | null;
+  vnf_toll?: { billed_eur_cents?: number | null; carried_cargo?: boolean } | null;
+  is_chartered?: boolean;
+  owner_org_name?: string | null;
+  charter_affreteur_name?: string | null;
+}
+
+export interface VoyageList {
+  data: Voyage[];
+  total: number;
+  months?: string[];
+}
+
+export interface VoyageEvent {
+  event_type: string;
+  description?: string | null;
+  lock_id?: string | null;
+  mooring_reason?: string | null;
+}
+
+export type StopType = 'loading' | 'unloading' | 'transit';
+
+export interface VoyageStop {
+  id: string;
+  sequence: number;
+  stop_type: StopType;
+  port: string;
+  euris_isrs?: string | null;
+  planned_at?: string | null;
+  actual_at?: string | null;
+  cargo_type?: string | null;
+  cargo_tonnage_t?: number | null;
+  cargo_container_count?: number | null;
+  cargo_description?: string | null;
+  loi_planche_hours?: number | null;
+  surestaries_hours?: number | null;
+  notes?: string | null;
+}
+
+export interface PlannedLock {
+  id: string;
+  sequence_order: number;
+  lock_name: string;
+  waterway?: string | null;
+  lock_isrs?: string | null;
+  eta_planned?: string | null;
+  source?: string | null;
+}
+
+export interface MaintenanceDue {
+  name: string;
+  boat_name?: string | null;
+  notify?: boolean;
+  status?: string;
+  hours_remaining?: number | null;
+  next_due_hours?: number | null;
+  days_remaining?: number | null;
+  next_due_date?: string | null;
+}
+
+export interface VoyageEngine {
+  id: string;
+  label: string;
+  is_main?: boolean;
+  is_propulsion?: boolean;
+  last_reading?: { hours?: number | null } | null;
+}
