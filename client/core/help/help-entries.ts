@@ -2,6 +2,8 @@
 import { registerHelp } from './help-registry';
 import { kShellHelp } from './shell-help';
 import { kFleetHelp } from '../../fleet/fleet-help';
+import { kVoyagesHelp } from '../../voyages/voyages-help';
 
 registerHelp(kShellHelp);
 registerHelp(kFleetHelp);
+registerHelp(kVoyagesHelp);

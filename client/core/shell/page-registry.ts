@@ -18,4 +18,5 @@ export const kPageModules: Readonly<Record<string, PageLoader>> = {
   BoatsListPage: () => import('../../fleet/boats-list-page'),
   BoatDetailPage: () => import('../../fleet/boat-detail-page'),
   BoatEquipmentsPage: () => import('../../fleet/boat-equipments-page'),
+  VoyagesListPage: () => import('../../voyages/voyages-list-page'),
 };

@@ -1,0 +1,125 @@
+// The start, end and cancel flows of a voyage, shared by the voyage cards and the voyage screen:
+// the readings dialog, the end rule, the end confirmation and the maintenance notice.
+import { useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate } from 'react-router';
+import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
+import { VoyageStartEndDialog, type StartEndSetup } from './voyage-start-end-dialog';
+import { canEndVoyage, deriveVoyageState, maintenanceNotice, maintenanceParts, readingsBody, storedNumber, type ReadingsResult } from './voyage-logic';
+import type { MaintenanceDue, Voyage } from './voyage-types';
+import {
+  cancelVoyage, endVoyage, fetchEvents, fetchLastReadings, fetchPropulsionEngines, fetchVoyage, startVoyage,
+} from './voyages-api';
+import i18n from '../core/i18n/i18n';
+
+interface Open {
+  voyage: Voyage;
+  setup: StartEndSetup;
+}
+
+async function showMaintenance(due: MaintenanceDue[]): Promise<void> {
+  const notice = maintenanceNotice(due);
+  if (!notice) return;
+  const t = i18n.t.bind(i18n);
+  const lines = notice.items.map((item) => {
+    const parts = maintenanceParts(item).map((p) => t(p.key, p.values)).join(', ');
+    return `${item.name}${item.boat_name ? ` — ${item.boat_name}` : ''}${parts ? `: ${parts}` : ''}`;
+  });
+  await showAlert({
+    title: t(notice.overdue ? 'voyages.maintenance.title_overdue' : 'voyages.maintenance.title_upcoming'),
+    variant: notice.overdue ? 'danger' : 'warning',
+    message: lines.join('\n'),
+    details: t('voyages.maintenance.details'),
+    confirmLabel: t('voyages.maintenance.ok'),
+  });
+}
+
+export function useVoyageActions(): {
+  start(voyage: Voyage): Promise<void>;
+  end(voyage: Voyage): Promise<void>;
+  cancel(voyage: Voyage): Promise<void>;
+  busyId: string | null;
+  dialog: ReactNode;
+} {
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const [open, setOpen] = useState<Open | null>(null);
+  const [busyId, setBusyId] = useState<string | null>(null);
+
+  const withBusy = async (voyage: Voyage, work: () => Promise<void>) => {
+    setBusyId(voyage.id);
+    try {
+      await work();
+    } catch (err) {
+      await showActionError(err);
+    } finally {
+      setBusyId(null);
+    }
+  };
+
+  const start = (voyage: Voyage) => withBusy(voyage, async () => {
+    const [last, engines] = await Promise.all([
+      fetchLastReadings(voyage.boat_id).catch(() => null),
+      fetchPropulsionEngines(voyage.boat_id).catch(() => []),
+    ]);
+    setOpen({ voyage, setup: { mode: 'start', fuel: storedNumber(last?.fuel_tank_level_liters), hours: storedNumber(last?.engine_hours), startFuel: null, startHours: null, engines } });
+  });
+
+  const end = (voyage: Voyage) => withBusy(voyage, async () => {
+    const [fresh, events, engines] = await Promise.all([
+      fetchVoyage(voyage.id),
+      fetchEvents(voyage.id),
+      fetchPropulsionEngines(voyage.boat_id).catch(() => []),
+    ]);
+    const decision = canEndVoyage(deriveVoyageState(events));
+    if (!decision.allowed) {
+      await showAlert({ title: t('voyages.end.blocked_title'), message: t(decision.reason), variant: 'warning' });
+      return;
+    }
+    const ok = await confirm({
+      title: t('voyages.end.confirm_title'),
+      message: `${t('voyages.end.confirm_message', { reference: fresh.reference })}\n\n${t('voyages.end.confirm_logbook')}`,
+      details: t('voyages.end.confirm_details'),
+      confirmLabel: t('voyages.end.confirm_button'),
+    });
+    if (!ok) return;
+    const startFuel = storedNumber(fresh.fuel_tank_level_start_liters);
+    const startHours = storedNumber(fresh.engine_hours_start);
+    setOpen({ voyage: fresh, setup: { mode: 'end', fuel: startFuel, hours: startHours, startFuel, startHours, engines } });
+  });
+
+  const cancel = async (voyage: Voyage) => {
+    const ok = await confirm({
+      title: t('voyages.cancel.title'),
+      message: t('voyages.cancel.message', { reference: voyage.reference }),
+      variant: 'danger',
+      confirmLabel: t('voyages.cancel.confirm'),
+      cancelLabel: t('voyages.cancel.keep'),
+    });
+    if (!ok) return;
+    await withBusy(voyage, () => cancelVoyage(voyage.id, t('voyages.cancel.reason_default')));
+  };
+
+  const onConfirm = async (result: ReadingsResult) => {
+    if (!open) return;
+    const { voyage, setup } = open;
+    try {
+      if (setup.mode === 'start') {
+        await startVoyage(voyage.id, readingsBody('start', result));
+        setOpen(null);
+        navigate(`/armateur/voyages/${encodeURIComponent(voyage.id)}`);
+      } else {
+        const due = await endVoyage(voyage.id, readingsBody('end', result));
+        setOpen(null);
+        await showMaintenance(due);
+      }
+    } catch (err) {
+      await showActionError(err);
+    }
+  };
+
+  const dialog = open && (
+    <VoyageStartEndDialog key={open.voyage.id + open.setup.mode} setup={open.setup} onConfirm={onConfirm} onClose={() => setOpen(null)} />
+  );
+  return { start, end, cancel, busyId, dialog };
+}

@@ -1,0 +1,270 @@
+// The voyage dialog: the ways to start a new voyage, then the form (create, edit, or the copy
+// made by a duplicate). A new voyage's stops stay in the dialog until the voyage exists.
+import { useQuery } from '@tanstack/react-query';
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { apiFetch } from '../core/api/api-fetch';
+import { formatNumber } from '../core/i18n/format';
+import { useSession } from '../core/session/session';
+import { isOwnerOrAdmin } from '../core/session/session-types';
+import { formatActionError } from '../core/shell/action-error';
+import { useBoundBoatId } from '../core/shell/shell-queries';
+import { Button } from '../core/ui/button';
+import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
+import { Modal } from '../core/ui/modal';
+import { Notice } from '../core/ui/notice';
+import { randomUuid } from '../core/uuid';
+import { parseNumber } from '../fleet/fleet-logic';
+import { PortAutocomplete } from './port-autocomplete';
+import { localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type VoyageForm } from './voyage-logic';
+import { DraftStops, VoyageStopsSection, type DraftStop } from './voyage-stops';
+import type { Voyage } from './voyage-types';
+import {
+  createVoyage, discardVoyage, invalidate, nextReference, patchVoyage, postStopDirect, useVoyageBoats, voyageKeys, type PortSuggestion,
+} from './voyages-api';
+
+export interface FormTarget {
+  voyageId: string | null;
+  duplicate: boolean;
+}
+
+type Step = 'choice' | 'pdf' | 'contract' | 'service' | 'form';
+const kTimeoutSeconds = 120;
+
+const text = (value: unknown) => (value === null || value === undefined ? '' : String(value).replace('.', ','));
+const local = (iso: string | null | undefined) => (iso ? localDateTime(Date.parse(iso)) : '');
+
+function formOf(voyage: Voyage | null, kind: 'voyage' | 'day'): VoyageForm {
+  return {
+    boatId: voyage?.boat_id ?? '',
+    reference: voyage?.reference ?? '',
+    kind: voyage?.kind ?? kind,
+    departurePort: voyage?.departure_port ?? '',
+    arrivalPort: voyage?.arrival_port ?? '',
+    departurePlannedAt: local(voyage?.departure_planned_at),
+    arrivalPlannedAt: local(voyage?.arrival_planned_at),
+    isBallast: !!voyage?.is_ballast,
+    cargoType: voyage?.cargo_type ?? '',
+    cargoTonnagePlanned: text(voyage?.cargo_tonnage_planned),
+    containerCount: text(voyage?.container_count),
+    draughtActualM: text(voyage?.draught_actual_m),
+    airDraughtCm: text((voyage as { air_draught_cm?: number | null } | null)?.air_draught_cm),
+    notes: voyage?.notes ?? '',
+  };
+}
+
+interface Picked {
+  departure: PortSuggestion | null;
+  arrival: PortSuggestion | null;
+}
+
+function placeFields(picked: Picked): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const [side, place] of [['departure', picked.departure], ['arrival', picked.arrival]] as const) {
+    if (place?.source) {
+      out[`${side}PlaceCode`] = place.locode ?? '';
+      out[`${side}PlaceSource`] = place.source;
+    }
+  }
+  return out;
+}
+
+function useElapsed(running: boolean): number {
+  const [seconds, setSeconds] = useState(0);
+  useEffect(() => {
+    if (!running) return setSeconds(0);
+    const started = Date.now();
+    const timer = setInterval(() => setSeconds(Math.floor((Date.now() - started) / 1000)), 1000);
+    return () => clearInterval(timer);
+  }, [running]);
+  return seconds;
+}
+
+function ChoiceScreen({ onPick }: { onPick(step: Step, kind?: 'voyage' | 'day'): void }) {
+  const { t } = useTranslation();
+  const cards: [string, () => void][] = [
+    ['pdf', () => onPick('pdf')],
+    ['contract', () => onPick('contract')],
+    ['service', () => onPick('service')],
+    ['day', () => onPick('form', 'day')],
+    ['manual', () => onPick('form', 'voyage')],
+  ];
+  return (
+    <div className="hv-choice-grid">
+      {cards.map(([name, pick]) => (
+        <button key={name} type="button" className="hv-choice" data-choice={name} onClick={pick}>
+          <span className="hv-strong">{t(`voyages.form.choice_${name}`)}</span>
+          <span className="hv-muted">{t(`voyages.form.choice_${name}_text`)}</span>
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function VoyageFormModal({ target, onClose }: { target: FormTarget; onClose(): void }) {
+  const editId = target.voyageId;
+  const existing = useQuery({
+    queryKey: editId ? voyageKeys.edit(editId) : ['voyage-edit', 'none'],
+    queryFn: () => apiFetch<Voyage>(`/api/voyages/${encodeURIComponent(editId!)}`),
+    enabled: !!editId,
+  });
+  if (editId && !existing.data) return null;
+  return <FormBody key={editId ?? 'new'} voyage={existing.data ?? null} duplicate={target.duplicate} onClose={onClose} />;
+}
+
+function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; duplicate: boolean; onClose(): void }) {
+  const { t } = useTranslation();
+  const user = useSession((s) => s.user);
+  const bound = useBoundBoatId(user?.id ?? null);
+  const scoped = !!bound && !isOwnerOrAdmin(user);
+  const boats = useVoyageBoats();
+  const [step, setStep] = useState<Step>(voyage ? 'form' : 'choice');
+  const [form, setForm] = useState<VoyageForm>(() => formOf(voyage, 'voyage'));
+  const [picked, setPicked] = useState<Picked>({ departure: null, arrival: null });
+  const [drafts, setDrafts] = useState<DraftStop[]>([]);
+  const [error, setError] = useState<string | null>(null);
+  const [saving, setSaving] = useState(false);
+  const elapsed = useElapsed(saving);
+  const idempotencyKey = useRef(randomUuid());
+  const referenceAsked = useRef(false);
+  const boatChosen = useRef(false);
+  const set = (patch: Partial<VoyageForm>) => setForm((f) => ({ ...f, ...patch }));
+
+  useEffect(() => {
+    if (voyage || referenceAsked.current) return;
+    referenceAsked.current = true;
+    void nextReference({}).then((reference) => reference && setForm((f) => (f.reference ? f : { ...f, reference })));
+  }, [voyage]);
+
+  const fleet = boats.data ?? [];
+  const offered = scoped ? fleet.filter((b) => b.id === bound) : fleet;
+  useEffect(() => {
+    if (voyage || boatChosen.current || !bound || !fleet.some((b) => b.id === bound)) return;
+    boatChosen.current = true;
+    setForm((f) => (f.boatId ? f : { ...f, boatId: bound }));
+  }, [voyage, bound, fleet]);
+
+  const frozen = voyage?.status === 'completed' || voyage?.status === 'cancelled';
+  const boat = fleet.find((b) => b.id === form.boatId) ?? null;
+  const tonnage = parseNumber(form.cargoTonnagePlanned);
+  const suggestion = !form.isBallast ? suggestDraught(boat?.cargo_capacity_table, form.cargoType, tonnage) : null;
+  const currentDraught = parseNumber(form.draughtActualM);
+  const showApply = suggestion !== null && (currentDraught === null || Math.abs(currentDraught - suggestion) > 0.01);
+
+  const close = () => {
+    if (saving) return;
+    if (duplicate && voyage) void discardVoyage(voyage.id);
+    onClose();
+  };
+
+  const save = async () => {
+    const refusal = voyageFormRefusal(form);
+    if (refusal) return setError(t(refusal.key));
+    setError(null);
+    setSaving(true);
+    try {
+      const body = { ...voyageBody(form), ...placeFields(picked) };
+      if (voyage) {
+        await patchVoyage(voyage.id, body);
+        await Promise.all([invalidate(['voyages']), invalidate(voyageKeys.voyage(voyage.id)), invalidate(['voyage-eri-obligation', voyage.id])]);
+      } else {
+        const created = await createVoyage(body, idempotencyKey.current);
+        for (const stop of drafts) {
+          await postStopDirect(created.id, stop.body).catch(() => undefined);
+        }
+        await invalidate(['voyages']);
+      }
+      onClose();
+    } catch (err) {
+      setError(formatActionError(err));
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const title = voyage
+    ? t(duplicate ? 'voyages.form.title_duplicate' : 'voyages.form.title_edit')
+    : step === 'choice' ? t('voyages.form.title_new') : t('voyages.form.title_manual');
+  const back = !voyage && step !== 'choice' && <Button variant="ghost" onClick={() => setStep('choice')}>{t('voyages.form.back')}</Button>;
+  const footer = step === 'form' ? (
+    <>
+      {back || <Button variant="ghost" onClick={close}>{t('voyages.form.cancel')}</Button>}
+      <Button variant="primary" busy={saving} onClick={() => void save()}>{t(voyage && !duplicate ? 'voyages.form.save' : 'voyages.form.create')}</Button>
+    </>
+  ) : back || undefined;
+
+  return (
+    <Modal title={title} onClose={close} footer={footer} size="large">
+      {step === 'choice' && <ChoiceScreen onPick={(next, kind) => { if (kind) set({ kind }); setStep(next); }} />}
+      {(step === 'pdf' || step === 'contract' || step === 'service') && <Notice tone="info">{t('voyages.form.not_available')}</Notice>}
+      {step === 'form' && (
+        <div className="hv-stack-sm hv-voyage-form">
+          {saving && (
+            <Notice tone="info" title={t(voyage ? 'voyages.form.saving_edit' : 'voyages.form.saving_new')}>
+              {t(voyage ? 'voyages.form.saving_edit_text' : 'voyages.form.saving_new_text')}{' '}
+              {t('voyages.form.saving_wait', { seconds: elapsed })}
+              {elapsed >= kTimeoutSeconds && <><br />{t('voyages.form.timeout')}</>}
+            </Notice>
+          )}
+          {frozen && <Notice tone="warning">{t('voyages.form.frozen', { status: t(`voyages.form.status_${voyage!.status}`) })}</Notice>}
+          {voyage && !frozen && <p className="hv-muted">{t('voyages.form.recompute_note')}</p>}
+          <div className="hv-voyage-form-grid">
+            {offered.length === 0 && boats.isSuccess ? (
+              <Notice tone="warning">{t('voyages.form.no_boat')}</Notice>
+            ) : (
+              <SelectField
+                name="boatId"
+                label={t('voyages.form.boat')}
+                value={form.boatId}
+                disabled={frozen || scoped}
+                onChange={(e) => set({ boatId: e.target.value })}
+                options={[{ value: '', label: t('voyages.form.boat_pick') }, ...offered.map((b) => ({ value: b.id, label: b.eni ? `${b.name} (${b.eni})` : b.name }))]}
+              />
+            )}
+            <TextField name="reference" label={t('voyages.form.reference')} placeholder="Ex: V-26-0574" value={form.reference} onChange={(e) => set({ reference: e.target.value })} />
+          </div>
+          {form.kind === 'day' ? (
+            <p className="hv-muted">{t('voyages.form.day_text')}</p>
+          ) : (
+            <div className="hv-voyage-form-grid">
+              <PortAutocomplete label={t('voyages.form.departure_port')} name="departurePort" value={form.departurePort} disabled={frozen}
+                onChange={(port, place) => { set({ departurePort: port }); setPicked((p) => ({ ...p, departure: place })); }} />
+              <PortAutocomplete label={t('voyages.form.arrival_port')} name="arrivalPort" value={form.arrivalPort} disabled={frozen}
+                onChange={(port, place) => { set({ arrivalPort: port }); setPicked((p) => ({ ...p, arrival: place })); }} />
+            </div>
+          )}
+          <div className="hv-voyage-form-grid">
+            <TextField name="departurePlannedAt" type="datetime-local" label={t('voyages.form.departure_at')} value={form.departurePlannedAt} onChange={(e) => set({ departurePlannedAt: e.target.value })} />
+            <TextField name="arrivalPlannedAt" type="datetime-local" label={t('voyages.form.arrival_at')} value={form.arrivalPlannedAt} onChange={(e) => set({ arrivalPlannedAt: e.target.value })} />
+          </div>
+          <Checkbox name="isBallast" label={t('voyages.form.ballast')} checked={form.isBallast} onChange={(e) => set({ isBallast: e.target.checked })} />
+          <p className="hv-muted">{t('voyages.form.ballast_hint')}</p>
+          {!form.isBallast && (
+            <div className="hv-voyage-form-grid">
+              <TextField name="cargoType" label={t('voyages.form.cargo_type')} placeholder={t('voyages.form.cargo_placeholder')} disabled={frozen} value={form.cargoType} onChange={(e) => set({ cargoType: e.target.value })} />
+              <TextField name="cargoTonnagePlanned" inputMode="decimal" label={t('voyages.form.tonnage')} disabled={frozen} value={form.cargoTonnagePlanned} onChange={(e) => set({ cargoTonnagePlanned: e.target.value })} />
+              <TextField name="containerCount" inputMode="numeric" label={t('voyages.form.containers')} hint={t('voyages.form.containers_hint')} value={form.containerCount} onChange={(e) => set({ containerCount: e.target.value })} />
+            </div>
+          )}
+          {suggestion !== null && tonnage !== null && (
+            <Notice tone="info">
+              <span data-draught-suggestion>
+                {t('voyages.form.draught_suggestion', { tonnage: formatNumber(tonnage), draught: formatNumber(suggestion, { minimumFractionDigits: 2, maximumFractionDigits: 2 }) })}
+              </span>{' '}
+              {showApply && <Button variant="ghost" onClick={() => set({ draughtActualM: suggestion.toFixed(2).replace('.', ',') })}>{t('voyages.form.apply')}</Button>}
+            </Notice>
+          )}
+          <div className="hv-voyage-form-grid">
+            <TextField name="draughtActualM" inputMode="decimal" label={t('voyages.form.draught')} hint={t('voyages.form.draught_hint')} disabled={frozen} value={form.draughtActualM} onChange={(e) => set({ draughtActualM: e.target.value })} />
+            <TextField name="airDraughtCm" inputMode="numeric" label={t('voyages.form.air_draught')} hint={t('voyages.form.air_draught_hint')} disabled={frozen} value={form.airDraughtCm} onChange={(e) => set({ airDraughtCm: e.target.value })} />
+          </div>
+          <TextAreaField name="notes" label={t('voyages.form.notes')} value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
+          {voyage && !form.isBallast && <VoyageStopsSection voyageId={voyage.id} frozen={frozen} />}
+          {!voyage && !form.isBallast && <DraftStops stops={drafts} onChange={setDrafts} />}
+          {error && <Notice tone="danger">{error}</Notice>}
+        </div>
+      )}
+    </Modal>
+  );
+}
+

@@ -1,0 +1,207 @@
+// The voyages' reads (TanStack queries under the keys the rest of the client shares) and writes.
+// Starts, ends and stop writes go through the offline queue; the rest is sent directly.
+import { useQuery } from '@tanstack/react-query';
+import { apiFetch } from '../core/api/api-fetch';
+import { queryClient } from '../core/api/query-cache';
+import { offlineMutate } from '../core/offline/offline';
+import type { Boat } from '../fleet/fleet-types';
+import type { MaintenanceDue, PlannedLock, Voyage, VoyageEngine, VoyageEvent, VoyageList, VoyageStop } from './voyage-types';
+
+const id = (value: string) => encodeURIComponent(value);
+
+export const voyageKeys = {
+  list: (status: string, boatId: string | null, month: string | null) => ['voyages', status, boatId, month] as const,
+  voyage: (voyageId: string) => ['voyage', voyageId] as const,
+  edit: (voyageId: string) => ['voyage-edit', voyageId] as const,
+  boats: ['boats'] as const,
+  charterBoats: ['charter', 'boats'] as const,
+  lastReadings: (boatId: string) => ['boat-last-readings', boatId] as const,
+  engines: (boatId: string) => ['boat-engines', boatId] as const,
+  stops: (voyageId: string) => ['voyage-stops', voyageId] as const,
+  plannedLocks: (voyageId: string) => ['voyage-planned-locks', voyageId] as const,
+  lockProgress: (voyageId: string) => ['voyage-lock-progress', voyageId] as const,
+  routeCheck: (voyageId: string) => ['voyage-route-check', voyageId] as const,
+  places: (text: string) => ['places', text] as const,
+};
+
+export function useVoyages(status: string, boatId: string | null, month: string | null) {
+  return useQuery({
+    queryKey: voyageKeys.list(status, boatId, month),
+    queryFn: () => apiFetch<VoyageList>('/api/voyages', {
+      query: { status: status === 'all' ? null : status, boatId, month, pageSize: 100 },
+    }),
+  });
+}
+
+/** The organisation's boats with their capacity tables. */
+export function useVoyageBoats() {
+  return useQuery({
+    queryKey: voyageKeys.boats,
+    queryFn: async () => (await apiFetch<{ data: Boat[] }>('/api/boats', { query: { pageSize: 500 } })).data ?? [],
+  });
+}
+
+export interface CharterBoat {
+  id: string;
+  name: string;
+  eni?: string | null;
+}
+
+/** Boats chartered from other organisations; none when the service offers no charter. */
+export function useCharterBoats() {
+  return useQuery({
+    queryKey: voyageKeys.charterBoats,
+    queryFn: async () => (await apiFetch<{ boats?: CharterBoat[] }>('/api/charter/boats')).boats ?? [],
+    staleTime: 30_000,
+    retry: false,
+  });
+}
+
+export function fetchVoyage(voyageId: string, key: readonly unknown[] = voyageKeys.voyage(voyageId)): Promise<Voyage> {
+  return queryClient.fetchQuery({ queryKey: key, queryFn: () => apiFetch<Voyage>(`/api/voyages/${id(voyageId)}`), staleTime: 0 });
+}
+
+export async function fetchEvents(voyageId: string): Promise<VoyageEvent[]> {
+  return (await apiFetch<{ data: VoyageEvent[] }>(`/api/voyages/${id(voyageId)}/events`)).data ?? [];
+}
+
+export interface LastReadings {
+  fuel_tank_level_liters: number | null;
+  engine_hours: number | null;
+}
+
+export function fetchLastReadings(boatId: string): Promise<LastReadings> {
+  return queryClient.fetchQuery({
+    queryKey: voyageKeys.lastReadings(boatId),
+    queryFn: () => apiFetch<LastReadings>(`/api/boats/${id(boatId)}/last-readings`),
+    staleTime: 0,
+  });
+}
+
+export async function fetchPropulsionEngines(boatId: string): Promise<VoyageEngine[]> {
+  const engines = await queryClient.fetchQuery({
+    queryKey: voyageKeys.engines(boatId),
+    queryFn: async () => (await apiFetch<{ data: VoyageEngine[] }>(`/api/boats/${id(boatId)}/engines`)).data ?? [],
+    staleTime: 5 * 60_000,
+  });
+  return engines.filter((e) => e.is_propulsion);
+}
+
+export const invalidate = (key: readonly unknown[]) => queryClient.invalidateQueries({ queryKey: key });
+
+export async function startVoyage(voyageId: string, body: Record<string, unknown>): Promise<void> {
+  await offlineMutate('POST', `/api/voyages/${id(voyageId)}/start`, body, 'Démarrage du voyage');
+  await Promise.all([invalidate(['voyages']), invalidate(['voyage', 'active'])]);
+}
+
+/** Ends the voyage; the maintenance items due when the service answered at once. */
+export async function endVoyage(voyageId: string, body: Record<string, unknown>): Promise<MaintenanceDue[]> {
+  const answer = await offlineMutate<{ maintenance_due?: MaintenanceDue[] } | null>('POST', `/api/voyages/${id(voyageId)}/end`, body, 'Fin du voyage');
+  await invalidate(['voyages']);
+  return answer.status === 'sent' ? answer.response?.maintenance_due ?? [] : [];
+}
+
+export async function cancelVoyage(voyageId: string, reason: string): Promise<void> {
+  await apiFetch(`/api/voyages/${id(voyageId)}/cancel`, { method: 'POST', body: { reason } });
+  await invalidate(['voyages']);
+}
+
+export async function duplicateVoyage(voyageId: string): Promise<Voyage> {
+  const copy = await apiFetch<Voyage>(`/api/voyages/${id(voyageId)}/duplicate`, { method: 'POST', body: {} });
+  await invalidate(['voyages']);
+  return copy;
+}
+
+export async function discardVoyage(voyageId: string): Promise<void> {
+  try {
+    await apiFetch(`/api/voyages/${id(voyageId)}/discard`, { method: 'POST', body: {} });
+  } catch {
+    // an unsaved copy that cannot be discarded stays planned; nothing to tell the user
+  }
+  await invalidate(['voyages']);
+}
+
+export async function createVoyage(body: Record<string, unknown>, idempotencyKey: string): Promise<Voyage> {
+  return apiFetch<Voyage>('/api/voyages', { method: 'POST', body, headers: { 'Idempotency-Key': idempotencyKey } });
+}
+
+export async function patchVoyage(voyageId: string, body: Record<string, unknown>): Promise<Voyage> {
+  return apiFetch<Voyage>(`/api/voyages/${id(voyageId)}`, { method: 'PATCH', body });
+}
+
+export async function nextReference(query: Record<string, string>): Promise<string | null> {
+  try {
+    return (await apiFetch<{ reference?: string }>('/api/voyages/next-reference', { query })).reference || null;
+  } catch {
+    return null;
+  }
+}
+
+export function useStops(voyageId: string) {
+  return useQuery({
+    queryKey: voyageKeys.stops(voyageId),
+    queryFn: async () => (await apiFetch<{ data: VoyageStop[] }>(`/api/voyages/${id(voyageId)}/stops`)).data ?? [],
+  });
+}
+
+export function usePlannedLocks(voyageId: string) {
+  return useQuery({
+    queryKey: voyageKeys.plannedLocks(voyageId),
+    queryFn: async () => (await apiFetch<{ data: PlannedLock[] }>(`/api/voyages/${id(voyageId)}/planned-locks`)).data ?? [],
+  });
+}
+
+/** Posts a stop to an existing voyage, directly (the drafts of a new voyage). */
+export function postStopDirect(voyageId: string, body: Record<string, unknown>): Promise<unknown> {
+  return apiFetch(`/api/voyages/${id(voyageId)}/stops`, { method: 'POST', body });
+}
+
+export type StopWrite =
+  | { kind: 'create'; body: Record<string, unknown> }
+  | { kind: 'update'; stopId: string; body: Record<string, unknown> }
+  | { kind: 'delete'; stopId: string }
+  | { kind: 'reorder'; stopIds: string[] };
+
+export function writeStop(voyageId: string, write: StopWrite): Promise<unknown> {
+  const base = `/api/voyages/${id(voyageId)}/stops`;
+  switch (write.kind) {
+    case 'create': return offlineMutate('POST', base, write.body, 'Ajout escale');
+    case 'update': return offlineMutate('PATCH', `${base}/${id(write.stopId)}`, write.body, 'Escale (modif.)');
+    case 'delete': return offlineMutate('DELETE', `${base}/${id(write.stopId)}`, undefined, 'Suppression escale');
+    case 'reorder': return offlineMutate('PUT', `${base}/reorder`, { stopIds: write.stopIds }, 'Réordonnancement escales');
+  }
+}
+
+/** The itinerary data that follows the stops, read again now and as the service recomputes it. */
+export function refreshAfterStopWrite(voyageId: string, onDone?: () => void): void {
+  const refresh = () => Promise.all([
+    invalidate(voyageKeys.plannedLocks(voyageId)),
+    invalidate(voyageKeys.lockProgress(voyageId)),
+    invalidate(voyageKeys.routeCheck(voyageId)),
+  ]);
+  void invalidate(voyageKeys.stops(voyageId));
+  void refresh();
+  setTimeout(() => void refresh(), 6_000);
+  setTimeout(() => {
+    void refresh();
+    onDone?.();
+  }, 15_000);
+}
+
+export interface PortSuggestion {
+  name: string;
+  waterway?: string | null;
+  country?: string | null;
+  locode?: string | null;
+  source?: string | null;
+}
+
+export function usePlaces(text: string, enabled: boolean) {
+  return useQuery({
+    queryKey: voyageKeys.places(text),
+    queryFn: async () => (await apiFetch<{ ports?: PortSuggestion[] }>('/api/places', { query: { search: text, limit: 10 } })).ports ?? [],
+    enabled: enabled && text.length >= 2,
+    staleTime: 60_000,
+    retry: false,
+  });
+}
