@@ -1,0 +1,120 @@
+// The voyages screens in Chromium against the real service and the demo organisation: a voyage
+// entered by hand with two stops appears in the list; it is started and ended with readings.
+import { describe, expect, it } from 'vitest';
+import { kDemo, signIn } from '../support/accounts.ts';
+import { useBrowser } from '../support/page.ts';
+
+async function api<T>(origin: string, token: string, path: string): Promise<T> {
+  const response = await fetch(`${origin}${path}`, { headers: { Authorization: `Bearer ${token}` } });
+  if (!response.ok) throw new Error(`${path}: ${response.status} ${await response.text()}`);
+  return (await response.json()) as T;
+}
+
+async function apiToken(origin: string, email: string, password: string): Promise<string> {
+  const response = await fetch(`${origin}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ email, password }),
+  });
+  return ((await response.json()) as { accessToken: string }).accessToken;
+}
+
+interface ApiVoyage {
+  id: string;
+  reference: string;
+  status: string;
+  boat_id: string;
+  fuel_tank_level_start_liters: number | null;
+  fuel_tank_level_end_liters: number | null;
+  engine_hours_start: number | null;
+  engine_hours_end: number | null;
+}
+
+describe('voyages', () => {
+  const fx = useBrowser();
+
+  it('creates a voyage with two stops, then starts and ends it with readings', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    // A boat with no running voyage, so that the start is allowed.
+    const running = await api<{ data: ApiVoyage[] }>(origin, token, '/api/voyages?status=in_progress&pageSize=100');
+    const boats = await api<{ data: { id: string; name: string; boat_type: string }[] }>(origin, token, '/api/boats?pageSize=500');
+    const boat = boats.data.find((b) => b.boat_type !== 'barge' && !running.data.some((v) => v.boat_id === b.id))!;
+    expect(boat).toBeTruthy();
+    const reference = `E2E-${Date.now()}`;
+
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages`);
+    await page.waitForSelector('.hv-voyage-card');
+    expect(await page.textContent('h1')).toBe('Voyages');
+
+    await page.click('text=Nouveau voyage');
+    await page.click('[data-choice=manual]');
+    await page.click('.hv-modal__footer >> text=Créer');
+    await page.waitForSelector('.hv-modal >> text=Bateau et référence sont requis');
+    await page.selectOption('select[name=boatId]', boat.id);
+    await page.fill('input[name=reference]', reference);
+    await page.fill('input[name=departurePort]', 'Rouen');
+    await page.fill('input[name=arrivalPort]', 'Gennevilliers');
+    await page.fill('input[name=cargoType]', 'Sable');
+    await page.fill('input[name=cargoTonnagePlanned]', '650');
+    for (const [type, port, surestaries] of [['loading', 'Rouen', '2,5'], ['unloading', 'Gennevilliers', '']] as const) {
+      await page.click('[data-draft-stops] >> text=Ajouter une escale');
+      await page.click(`[data-stop-dialog] button[name=stop-type-${type}]`);
+      await page.fill('input[name=stop_port]', port);
+      if (surestaries) await page.fill('input[name=stop_surestaries]', surestaries);
+      await page.click('.hv-modal:has([data-stop-dialog]) .hv-modal__footer >> text=Enregistrer');
+      await page.waitForSelector('[data-stop-dialog]', { state: 'detached' });
+    }
+    expect(await page.locator('[data-draft-stops] .hv-stop').count()).toBe(2);
+    await page.click('.hv-modal__footer >> text=Créer');
+    await page.waitForSelector('.hv-modal', { state: 'detached', timeout: 30_000 });
+    const card = page.locator('.hv-voyage-card', { hasText: reference });
+    await card.waitFor();
+    expect(await card.textContent()).toContain('Rouen → Gennevilliers · Sable (650 t)');
+
+    const listed = await api<{ data: ApiVoyage[] }>(origin, token, '/api/voyages?status=planned&pageSize=100');
+    const voyage = listed.data.find((v) => v.reference === reference)!;
+    const stops = await api<{ data: { stop_type: string; port: string; surestaries_hours: number | null }[] }>(origin, token, `/api/voyages/${voyage.id}/stops`);
+    expect(stops.data.map((s) => [s.stop_type, s.port, s.surestaries_hours])).toEqual([['loading', 'Rouen', 2.5], ['unloading', 'Gennevilliers', null]]);
+
+    // Start with a tank level and the prefilled hour-meter.
+    await card.locator('text=Début voyage').click();
+    await page.waitForSelector('[data-readings-mode=start]');
+    await page.fill('input[name=fuel]', '1500');
+    const startHoursText = await page.inputValue('input[name=hours]');
+    const startHours = startHoursText ? Number(startHoursText.replace(',', '.')) : 1000;
+    if (!startHoursText) await page.fill('input[name=hours]', '1000');
+    await page.click('.hv-modal__footer >> button:text-is("Démarrer")');
+    await page.waitForURL(`**/armateur/voyages/${voyage.id}`);
+    const started = await api<ApiVoyage>(origin, token, `/api/voyages/${voyage.id}`);
+    expect(started.status).toBe('in_progress');
+    expect(Number(started.fuel_tank_level_start_liters)).toBe(1500);
+
+    // End: the confirmation, then litres used and hours below the start refused before sending.
+    await page.goto(`${origin}/armateur/voyages`);
+    const running2 = page.locator('.hv-voyage-card', { hasText: reference });
+    await running2.locator('text=Fin voyage').click();
+    await page.waitForSelector('.hv-modal >> text=Fin voyage ?');
+    await page.click('.hv-modal__footer >> text=Continuer');
+    await page.waitForSelector('[data-readings-mode=end]');
+    expect(await page.textContent('[data-readings-mode=end]')).toContain('Niveau gazole au départ : 1');
+    await page.click('[data-readings-mode=end] >> text=Conso (L)');
+    await page.fill('input[name=consumed]', '200');
+    expect(await page.textContent('[data-arrival-level]')).toMatch(/niveau d'arrivée : 1\s?300 L/);
+    await page.fill('input[name=hours]', String(startHours - 1).replace('.', ','));
+    await page.click('.hv-modal__footer >> button:text-is("Terminer")');
+    await page.waitForSelector('[data-readings-mode=end] .hv-notice--danger');
+    expect(await page.textContent('[data-readings-mode=end] .hv-notice--danger')).toMatch(/^Les heures moteur d'arrêt \(.+ h\) doivent être ≥ aux heures de démarrage \(.+ h\)\.$/);
+    await page.fill('input[name=hours]', String(startHours + 10).replace('.', ','));
+    await page.click('.hv-modal__footer >> button:text-is("Terminer")');
+    await page.waitForSelector('[data-readings-mode=end]', { state: 'detached', timeout: 20_000 });
+    const maintenance = page.locator('.hv-modal__footer >> text=Compris');
+    if (await maintenance.count()) await maintenance.click();
+
+    const ended = await api<ApiVoyage>(origin, token, `/api/voyages/${voyage.id}`);
+    expect(ended.status).toBe('completed');
+    expect(Number(ended.fuel_tank_level_end_liters)).toBe(1300);
+    expect(Number(ended.engine_hours_end)).toBeCloseTo(startHours + 10, 5);
+  });
+});
