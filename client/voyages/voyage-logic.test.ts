@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   arrivalLevel, canEndVoyage, deriveVoyageState, highConsumption, maintenanceNotice, monthChoices, readingsRefusal,
   readingsResult, sortStops, stopBody, stopFormRefusal, suggestDraught, voyageBody, voyageDateLine, voyageMonthKey,
-  initialStatus, type ReadingsContext, type ReadingsInput, type StopForm, type VoyageForm,
+  initialStatus, lockHoursLine, type ReadingsContext, type ReadingsInput, type StopForm, type VoyageForm,
 } from './voyage-logic';
 import type { Voyage, VoyageEvent, VoyageStop } from './voyage-types';
 
@@ -215,5 +215,19 @@ describe('voyage body', () => {
     expect(voyageBody(form)).toMatchObject({ reference: 'V-1', cargoTonnagePlanned: 650.5, departurePort: 'Rouen' });
     expect(voyageBody({ ...form, isBallast: true })).toMatchObject({ cargoType: null, cargoTonnagePlanned: null, containerCount: null, transportContractId: null });
     expect(voyageBody({ ...form, kind: 'day' })).toMatchObject({ departurePort: null, arrivalPort: null });
+  });
+});
+
+describe('lock opening hours', () => {
+  it.each([
+    [{ is_24h: true, closed: true }, { key: 'voyages.route.open_24h', closed: false }],
+    [{ closed: true }, { key: 'voyages.route.closed_today', closed: true }],
+    [{ open_from: '07:00', open_to: '19:00', windows: [{ start: '07:00', end: '19:00', status: 'Service COMMERCIAL' }] }, { key: null, text: '07:00–19:00', commercial: true, tip: '07:00–19:00 · Service COMMERCIAL' }],
+  ])('%o', (hours, expected) => {
+    expect(lockHoursLine(hours)).toMatchObject(expected);
+  });
+  it('says nothing without both bounds', () => {
+    expect(lockHoursLine({ open_from: '07:00' })).toBeNull();
+    expect(lockHoursLine(null)).toBeNull();
   });
 });

@@ -205,3 +205,71 @@ export function usePlaces(text: string, enabled: boolean) {
     retry: false,
   });
 }
+
+// ---- Itinerary ----
+
+export interface LockHours {
+  is_24h?: boolean;
+  closed?: boolean;
+  open_from?: string | null;
+  open_to?: string | null;
+  windows?: { start: string; end: string; status?: string | null }[];
+}
+
+export function useLockHours(voyageId: string) {
+  return useQuery({
+    queryKey: ['voyage-lock-hours', voyageId],
+    queryFn: async () => (await apiFetch<{ per_lock?: { sequence_order: number; hours: LockHours }[] }>(`/api/voyages/${id(voyageId)}/lock-hours`)).per_lock ?? [],
+    staleTime: 30 * 60_000,
+    retry: false,
+  });
+}
+
+export interface EurisLock {
+  locode: string | null;
+  objectName: string;
+  waterwayName?: string | null;
+}
+
+export function useEurisLocks(text: string) {
+  return useQuery({
+    queryKey: ['euris-locks-search', text],
+    queryFn: async () => (await apiFetch<{ locks?: EurisLock[] }>('/api/euris/locks', { query: { search: text, limit: 15 } })).locks ?? [],
+    enabled: text.length >= 3,
+    retry: false,
+  });
+}
+
+export interface RecalculateAnswer {
+  ok: boolean;
+  inserted_count?: number;
+  error_message?: string | null;
+}
+
+async function afterLockChange(voyageId: string): Promise<void> {
+  await Promise.all([invalidate(voyageKeys.plannedLocks(voyageId)), invalidate(voyageKeys.lockProgress(voyageId))]);
+}
+
+export async function recalculateLocks(voyageId: string): Promise<RecalculateAnswer> {
+  const answer = await apiFetch<RecalculateAnswer>(`/api/voyages/${id(voyageId)}/planned-locks/recalculate`, { method: 'POST', body: {} });
+  await afterLockChange(voyageId);
+  return answer;
+}
+
+export async function addPlannedLock(voyageId: string, lock: { lock_isrs: string; lock_name: string; waterway: string | null }): Promise<void> {
+  await apiFetch(`/api/voyages/${id(voyageId)}/planned-locks`, { method: 'POST', body: lock });
+  await afterLockChange(voyageId);
+}
+
+export async function removePlannedLock(voyageId: string, lockId: string): Promise<void> {
+  await apiFetch(`/api/voyages/${id(voyageId)}/planned-locks/${id(lockId)}`, { method: 'DELETE' });
+  await afterLockChange(voyageId);
+}
+
+export async function reorderPlannedLocks(voyageId: string, orderedIds: string[]): Promise<void> {
+  try {
+    await apiFetch(`/api/voyages/${id(voyageId)}/planned-locks/reorder`, { method: 'PUT', body: { ordered_ids: orderedIds } });
+  } finally {
+    await afterLockChange(voyageId);
+  }
+}

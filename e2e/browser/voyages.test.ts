@@ -106,7 +106,8 @@ describe('voyages', () => {
     await page.click('.hv-modal__footer >> button:text-is("Terminer")');
     await page.waitForSelector('[data-readings-mode=end] .hv-notice--danger');
     expect(await page.textContent('[data-readings-mode=end] .hv-notice--danger')).toMatch(/^Les heures moteur d'arrêt \(.+ h\) doivent être ≥ aux heures de démarrage \(.+ h\)\.$/);
-    await page.fill('input[name=hours]', String(startHours + 10).replace('.', ','));
+    // End hours equal to the start hours are accepted (the demo meters may hold later readings).
+    await page.fill('input[name=hours]', String(startHours).replace('.', ','));
     await page.click('.hv-modal__footer >> button:text-is("Terminer")');
     await page.waitForSelector('[data-readings-mode=end]', { state: 'detached', timeout: 20_000 });
     const maintenance = page.locator('.hv-modal__footer >> text=Compris');
@@ -115,6 +116,44 @@ describe('voyages', () => {
     const ended = await api<ApiVoyage>(origin, token, `/api/voyages/${voyage.id}`);
     expect(ended.status).toBe('completed');
     expect(Number(ended.fuel_tank_level_end_liters)).toBe(1300);
-    expect(Number(ended.engine_hours_end)).toBeCloseTo(startHours + 10, 5);
+    expect(Number(ended.engine_hours_end)).toBeCloseTo(startHours, 5);
+  });
+
+  it('shows a planned itinerary with its ETAs, and a lock typed by hand is added and removed', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const planned = await api<{ data: ApiVoyage[] }>(origin, token, '/api/voyages?status=planned&pageSize=100');
+    let target: { voyage: ApiVoyage; locks: { lock_name: string; eta_planned: string | null }[] } | null = null;
+    for (const voyage of planned.data) {
+      const locks = await api<{ data: { lock_name: string; eta_planned: string | null }[] }>(origin, token, `/api/voyages/${voyage.id}/planned-locks`);
+      if (locks.data.length > 0) {
+        target = { voyage, locks: locks.data };
+        break;
+      }
+    }
+    expect(target).not.toBeNull();
+    const { voyage, locks } = target!;
+
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages/${voyage.id}/itineraire`);
+    await page.waitForSelector('[data-lock-id]');
+    expect(await page.textContent('h1')).toBe(`Itinéraire · ${voyage.reference}`);
+    expect(await page.locator('[data-lock-id]').count()).toBe(locks.length);
+    expect(await page.locator('.hv-lock__name').allTextContents()).toEqual(locks.map((l) => l.lock_name));
+    if (locks[0].eta_planned) expect(await page.locator('[data-lock-id]').first().textContent()).toContain('ETA ');
+
+    await page.click('text=Ajouter une écluse');
+    await page.click('text=Écluse non listée ? Saisir manuellement');
+    await page.fill('input[name=lock_name]', 'Écluse <i>test</i>');
+    await page.click('[data-add-lock] >> button:text-is("Ajouter")');
+    const added = page.locator('[data-lock-id]', { hasText: 'Écluse <i>test</i>' });
+    await added.waitFor();
+    expect(await added.textContent()).toContain('[ajout manuel]');
+    expect(await page.locator('[data-lock-id]').count()).toBe(locks.length + 1);
+
+    await added.locator('text=Retirer').click();
+    await page.click('.hv-modal__footer >> text=Retirer');
+    await added.waitFor({ state: 'detached' });
+    expect(await page.locator('[data-lock-id]').count()).toBe(locks.length);
   });
 });

@@ -19,4 +19,5 @@ export const kPageModules: Readonly<Record<string, PageLoader>> = {
   BoatDetailPage: () => import('../../fleet/boat-detail-page'),
   BoatEquipmentsPage: () => import('../../fleet/boat-equipments-page'),
   VoyagesListPage: () => import('../../voyages/voyages-list-page'),
+  VoyageRouteEditorPage: () => import('../../voyages/voyage-route-editor-page'),
 };
