@@ -10,6 +10,16 @@ const list: HelpEntry = {
   es: { title: 'Viajes', intro: 'Los viajes de la organización, del más reciente al más antiguo. Una tarjeta abre la pantalla del viaje.', zones: [{ id: 1, label: 'Filtros', text: 'El **estado** y el **mes** se guardan en este equipo. «Todos» deja fuera los viajes cancelados. En un equipo de a bordo, el barco del dispositivo se elige de oficio.' }, { id: 2, label: 'Acciones', text: '• **Iniciar viaje**: lecturas de salida (indicador, contadores), todas opcionales.\n• **Finalizar viaje**: rechazado mientras haya una esclusa, carga, descarga o pausa abierta.\n• **Duplicar** copia el viaje y sus escalas.' }], tips: ['Se puede introducir una hora anterior (recuperación) tanto al inicio como al final.'] },
 };
 
+const itinerary: HelpEntry = {
+  fr: { title: 'Itinéraire', intro: 'Les écluses prévues du voyage, dans l’ordre, avec l’heure de passage estimée (ETA) et les horaires d’ouverture. **Recalculer EuRIS** refait la liste depuis le réseau ; une écluse absente du référentiel peut être saisie à la main. L’itinéraire est figé une fois le voyage terminé ou annulé.' },
+  en: { title: 'Itinerary', intro: 'The voyage’s planned locks in order, with the estimated passage time (ETA) and opening hours. **Recompute EuRIS** rebuilds the list from the network; a lock missing from the reference can be entered by hand. The itinerary is frozen once the voyage is completed or cancelled.' },
+  de: { title: 'Route', intro: 'Die geplanten Schleusen der Reise der Reihe nach, mit geschätzter Durchfahrtszeit (ETA) und Öffnungszeiten. **EuRIS neu berechnen** erstellt die Liste aus dem Netz neu; eine im Verzeichnis fehlende Schleuse kann manuell eingegeben werden. Nach Abschluss oder Stornierung ist die Route fixiert.' },
+  nl: { title: 'Route', intro: 'De geplande sluizen van de reis op volgorde, met de geschatte doorvaarttijd (ETA) en openingstijden. **EuRIS herberekenen** bouwt de lijst opnieuw op uit het netwerk; een sluis die in de referentie ontbreekt kan handmatig worden ingevoerd. Na afronding of annulering ligt de route vast.' },
+  it: { title: 'Itinerario', intro: 'Le chiuse previste del viaggio in ordine, con l’ora di passaggio stimata (ETA) e gli orari di apertura. **Ricalcola EuRIS** rifà l’elenco dalla rete; una chiusa assente dal riferimento può essere inserita a mano. L’itinerario è bloccato una volta terminato o annullato il viaggio.' },
+  es: { title: 'Itinerario', intro: 'Las esclusas previstas del viaje en orden, con la hora de paso estimada (ETA) y los horarios de apertura. **Recalcular EuRIS** rehace la lista desde la red; una esclusa ausente de la referencia puede introducirse a mano. El itinerario queda fijo una vez terminado o cancelado el viaje.' },
+};
+
 export const kVoyagesHelp: Record<string, HelpEntry> = {
   '/armateur/voyages': list,
+  '/armateur/voyages/:id/itineraire': itinerary,
 };

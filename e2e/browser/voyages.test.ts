@@ -58,6 +58,12 @@ describe('voyages', () => {
     await page.fill('input[name=arrivalPort]', 'Gennevilliers');
     await page.fill('input[name=cargoType]', 'Sable');
     await page.fill('input[name=cargoTonnagePlanned]', '650');
+    // Escape in the stop dialog closes that dialog only.
+    await page.click('[data-draft-stops] >> text=Ajouter une escale');
+    await page.waitForSelector('[data-stop-dialog]');
+    await page.keyboard.press('Escape');
+    await page.waitForSelector('[data-stop-dialog]', { state: 'detached' });
+    expect(await page.inputValue('input[name=reference]')).toBe(reference);
     for (const [type, port, surestaries] of [['loading', 'Rouen', '2,5'], ['unloading', 'Gennevilliers', '']] as const) {
       await page.click('[data-draft-stops] >> text=Ajouter une escale');
       await page.click(`[data-stop-dialog] button[name=stop-type-${type}]`);
