@@ -230,7 +230,9 @@ void SeedEngines(db::Connection& c, const std::string& now) {
       {nullptr, kBoatOiseId, "Moteur tribord", true, false, "Mitsubishi", "S6R2", 0, 600, "MHI-S6R2-30552", "2010-06-01", 29855},
   };
   auto opt = [](double v) { return v > 0 ? db::Value(v) : db::Value(); };
-  std::string read_at = NowIso().substr(0, 10) + "T07:30:00.000Z";
+  // Read this morning, yet never after the moment of seeding (a later-dated reading would
+  // refuse every reading taken now).
+  std::string read_at = FormatIso(*ParseIso(now) - std::chrono::hours(2));
   auto created = *ParseIso(now);
   for (const auto& e : engines) {
     std::string id = e.id ? e.id : NewUuid();
