@@ -4,10 +4,15 @@ import { describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
 import { useBrowser } from '../support/page.ts';
 
-async function api<T>(origin: string, token: string, path: string): Promise<T> {
-  const response = await fetch(`${origin}${path}`, { headers: { Authorization: `Bearer ${token}` } });
-  if (!response.ok) throw new Error(`${path}: ${response.status} ${await response.text()}`);
-  return (await response.json()) as T;
+async function api<T>(origin: string, token: string, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
+  const response = await fetch(`${origin}${path}`, {
+    method: init.method ?? 'GET',
+    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
+    body: init.body === undefined ? undefined : JSON.stringify(init.body),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${path}: ${response.status} ${text}`);
+  return (text ? JSON.parse(text) : null) as T;
 }
 
 async function apiToken(origin: string, email: string, password: string): Promise<string> {
@@ -161,5 +166,55 @@ describe('voyages', () => {
     await page.click('.hv-modal__footer >> text=Retirer');
     await added.waitFor({ state: 'detached' });
     expect(await page.locator('[data-lock-id]').count()).toBe(locks.length);
+  });
+
+  it('reorders and deletes stops from the edit dialog, discards an unsaved duplicate and cancels a planned voyage', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const boats = await api<{ data: { id: string; boat_type: string }[] }>(origin, token, '/api/boats?pageSize=500');
+    const reference = `E2E-S-${Date.now()}`;
+    const voyage = await api<ApiVoyage>(origin, token, '/api/voyages', { method: 'POST', body: { boatId: boats.data[0].id, reference, departurePort: 'Rouen', arrivalPort: 'Paris' } });
+    for (const [id, port] of [[crypto.randomUUID(), 'Rouen'], [crypto.randomUUID(), 'Conflans']]) {
+      await api(origin, token, `/api/voyages/${voyage.id}/stops`, { method: 'POST', body: { id, stopType: 'loading', port } });
+    }
+    const ports = async () => (await api<{ data: { port: string; sequence: number }[] }>(origin, token, `/api/voyages/${voyage.id}/stops`)).data
+      .sort((a, b) => a.sequence - b.sequence).map((s) => s.port);
+    expect(await ports()).toEqual(['Rouen', 'Conflans']);
+
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages?status=planned`);
+    const card = page.locator('.hv-voyage-card', { hasText: reference });
+    await card.waitFor();
+    await card.locator('text=Modifier').click();
+    await page.waitForSelector('[data-stops-section] [data-stop-id]');
+    expect(await page.locator('.hv-modal__title').textContent()).toBe('Modifier le voyage');
+    // Moving is offered only in the voyage's order.
+    await page.selectOption('select[name=stop_order]', 'planned');
+    expect(await page.locator('[data-stops-section] button[aria-label="↓"]').first().isDisabled()).toBe(true);
+    await page.selectOption('select[name=stop_order]', 'sequence');
+    await page.locator('[data-stops-section] button[aria-label="↓"]').first().click();
+    await page.waitForSelector('[data-stops-section] >> text=Recalcul du trajet EuRIS en cours');
+    await expect.poll(ports).toEqual(['Conflans', 'Rouen']);
+    await page.waitForFunction(() => document.querySelector('[data-stops-section] .hv-stop__port')?.textContent === 'Conflans');
+    await page.locator('[data-stops-section] [data-stop-id]', { hasText: 'Rouen' }).locator('text=Supprimer').click();
+    await page.click('.hv-modal:has-text("Supprimer cette escale ?") .hv-modal__footer >> text=Supprimer');
+    await expect.poll(ports).toEqual(['Conflans']);
+    await page.click('.hv-modal__footer >> text=Annuler');
+    await page.waitForSelector('.hv-modal', { state: 'detached' });
+
+    // A duplicate closed without saving is discarded.
+    const countOf = async () => (await api<{ data: ApiVoyage[] }>(origin, token, '/api/voyages?status=planned&pageSize=100')).data.length;
+    const before = await countOf();
+    await card.locator('text=Dupliquer').click();
+    await page.waitForSelector('.hv-modal__title:text("Duplication de voyage")');
+    expect(await countOf()).toBe(before + 1);
+    await page.click('.hv-modal__footer >> text=Annuler');
+    await expect.poll(countOf).toBe(before);
+
+    await card.locator('button:text-is("Annuler")').click();
+    await page.waitForSelector('.hv-modal >> text=Annuler ce voyage ?');
+    await page.click('.hv-modal__footer >> text=Annuler le voyage');
+    await card.waitFor({ state: 'detached' });
+    expect((await api<ApiVoyage>(origin, token, `/api/voyages/${voyage.id}`)).status).toBe('cancelled');
   });
 });
