@@ -59,13 +59,13 @@ function pollEvery(every: number | false) {
 /** The counter's value, or undefined while unknown (not answered, failed). */
 export function useCounter(id: CounterId | undefined): number | undefined {
   const live = useLiveChannelConnected();
-  const spec = id ? kCounters[id] : null;
+  const counter = id ? kCounters[id] : null;
   const query = useQuery({
-    queryKey: spec?.key ?? ['nav-counter', 'none'],
-    queryFn: () => spec!.read(),
-    enabled: !!spec,
-    staleTime: spec?.staleTime,
-    refetchInterval: pollEvery(spec ? spec.every(live) : false),
+    queryKey: counter?.key ?? ['nav-counter', 'none'],
+    queryFn: () => counter!.read(),
+    enabled: !!counter,
+    staleTime: counter?.staleTime,
+    refetchInterval: pollEvery(counter ? counter.every(live) : false),
     retry: false,
   });
   return query.data;

@@ -34,10 +34,10 @@ Response Response::List(boost::json::array rows, std::optional<std::int64_t> tot
   return Json(out);
 }
 
-Response Response::Stream(EventStreamSpec spec) {
+Response Response::Stream(EventStreamSpec definition) {
   Response r;
   r.content_type = "text/event-stream";
-  r.stream = std::make_shared<EventStreamSpec>(std::move(spec));
+  r.stream = std::make_shared<EventStreamSpec>(std::move(definition));
   return r;
 }
 

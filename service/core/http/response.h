@@ -43,7 +43,7 @@ struct Response {
   static Response NoContent();
   // {"data": rows, "total": total} (total omitted when not given)
   static Response List(boost::json::array rows, std::optional<std::int64_t> total = std::nullopt);
-  static Response Stream(EventStreamSpec spec);
+  static Response Stream(EventStreamSpec definition);
 };
 
 }  // namespace halovarde::http

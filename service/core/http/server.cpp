@@ -85,9 +85,9 @@ std::string Lower(std::string s) {
 // match are written as `data:` lines, with a comment line every 15 seconds to keep it open.
 class EventStreamSession final : public Closable, public std::enable_shared_from_this<EventStreamSession> {
  public:
-  EventStreamSession(Server::Impl& server, beast::tcp_stream stream, std::shared_ptr<EventStreamSpec> spec,
+  EventStreamSession(Server::Impl& server, beast::tcp_stream stream, std::shared_ptr<EventStreamSpec> definition,
                      std::string head)
-      : server_(server), stream_(std::move(stream)), spec_(std::move(spec)), timer_(stream_.get_executor()),
+      : server_(server), stream_(std::move(stream)), definition_(std::move(definition)), timer_(stream_.get_executor()),
         head_(std::move(head)) {}
   ~EventStreamSession() override { server_.Unregister(this); }
 
@@ -95,11 +95,11 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
     server_.Register(shared_from_this());
     stream_.expires_never();
     Enqueue(std::move(head_));
-    for (auto& e : spec_->initial_events) Enqueue("data: " + e + "\n\n");
+    for (auto& e : definition_->initial_events) Enqueue("data: " + e + "\n\n");
     // With a user the stream gets that user's events and the organisation's; without, only the
     // organisation's.
     std::weak_ptr<EventStreamSession> weak = shared_from_this();
-    subscription_ = server_.hub.Subscribe(spec_->organization_id, spec_->user_id.value_or(""),
+    subscription_ = server_.hub.Subscribe(definition_->organization_id, definition_->user_id.value_or(""),
                                           [weak](const live::LiveEvent& e) {
                                             if (auto self = weak.lock()) self->OnEvent(e);
                                           });
@@ -113,7 +113,7 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
 
  private:
   void OnEvent(const live::LiveEvent& e) {
-    auto text = spec_->format ? spec_->format(e) : std::optional<std::string>(json::serialize(e.payload));
+    auto text = definition_->format ? definition_->format(e) : std::optional<std::string>(json::serialize(e.payload));
     if (!text) return;
     net::post(stream_.get_executor(), [self = shared_from_this(), t = std::move(*text)]() mutable {
       self->Enqueue("data: " + t + "\n\n");
@@ -163,7 +163,7 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
 
   Server::Impl& server_;
   beast::tcp_stream stream_;
-  std::shared_ptr<EventStreamSpec> spec_;
+  std::shared_ptr<EventStreamSpec> definition_;
   net::steady_timer timer_;
   std::string head_;
   std::deque<std::string> queue_;
