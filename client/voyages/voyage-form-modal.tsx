@@ -21,7 +21,7 @@ import { localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type Voya
 import { DraftStops, VoyageStopsSection, type DraftStop } from './voyage-stops';
 import type { Voyage } from './voyage-types';
 import {
-  createVoyage, discardVoyage, invalidate, nextReference, patchVoyage, postStopDirect, useVoyageBoats, voyageKeys, type PortSuggestion,
+  createVoyage, discardVoyage, invalidate, nextReference, patchVoyage, postDraftStops, useVoyageBoats, voyageKeys, type PortSuggestion,
 } from './voyages-api';
 
 export interface FormTarget {
@@ -169,11 +169,17 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
         await patchVoyage(voyage.id, body);
         await Promise.all([invalidate(['voyages']), invalidate(voyageKeys.voyage(voyage.id)), invalidate(['voyage-eri-obligation', voyage.id])]);
       } else {
+        // A retry after a failure replays the same key: the voyage is never created twice, and
+        // stops already recorded (their ids are ours) are not added again.
         const created = await createVoyage(body, idempotencyKey.current);
-        for (const stop of drafts) {
-          await postStopDirect(created.id, stop.body).catch(() => undefined);
-        }
+        const refused = await postDraftStops(created.id, drafts);
         await invalidate(['voyages']);
+        if (refused.length > 0) {
+          // The refused stops stay in the form for a correction, never silently dropped.
+          setDrafts(drafts.filter((d) => refused.some((r) => r.draft === d)));
+          setError(t('voyages.form.stops_failed', { count: refused.length, message: refused.map((r) => formatActionError(r.error)).join(' · ') }));
+          return;
+        }
       }
       onClose();
     } catch (err) {

@@ -151,9 +151,24 @@ export function usePlannedLocks(voyageId: string) {
   });
 }
 
-/** Posts a stop to an existing voyage, directly (the drafts of a new voyage). */
-export function postStopDirect(voyageId: string, body: Record<string, unknown>): Promise<unknown> {
-  return apiFetch(`/api/voyages/${id(voyageId)}/stops`, { method: 'POST', body });
+/**
+ * Records the draft stops of a just-created voyage, in order, through the offline queue (a stop
+ * that cannot be sent now is kept and sent later with its own id). Answers the drafts the service
+ * refused, each with its error, so none is dropped silently.
+ */
+export async function postDraftStops<D extends { body: Record<string, unknown> }>(
+  voyageId: string,
+  drafts: readonly D[],
+): Promise<{ draft: D; error: unknown }[]> {
+  const refused: { draft: D; error: unknown }[] = [];
+  for (const draft of drafts) {
+    try {
+      await writeStop(voyageId, { kind: 'create', body: draft.body });
+    } catch (error) {
+      refused.push({ draft, error });
+    }
+  }
+  return refused;
 }
 
 export type StopWrite =
