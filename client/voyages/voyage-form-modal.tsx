@@ -15,7 +15,6 @@ import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { randomUuid } from '../core/uuid';
 import { parseNumber } from '../fleet/fleet-logic';
-import { hasDialogOnTop } from './dialog-stack';
 import { PortAutocomplete } from './port-autocomplete';
 import { localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type VoyageForm } from './voyage-logic';
 import { DraftStops, VoyageStopsSection, type DraftStop } from './voyage-stops';
@@ -153,7 +152,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
   const showApply = suggestion !== null && (currentDraught === null || Math.abs(currentDraught - suggestion) > 0.01);
 
   const close = () => {
-    if (saving || hasDialogOnTop()) return;
+    if (saving) return;
     if (duplicate && voyage) void discardVoyage(voyage.id);
     onClose();
   };

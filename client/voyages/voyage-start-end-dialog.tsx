@@ -14,7 +14,6 @@ import {
   type Message, type ReadingsInput, type ReadingsResult,
 } from './voyage-logic';
 import type { VoyageEngine } from './voyage-types';
-import { hasDialogOnTop } from './dialog-stack';
 
 export interface StartEndSetup {
   mode: 'start' | 'end';
@@ -108,7 +107,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
   );
 
   return (
-    <Modal title={t(`voyages.readings.title_${mode}`)} onClose={() => !hasDialogOnTop() && onClose()} footer={footer} size="medium">
+    <Modal title={t(`voyages.readings.title_${mode}`)} onClose={onClose} footer={footer} size="medium">
       <div className="hv-stack-sm" data-readings-mode={mode}>
         <p>
           {mode === 'start'

@@ -14,9 +14,9 @@ describe('postDraftStops', () => {
   it('records every draft in order and answers only the refused ones, with their errors', async () => {
     const refusal = new ApiError(422, 'VALIDATION_ERROR', 'Certains champs sont invalides.');
     mutate
-      .mockResolvedValueOnce({ id: 'a' }) // recorded now
+      .mockResolvedValueOnce({ status: 'sent', response: { id: 'a' } }) // recorded now
       .mockRejectedValueOnce(refusal) // refused by the service: kept for a correction
-      .mockResolvedValueOnce(null); // no network: queued with its id, sent later
+      .mockResolvedValueOnce({ status: 'queued' }); // no network: kept with its id, sent later
     const drafts = [{ body: { id: 'a' } }, { body: { id: 'b' } }, { body: { id: 'c' } }];
 
     const refused = await postDraftStops('v-1', drafts);

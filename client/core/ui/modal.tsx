@@ -1,6 +1,12 @@
 // The modal frame of the kit: a backdrop, a titled box, Escape to close. The dialog host and
 // screens' own dialogs use it.
-import { useEffect, useId, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+
+// Keys go to the topmost open modal only, so Escape in a dialog opened over another (a question
+// over a form) closes that one and leaves the one below alone. A modal's rank is taken when it
+// first renders: later-opened and nested modals (children render after their parent) rank higher.
+let lastRank = 0;
+const openRanks = new Set<number>();
 
 export interface ModalProps {
   title: ReactNode;
@@ -16,19 +22,29 @@ export interface ModalProps {
 
 export function Modal({ title, onClose, children, footer, variant = 'info', onEnter, size = 'small' }: ModalProps) {
   const titleId = useId();
+  // The latest callbacks, read by one key listener that lives as long as the modal is open.
+  const handlers = useRef({ onClose, onEnter });
+  handlers.current = { onClose, onEnter };
+  const [rank] = useState(() => ++lastRank);
   useEffect(() => {
+    openRanks.add(rank);
     const onKey = (event: KeyboardEvent) => {
+      if (rank !== Math.max(...openRanks)) return;
+      const { onClose: close, onEnter: enter } = handlers.current;
       if (event.key === 'Escape') {
         event.preventDefault();
-        onClose();
-      } else if (event.key === 'Enter' && onEnter && !(event.target instanceof HTMLTextAreaElement)) {
+        close();
+      } else if (event.key === 'Enter' && enter && !(event.target instanceof HTMLTextAreaElement)) {
         event.preventDefault();
-        onEnter();
+        enter();
       }
     };
     window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose, onEnter]);
+    return () => {
+      window.removeEventListener('keydown', onKey);
+      openRanks.delete(rank);
+    };
+  }, [rank]);
   return (
     <div className="hv-modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
       <div className={`hv-modal hv-modal--${variant} hv-modal--${size}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
