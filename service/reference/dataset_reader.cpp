@@ -53,9 +53,9 @@ struct Source {
   json::object scale;       // field -> factor applied to numbers (units)
 };
 
-std::vector<Source> ReadSources(const fs::path& dir, const json::value* spec) {
+std::vector<Source> ReadSources(const fs::path& dir, const json::value* listed) {
   std::vector<Source> out;
-  if (!spec) return out;
+  if (!listed) return out;
   auto one = [&](const json::value& v) {
     if (!v.is_object()) throw DatasetError("manifest.json : une couche doit être un objet");
     const json::object& o = v.as_object();
@@ -80,10 +80,10 @@ std::vector<Source> ReadSources(const fs::path& dir, const json::value* spec) {
     if (const auto* p = o.if_contains("scale"); p && p->is_object()) s.scale = p->as_object();
     out.push_back(std::move(s));
   };
-  if (spec->is_array())
-    for (const auto& v : spec->as_array()) one(v);
+  if (listed->is_array())
+    for (const auto& v : listed->as_array()) one(v);
   else
-    one(*spec);
+    one(*listed);
   return out;
 }
 

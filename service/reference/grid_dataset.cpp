@@ -6,18 +6,18 @@
 
 namespace halovarde::reference {
 
-Grid MakeGrid(const GridSpec& spec) {
+Grid MakeGrid(const GridSpec& shape) {
   Grid grid;
-  std::mt19937 rng(spec.seed);
+  std::mt19937 rng(shape.seed);
   std::uniform_real_distribution<double> unit(-1.0, 1.0), coin(0.0, 1.0);
-  const double dlat = spec.spacing_m / kEarthRadiusM * 180 / kPi;
-  const double dlon = dlat / std::cos(Radians(spec.origin.lat));
-  for (int r = 0; r < spec.rows; ++r)
-    for (int c = 0; c < spec.cols; ++c)
-      grid.crossings.push_back({spec.origin.lon + (c + spec.jitter * unit(rng)) * dlon,
-                                spec.origin.lat + (r + spec.jitter * unit(rng)) * dlat});
+  const double dlat = shape.spacing_m / kEarthRadiusM * 180 / kPi;
+  const double dlon = dlat / std::cos(Radians(shape.origin.lat));
+  for (int r = 0; r < shape.rows; ++r)
+    for (int c = 0; c < shape.cols; ++c)
+      grid.crossings.push_back({shape.origin.lon + (c + shape.jitter * unit(rng)) * dlon,
+                                shape.origin.lat + (r + shape.jitter * unit(rng)) * dlat});
   auto link = [&](int a, int b) {
-    if (coin(rng) < spec.removed) return;
+    if (coin(rng) < shape.removed) return;
     grid.links.emplace_back(a, b);
     Waterway w;
     w.id = "G" + std::to_string(a) + "-" + std::to_string(b);
@@ -25,11 +25,11 @@ Grid MakeGrid(const GridSpec& spec) {
     w.axis = {grid.crossings[a], grid.crossings[b]};
     grid.dataset.waterways.push_back(std::move(w));
   };
-  for (int r = 0; r < spec.rows; ++r)
-    for (int c = 0; c < spec.cols; ++c) {
-      const int i = r * spec.cols + c;
-      if (c + 1 < spec.cols) link(i, i + 1);
-      if (r + 1 < spec.rows) link(i, i + spec.cols);
+  for (int r = 0; r < shape.rows; ++r)
+    for (int c = 0; c < shape.cols; ++c) {
+      const int i = r * shape.cols + c;
+      if (c + 1 < shape.cols) link(i, i + 1);
+      if (r + 1 < shape.rows) link(i, i + shape.cols);
     }
   grid.dataset.name = "grille";
   grid.dataset.snap_tolerance_m = 1;

@@ -26,6 +26,6 @@ struct Grid {
   Dataset dataset;
 };
 
-Grid MakeGrid(const GridSpec& spec);
+Grid MakeGrid(const GridSpec& shape);
 
 }  // namespace halovarde::reference

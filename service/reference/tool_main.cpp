@@ -26,12 +26,12 @@ int Usage() {
   return 2;
 }
 
-GridSpec Spec(char** argv) {
-  GridSpec spec;
-  spec.rows = std::stoi(argv[2]);
-  spec.cols = std::stoi(argv[3]);
-  spec.seed = static_cast<std::uint32_t>(std::stoul(argv[4]));
-  return spec;
+GridSpec GridFromArguments(char** argv) {
+  GridSpec shape;
+  shape.rows = std::stoi(argv[2]);
+  shape.cols = std::stoi(argv[3]);
+  shape.seed = static_cast<std::uint32_t>(std::stoul(argv[4]));
+  return shape;
 }
 
 int Sql(const char* dir) {
@@ -63,7 +63,7 @@ int Check(const char* dir) {
 }
 
 int GridJson(char** argv) {
-  const Grid g = MakeGrid(Spec(argv));
+  const Grid g = MakeGrid(GridFromArguments(argv));
   std::printf("{\"crossings\":[");
   for (std::size_t i = 0; i < g.crossings.size(); ++i)
     std::printf("%s[%.17g,%.17g]", i ? "," : "", g.crossings[i].lon, g.crossings[i].lat);
@@ -75,7 +75,7 @@ int GridJson(char** argv) {
 }
 
 int GridRoutes(char** argv) {
-  Grid g = MakeGrid(Spec(argv));
+  Grid g = MakeGrid(GridFromArguments(argv));
   const auto build_start = std::chrono::steady_clock::now();
   auto net = std::make_shared<const Network>(std::move(g.dataset));
   const auto planner = MakeGraphRoutePlanner(net);

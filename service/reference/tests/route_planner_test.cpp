@@ -36,12 +36,12 @@ RouteResult Plan(const std::shared_ptr<const Network>& net, std::vector<LonLat> 
 }
 
 TEST(GraphPlanner, ShortestDistancesMatchFloydWarshallOnAGrid) {
-  GridSpec spec;
-  spec.rows = 9;
-  spec.cols = 9;
-  spec.removed = 0.25;
-  spec.seed = 42;
-  Grid grid = MakeGrid(spec);
+  GridSpec shape;
+  shape.rows = 9;
+  shape.cols = 9;
+  shape.removed = 0.25;
+  shape.seed = 42;
+  Grid grid = MakeGrid(shape);
   const int n = static_cast<int>(grid.crossings.size());
   std::vector<std::vector<double>> d(n, std::vector<double>(n, kUnreachable));
   for (int i = 0; i < n; ++i) d[i][i] = 0;

@@ -84,11 +84,11 @@ TEST(SegmentIndex, NearestSegmentAgreesWithAScan) {
 }
 
 TEST(Network, NearestKilometreAndPlaceAgreeWithAScan) {
-  GridSpec spec;
-  spec.rows = 20;
-  spec.cols = 20;
-  spec.spacing_m = 2000;
-  Grid grid = MakeGrid(spec);
+  GridSpec shape;
+  shape.rows = 20;
+  shape.cols = 20;
+  shape.spacing_m = 2000;
+  Grid grid = MakeGrid(shape);
   // Ports at random spots, a lock on a few crossings, to exercise the place index.
   std::mt19937 rng(3);
   const auto spots = RandomPoints(rng, 60, 2.0, 2.5, 48.0, 48.33);
