@@ -6,10 +6,11 @@ import { useNavigate } from 'react-router';
 import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
 import { VoyageStartEndDialog, type StartEndSetup } from './voyage-start-end-dialog';
 import { canEndVoyage, deriveVoyageState, maintenanceNotice, maintenanceParts, readingsBody, storedNumber, type ReadingsResult } from './voyage-logic';
-import type { MaintenanceDue, Voyage } from './voyage-types';
+import type { MaintenanceDue, Voyage, VoyageEvent } from './voyage-types';
 import {
-  cancelVoyage, endVoyage, fetchEvents, fetchLastReadings, fetchPropulsionEngines, fetchVoyage, startVoyage,
+  cachedVoyage, cancelVoyage, endVoyage, fetchEvents, fetchLastReadings, fetchPropulsionEngines, fetchVoyage, startVoyage,
 } from './voyages-api';
+import { ApiError } from '../core/api/api-error';
 import i18n from '../core/i18n/i18n';
 
 interface Open {
@@ -32,6 +33,18 @@ async function showMaintenance(due: MaintenanceDue[]): Promise<void> {
     details: t('voyages.maintenance.details'),
     confirmLabel: t('voyages.maintenance.ok'),
   });
+}
+
+/** The voyage and its journal from the service; with no connection, as this device last saw them. */
+async function endContext(voyage: Voyage): Promise<{ fresh: Voyage; events: VoyageEvent[] | null }> {
+  try {
+    const [fresh, events] = await Promise.all([fetchVoyage(voyage.id), fetchEvents(voyage.id)]);
+    return { fresh, events };
+  } catch (err) {
+    if (err instanceof ApiError) throw err;
+    const cached = cachedVoyage(voyage.id);
+    return { fresh: cached.voyage ?? voyage, events: cached.events ?? null };
+  }
 }
 
 export function useVoyageActions(): {
@@ -66,12 +79,13 @@ export function useVoyageActions(): {
   });
 
   const end = (voyage: Voyage) => withBusy(voyage, async () => {
-    const [fresh, events, engines] = await Promise.all([
-      fetchVoyage(voyage.id),
-      fetchEvents(voyage.id),
+    const [{ fresh, events }, engines] = await Promise.all([
+      endContext(voyage),
       fetchPropulsionEngines(voyage.boat_id).catch(() => []),
     ]);
-    const decision = canEndVoyage(deriveVoyageState(events));
+    // Without a journal (offline, never read here) the end rule is left to the service, which
+    // checks it again when the queued end arrives.
+    const decision = events ? canEndVoyage(deriveVoyageState(events)) : { allowed: true as const };
     if (!decision.allowed) {
       await showAlert({ title: t('voyages.end.blocked_title'), message: t(decision.reason), variant: 'warning' });
       return;

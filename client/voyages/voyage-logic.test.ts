@@ -137,7 +137,7 @@ describe('readings dialog checks', () => {
   it('sends only the engine readings filled in, and null for unreadable fuel', () => {
     const engines = [{ id: 'e2', label: 'Tribord' }, { id: 'e3', label: 'Babord' }];
     const answer = readingsResult(input({ mode: 'start', fuelText: 'abc', hoursText: '12,5', engineTexts: { e2: '3,5' } }), ctx({ engines }));
-    expect(answer).toEqual({ result: { fuelTankLevelLiters: null, hours: 12.5, actualAt: null, engineReadings: [{ boat_engine_id: 'e2', hours: 3.5 }] } });
+    expect(answer).toEqual({ result: { fuelTankLevelLiters: null, hours: 12.5, actualAt: new Date(now).toISOString(), engineReadings: [{ boat_engine_id: 'e2', hours: 3.5 }] } });
     const bad = readingsResult(input({ engineTexts: { e3: 'x' } }), ctx({ engines }));
     expect(bad).toEqual({ error: { key: 'voyages.readings.engine_invalid', values: { name: 'Babord' } } });
   });

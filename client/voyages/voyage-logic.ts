@@ -197,7 +197,7 @@ export interface ReadingsContext {
 export interface ReadingsResult {
   fuelTankLevelLiters: number | null;
   hours: number | null;
-  actualAt: string | null;
+  actualAt: string;
   engineReadings?: { boat_engine_id: string; hours: number }[];
 }
 
@@ -265,7 +265,9 @@ export function catchUpRefusal(input: ReadingsInput, now: number): Message | nul
 export function readingsResult(input: ReadingsInput, ctx: ReadingsContext, skipReadings = false): { error: Message } | { result: ReadingsResult } {
   const late = catchUpRefusal(input, ctx.now);
   if (late) return { error: late };
-  const actualAt = input.catchUp ? new Date(input.catchUpText).toISOString() : null;
+  // The instant the user confirmed, not the moment the write reaches the service: a start or end
+  // queued on board and sent hours later still records when it happened.
+  const actualAt = new Date(input.catchUp ? input.catchUpText : ctx.now).toISOString();
   if (skipReadings) return { result: { fuelTankLevelLiters: null, hours: null, actualAt } };
   const engineReadings: { boat_engine_id: string; hours: number }[] = [];
   for (const engine of ctx.engines) {

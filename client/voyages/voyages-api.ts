@@ -21,6 +21,7 @@ export const voyageKeys = {
   plannedLocks: (voyageId: string) => ['voyage-planned-locks', voyageId] as const,
   lockProgress: (voyageId: string) => ['voyage-lock-progress', voyageId] as const,
   routeCheck: (voyageId: string) => ['voyage-route-check', voyageId] as const,
+  events: (voyageId: string) => ['voyage-events', voyageId] as const,
   places: (text: string) => ['places', text] as const,
 };
 
@@ -58,11 +59,43 @@ export function useCharterBoats() {
 }
 
 export function fetchVoyage(voyageId: string, key: readonly unknown[] = voyageKeys.voyage(voyageId)): Promise<Voyage> {
-  return queryClient.fetchQuery({ queryKey: key, queryFn: () => apiFetch<Voyage>(`/api/voyages/${id(voyageId)}`), staleTime: 0 });
+  return queryClient.fetchQuery({ queryKey: key, queryFn: () => apiFetch<Voyage>(`/api/voyages/${id(voyageId)}`), staleTime: 0, networkMode: 'always' });
 }
 
-export async function fetchEvents(voyageId: string): Promise<VoyageEvent[]> {
-  return (await apiFetch<{ data: VoyageEvent[] }>(`/api/voyages/${id(voyageId)}/events`)).data ?? [];
+export function fetchEvents(voyageId: string): Promise<VoyageEvent[]> {
+  return queryClient.fetchQuery({
+    queryKey: voyageKeys.events(voyageId),
+    queryFn: async () => (await apiFetch<{ data: VoyageEvent[] }>(`/api/voyages/${id(voyageId)}/events`)).data ?? [],
+    staleTime: 0,
+    networkMode: 'always',
+  });
+}
+
+/** What the cache last held of a voyage and its journal (none when never read on this device). */
+export function cachedVoyage(voyageId: string): { voyage?: Voyage; events?: VoyageEvent[] } {
+  return {
+    voyage: queryClient.getQueryData<Voyage>(voyageKeys.voyage(voyageId)),
+    events: queryClient.getQueryData<VoyageEvent[]>(voyageKeys.events(voyageId)),
+  };
+}
+
+/**
+ * Shows a voyage with its new status everywhere it is cached, at once: a start or end kept in
+ * the offline queue must not leave the card offering the same action again.
+ */
+function showStatus(voyageId: string, status: Voyage['status']): void {
+  queryClient.setQueriesData<VoyageList>({ queryKey: ['voyages'] }, (list) =>
+    list?.data ? { ...list, data: list.data.map((v) => (v.id === voyageId ? { ...v, status } : v)) } : list);
+  queryClient.setQueryData<Voyage>(voyageKeys.voyage(voyageId), (voyage) => (voyage ? { ...voyage, status } : voyage));
+}
+
+/** A start or end through the offline queue; a refusal puts the cached status back. */
+async function statusWrite<T>(voyageId: string, path: string, body: Record<string, unknown>, label: string, status: Voyage['status']) {
+  try {
+    return await offlineMutate<T>('POST', `/api/voyages/${id(voyageId)}/${path}`, body, label, () => showStatus(voyageId, status));
+  } finally {
+    await Promise.all([invalidate(['voyages']), invalidate(voyageKeys.voyage(voyageId)), invalidate(voyageKeys.events(voyageId))]);
+  }
 }
 
 export interface LastReadings {
@@ -75,6 +108,7 @@ export function fetchLastReadings(boatId: string): Promise<LastReadings> {
     queryKey: voyageKeys.lastReadings(boatId),
     queryFn: () => apiFetch<LastReadings>(`/api/boats/${id(boatId)}/last-readings`),
     staleTime: 0,
+    networkMode: 'always',
   });
 }
 
@@ -83,6 +117,7 @@ export async function fetchPropulsionEngines(boatId: string): Promise<VoyageEngi
     queryKey: voyageKeys.engines(boatId),
     queryFn: async () => (await apiFetch<{ data: VoyageEngine[] }>(`/api/boats/${id(boatId)}/engines`)).data ?? [],
     staleTime: 5 * 60_000,
+    networkMode: 'always',
   });
   return engines.filter((e) => e.is_propulsion);
 }
@@ -90,14 +125,13 @@ export async function fetchPropulsionEngines(boatId: string): Promise<VoyageEngi
 export const invalidate = (key: readonly unknown[]) => queryClient.invalidateQueries({ queryKey: key });
 
 export async function startVoyage(voyageId: string, body: Record<string, unknown>): Promise<void> {
-  await offlineMutate('POST', `/api/voyages/${id(voyageId)}/start`, body, 'Démarrage du voyage');
-  await Promise.all([invalidate(['voyages']), invalidate(['voyage', 'active'])]);
+  await statusWrite(voyageId, 'start', body, 'Démarrage du voyage', 'in_progress');
+  await invalidate(['voyage', 'active']);
 }
 
 /** Ends the voyage; the maintenance items due when the service answered at once. */
 export async function endVoyage(voyageId: string, body: Record<string, unknown>): Promise<MaintenanceDue[]> {
-  const answer = await offlineMutate<{ maintenance_due?: MaintenanceDue[] } | null>('POST', `/api/voyages/${id(voyageId)}/end`, body, 'Fin du voyage');
-  await invalidate(['voyages']);
+  const answer = await statusWrite<{ maintenance_due?: MaintenanceDue[] } | null>(voyageId, 'end', body, 'Fin du voyage', 'completed');
   return answer.status === 'sent' ? answer.response?.maintenance_due ?? [] : [];
 }
 
