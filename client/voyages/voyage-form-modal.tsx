@@ -15,8 +15,10 @@ import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { randomUuid } from '../core/uuid';
 import { parseNumber } from '../fleet/fleet-logic';
+import { CargoPicker } from './cargo-picker';
+import { DeclarationSection } from './declaration-section';
 import { PortAutocomplete } from './port-autocomplete';
-import { localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type VoyageForm } from './voyage-logic';
+import { cargoPicked, cargoTyped, localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type VoyageForm } from './voyage-logic';
 import { DraftStops, VoyageStopsSection, type DraftStop } from './voyage-stops';
 import type { Voyage } from './voyage-types';
 import {
@@ -48,8 +50,17 @@ function formOf(voyage: Voyage | null, kind: 'voyage' | 'day'): VoyageForm {
     cargoTonnagePlanned: text(voyage?.cargo_tonnage_planned),
     containerCount: text(voyage?.container_count),
     draughtActualM: text(voyage?.draught_actual_m),
-    airDraughtCm: text((voyage as { air_draught_cm?: number | null } | null)?.air_draught_cm),
+    airDraughtCm: text(voyage?.air_draught_cm),
     notes: voyage?.notes ?? '',
+    cargoNstCode: voyage?.cargo_nst_code || null,
+    cargoHsCode: voyage?.cargo_hs_code || null,
+    // The dangerous goods go by the cargo's name, as when a contract fills the form.
+    adnName: voyage?.cargo_adn_un_number ? voyage.cargo_type ?? '' : '',
+    cargoAdnUnNumber: voyage?.cargo_adn_un_number || null,
+    cargoHazardCones: voyage?.cargo_hazard_cones ?? null,
+    emergencyPhone: voyage?.emergency_phone ?? '',
+    crewCountActual: text(voyage?.crew_count_actual),
+    compositionOverride: voyage?.composition_override ?? '',
   };
 }
 
@@ -145,6 +156,9 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
   }, [voyage, bound, fleet]);
 
   const frozen = voyage?.status === 'completed' || voyage?.status === 'cancelled';
+  // An own voyage carried out for a charterer: its contract, boat, ports and cargo are the charterer's.
+  const affreteur = voyage?.charter_affreteur_name || null;
+  const fixed = frozen || !!affreteur;
   const boat = fleet.find((b) => b.id === form.boatId) ?? null;
   const tonnage = parseNumber(form.cargoTonnagePlanned);
   const suggestion = !form.isBallast ? suggestDraught(boat?.cargo_capacity_table, form.cargoType, tonnage) : null;
@@ -213,6 +227,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             </Notice>
           )}
           {frozen && <Notice tone="warning">{t('voyages.form.frozen', { status: t(`voyages.form.status_${voyage!.status}`) })}</Notice>}
+          {affreteur && <Notice tone="info" title={t('voyages.form.charter.title', { affreteur })}>{t('voyages.form.charter.text')}</Notice>}
           {voyage && !frozen && <p className="hv-muted">{t('voyages.form.recompute_note')}</p>}
           <div className="hv-voyage-form-grid">
             {offered.length === 0 && boats.isSuccess ? (
@@ -222,7 +237,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
                 name="boatId"
                 label={t('voyages.form.boat')}
                 value={form.boatId}
-                disabled={frozen || scoped}
+                disabled={fixed || scoped}
                 onChange={(e) => set({ boatId: e.target.value })}
                 options={[{ value: '', label: t('voyages.form.boat_pick') }, ...offered.map((b) => ({ value: b.id, label: b.eni ? `${b.name} (${b.eni})` : b.name }))]}
               />
@@ -233,9 +248,9 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             <p className="hv-muted">{t('voyages.form.day_text')}</p>
           ) : (
             <div className="hv-voyage-form-grid">
-              <PortAutocomplete label={t('voyages.form.departure_port')} name="departurePort" value={form.departurePort} disabled={frozen}
+              <PortAutocomplete label={t('voyages.form.departure_port')} name="departurePort" value={form.departurePort} disabled={fixed}
                 onChange={(port, place) => { set({ departurePort: port }); setPicked((p) => ({ ...p, departure: place })); }} />
-              <PortAutocomplete label={t('voyages.form.arrival_port')} name="arrivalPort" value={form.arrivalPort} disabled={frozen}
+              <PortAutocomplete label={t('voyages.form.arrival_port')} name="arrivalPort" value={form.arrivalPort} disabled={fixed}
                 onChange={(port, place) => { set({ arrivalPort: port }); setPicked((p) => ({ ...p, arrival: place })); }} />
             </div>
           )}
@@ -247,8 +262,9 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
           <p className="hv-muted">{t('voyages.form.ballast_hint')}</p>
           {!form.isBallast && (
             <div className="hv-voyage-form-grid">
-              <TextField name="cargoType" label={t('voyages.form.cargo_type')} placeholder={t('voyages.form.cargo_placeholder')} disabled={frozen} value={form.cargoType} onChange={(e) => set({ cargoType: e.target.value })} />
-              <TextField name="cargoTonnagePlanned" inputMode="decimal" label={t('voyages.form.tonnage')} disabled={frozen} value={form.cargoTonnagePlanned} onChange={(e) => set({ cargoTonnagePlanned: e.target.value })} />
+              <CargoPicker name="cargoType" label={t('voyages.form.cargo_type')} disabled={fixed} value={form.cargoType}
+                codes={{ hs: form.cargoHsCode, nst: form.cargoNstCode }} onChange={(name, goods) => set(goods ? cargoPicked(goods) : cargoTyped(name))} />
+              <TextField name="cargoTonnagePlanned" inputMode="decimal" label={t('voyages.form.tonnage')} disabled={fixed} value={form.cargoTonnagePlanned} onChange={(e) => set({ cargoTonnagePlanned: e.target.value })} />
               <TextField name="containerCount" inputMode="numeric" label={t('voyages.form.containers')} hint={t('voyages.form.containers_hint')} value={form.containerCount} onChange={(e) => set({ containerCount: e.target.value })} />
             </div>
           )}
@@ -264,7 +280,16 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             <TextField name="draughtActualM" inputMode="decimal" label={t('voyages.form.draught')} hint={t('voyages.form.draught_hint')} disabled={frozen} value={form.draughtActualM} onChange={(e) => set({ draughtActualM: e.target.value })} />
             <TextField name="airDraughtCm" inputMode="numeric" label={t('voyages.form.air_draught')} hint={t('voyages.form.air_draught_hint')} disabled={frozen} value={form.airDraughtCm} onChange={(e) => set({ airDraughtCm: e.target.value })} />
           </div>
+          {!form.isBallast && (
+            <DeclarationSection form={form} initiallyOpen={!!(voyage?.cargo_nst_code || voyage?.cargo_adn_un_number)} frozen={frozen} set={set} />
+          )}
           <TextAreaField name="notes" label={t('voyages.form.notes')} value={form.notes} onChange={(e) => set({ notes: e.target.value })} />
+          {affreteur && (
+            <div className="hv-field" data-charter-contract>
+              <span className="hv-field__label">{t('voyages.form.charter.contract_label')}</span>
+              <span>{t('voyages.form.charter.contract', { ref: voyage?.charter_contract_reference ?? '—', affreteur })}</span>
+            </div>
+          )}
           {voyage && !form.isBallast && <VoyageStopsSection voyageId={voyage.id} frozen={frozen} />}
           {!voyage && !form.isBallast && <DraftStops stops={drafts} onChange={setDrafts} />}
           {error && <Notice tone="danger">{error}</Notice>}

@@ -10,6 +10,7 @@ import { SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { randomUuid } from '../core/uuid';
+import { CargoPicker } from './cargo-picker';
 import { PortAutocomplete } from './port-autocomplete';
 import { localDateTime, movedStopIds, sortStops, stopBody, stopFormRefusal, type StopForm, type StopOrder } from './voyage-logic';
 import type { StopType, VoyageStop } from './voyage-types';
@@ -104,7 +105,7 @@ export function StopDialog({ stop, onSave, onClose }: StopDialogProps) {
           <TextField name="stop_actual_at" type="datetime-local" label={t('voyages.stop.actual_at')} value={form.actualAt} onChange={(e) => set({ actualAt: e.target.value })} />
           {cargo && (
             <>
-              <TextField name="stop_cargo_type" label={t('voyages.stop.cargo_type')} value={form.cargoType} onChange={(e) => set({ cargoType: e.target.value })} />
+              <CargoPicker name="stop_cargo_type" label={t('voyages.stop.cargo_type')} value={form.cargoType} onChange={(cargoType) => set({ cargoType })} />
               <TextField name="stop_tonnage" inputMode="decimal" label={t('voyages.stop.tonnage')} value={form.cargoTonnageT} onChange={(e) => set({ cargoTonnageT: e.target.value })} />
               <TextField name="stop_containers" inputMode="numeric" label={t('voyages.stop.containers')} value={form.cargoContainerCount} onChange={(e) => set({ cargoContainerCount: e.target.value })} />
               <TextField name="stop_description" label={t('voyages.stop.description')} value={form.cargoDescription} onChange={(e) => set({ cargoDescription: e.target.value })} />

@@ -21,7 +21,15 @@ export interface Voyage {
   cargo_tonnage_planned: number | null;
   container_count: number | null;
   hazard_cones_effective?: number | null;
+  cargo_nst_code?: string | null;
+  cargo_hs_code?: string | null;
+  cargo_adn_un_number?: string | null;
+  cargo_hazard_cones?: number | null;
+  emergency_phone?: string | null;
+  crew_count_actual?: number | null;
+  composition_override?: string | null;
   draught_actual_m?: number | null;
+  air_draught_cm?: number | null;
   is_ballast?: boolean;
   notes?: string | null;
   fuel_tank_level_start_liters: number | string | null;
@@ -30,6 +38,7 @@ export interface Voyage {
   is_chartered?: boolean;
   owner_org_name?: string | null;
   charter_affreteur_name?: string | null;
+  charter_contract_reference?: string | null;
 }
 
 export interface VoyageList {
