@@ -2,7 +2,6 @@
 // the last keystroke, from 1 character, while the field has focus. Picking a suggestion gives the
 // name and its HS and NST codes (shown as small tags); a keystroke passes the text alone, so that
 // the holder of the value drops the codes.
-import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Badge } from '../core/ui/badge';
 import { useGoodsCodes, type GoodsCode } from './cargo-search-api';
@@ -23,9 +22,8 @@ export interface CargoPickerProps {
 export function CargoPicker({ label, name, value, disabled, codes, onChange }: CargoPickerProps) {
   const { t } = useTranslation();
   const state = useSuggestions();
-  const [focused, setFocused] = useState(false);
   const search = useDebounced(value.trim());
-  const goods = useGoodsCodes(search, focused && state.open && !disabled);
+  const goods = useGoodsCodes(search, state.open && !disabled);
   const suggestions = goods.data ?? [];
 
   return (
@@ -38,8 +36,7 @@ export function CargoPicker({ label, name, value, disabled, codes, onChange }: C
       placeholder={t('voyages.form.cargo_placeholder')}
       onText={(text) => onChange(text, null)}
       onPick={(g) => onChange(goodsName(g), g)}
-      onFocusChange={setFocused}
-      answered={focused && search.length >= 1 && goods.isSuccess}
+      answered={search.length >= 1 && goods.isSuccess}
       items={suggestions}
       keyOf={(g, index) => `${g.code}-${index}`}
       render={(g) => (

@@ -1,7 +1,8 @@
 // What the search fields of the voyage form share: the debounced search text, the open list with
-// its active row (Arrow Down opens, Arrow Up/Down move, Enter picks, Escape or a click outside
-// closes) and the input with its list. Each field keeps its own query and its own rows.
-import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+// its active row (Arrow Down opens, Arrow Up/Down move, Enter picks, Escape or leaving the field,
+// by a click outside or the keyboard, closes) and the input with its list. Each field keeps its
+// own query and its own rows.
+import { useEffect, useId, useState, type KeyboardEvent, type ReactNode } from 'react';
 
 export const kSearchDelayMs = 250;
 
@@ -16,27 +17,21 @@ export function useDebounced(text: string, ms: number = kSearchDelayMs): string 
 }
 
 export interface SuggestionState {
-  /** The field's frame: a mouse press outside it closes the list. */
-  box: RefObject<HTMLDivElement | null>;
   open: boolean;
   setOpen(open: boolean): void;
   active: number;
   setActive(update: (index: number) => number): void;
 }
 
-/** Whether the list is open and which row is active; the search of a field runs while open. */
+/**
+ * Whether the list is open and which row is active. The list opens only from the focused field
+ * and closes when the field loses focus, so a field's search, which runs while its list is open,
+ * runs only while the field has focus.
+ */
 export function useSuggestions(): SuggestionState {
-  const box = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState(false);
   const [active, setActive] = useState(-1);
-  useEffect(() => {
-    const onDown = (event: MouseEvent) => {
-      if (box.current && !box.current.contains(event.target as Node)) setOpen(false);
-    };
-    document.addEventListener('mousedown', onDown);
-    return () => document.removeEventListener('mousedown', onDown);
-  }, []);
-  return { box, open, setOpen, active, setActive };
+  return { open, setOpen, active, setActive };
 }
 
 export interface SuggestionFieldProps<T> {
@@ -49,7 +44,6 @@ export interface SuggestionFieldProps<T> {
   /** Every keystroke's text. */
   onText(text: string): void;
   onPick(item: T): void;
-  onFocusChange?(focused: boolean): void;
   /** A search has answered for the current text: the list may be shown. */
   answered: boolean;
   items: readonly T[];
@@ -63,7 +57,7 @@ export interface SuggestionFieldProps<T> {
 
 /** A free-text input with its suggestion list. */
 export function SuggestionField<T>(props: SuggestionFieldProps<T>) {
-  const { state, label, name, value, placeholder, disabled, onText, onPick, onFocusChange, answered, items, keyOf, render, empty, children } = props;
+  const { state, label, name, value, placeholder, disabled, onText, onPick, answered, items, keyOf, render, empty, children } = props;
   const id = useId();
   const { open, setOpen, active, setActive } = state;
   const shown = open && answered && !disabled && (items.length > 0 || !!empty);
@@ -91,7 +85,7 @@ export function SuggestionField<T>(props: SuggestionFieldProps<T>) {
   };
 
   return (
-    <div className="hv-field hv-suggest-field" ref={state.box}>
+    <div className="hv-field hv-suggest-field">
       <label className="hv-field__label" htmlFor={id}>{label}</label>
       <input
         id={id}
@@ -106,17 +100,17 @@ export function SuggestionField<T>(props: SuggestionFieldProps<T>) {
           setOpen(true);
           setActive(() => -1);
         }}
-        onFocus={() => onFocusChange?.(true)}
-        onBlur={() => onFocusChange?.(false)}
+        onBlur={() => setOpen(false)}
         onKeyDown={onKeyDown}
       />
       {children}
       {shown && (
-        <ul className="hv-suggestions" role="listbox">
+        // A press in the list keeps the focus in the field, so that it does not close before the pick.
+        <ul className="hv-suggestions" role="listbox" onMouseDown={(e) => e.preventDefault()}>
           {items.length === 0 ? (
             <li className="hv-muted">{empty}</li>
           ) : items.map((item, index) => (
-            <li key={keyOf(item, index)} role="option" aria-selected={index === active} onMouseDown={(e) => { e.preventDefault(); pick(item); }}>
+            <li key={keyOf(item, index)} role="option" aria-selected={index === active} onMouseDown={() => pick(item)}>
               {render(item)}
             </li>
           ))}
