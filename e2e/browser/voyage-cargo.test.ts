@@ -143,4 +143,39 @@ describe('voyage cargo and dangerous goods', () => {
     await page.waitForSelector('[data-stop-dialog]', { state: 'detached' });
     expect(await page.textContent('[data-draft-stops] .hv-stop')).toContain('Orge');
   });
+
+  it('fixes the charterer\'s fields of a voyage done for a charterer, and the dangerous goods of a completed one', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const planned = (await api<{ data: StoredVoyage[] }>(origin, token, '/api/voyages?status=planned&pageSize=100')).data[0];
+    const completed = (await api<{ data: StoredVoyage[] }>(origin, token, '/api/voyages?status=completed&pageSize=100')).data[0];
+    // The demo holds no voyage done for a charterer: the service's answer for this one gains the two fields.
+    await page.route((url) => url.pathname === `/api/voyages/${planned.id}`, async (route) => {
+      const response = await route.fetch();
+      const voyage = { ...(await response.json()), charter_affreteur_name: 'Céréales du Bassin', charter_contract_reference: 'CA-26-014' };
+      await route.fulfill({ response, json: voyage });
+    });
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    const disabled = async (names: string[]) =>
+      Object.fromEntries(await Promise.all(names.map(async (n) => [n, await page.locator(`.hv-modal [name=${n}]`).isDisabled()])));
+
+    await page.goto(`${origin}/armateur/voyages?status=planned`);
+    await page.locator(`.hv-voyage-card[data-voyage-id="${planned.id}"] >> text=Modifier`).click();
+    await page.waitForSelector('.hv-modal >> text=Voyage affrété · Céréales du Bassin');
+    expect(await page.textContent('.hv-modal')).toContain('Le contrat, le bateau, les ports et la cargaison sont fixés par le contrat de l’affréteur.');
+    expect(await page.textContent('[data-charter-contract]')).toBe('Contrat associéContrat affrété CA-26-014 · Céréales du Bassin');
+    expect(await disabled(['boatId', 'departurePort', 'arrivalPort', 'cargoType', 'cargoTonnagePlanned', 'draughtActualM', 'notes'])).toEqual({
+      boatId: true, departurePort: true, arrivalPort: true, cargoType: true, cargoTonnagePlanned: true, draughtActualM: false, notes: false,
+    });
+    await page.click('.hv-modal__footer >> text=Annuler');
+    await page.waitForSelector('.hv-modal', { state: 'detached' });
+
+    await page.goto(`${origin}/armateur/voyages?status=completed`);
+    await page.locator(`.hv-voyage-card[data-voyage-id="${completed.id}"] >> text=Modifier`).click();
+    await page.waitForSelector('.hv-modal >> text=le bateau, les ports et le tirant d\'eau sont figés');
+    if ((await page.locator('[data-nst-line]').count()) === 0) await page.click('[data-declaration] >> text=Données BICS / ERINOT');
+    expect(await disabled(['cargoType', 'adnSearch', 'crewCountActual', 'compositionOverride'])).toEqual({
+      cargoType: true, adnSearch: true, crewCountActual: false, compositionOverride: false,
+    });
+  });
 });
