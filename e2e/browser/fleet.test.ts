@@ -3,26 +3,7 @@
 import { describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
 import { useBrowser } from '../support/page.ts';
-
-async function apiToken(origin: string, email: string, password: string): Promise<string> {
-  const response = await fetch(`${origin}/api/auth/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ email, password }),
-  });
-  return ((await response.json()) as { accessToken: string }).accessToken;
-}
-
-async function api<T>(origin: string, token: string, path: string, init: { method?: string; body?: unknown } = {}): Promise<T> {
-  const response = await fetch(`${origin}${path}`, {
-    method: init.method ?? 'GET',
-    headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${token}` },
-    body: init.body === undefined ? undefined : JSON.stringify(init.body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${path}: ${response.status} ${text}`);
-  return (text ? JSON.parse(text) : null) as T;
-}
+import { api, apiToken } from '../support/service-api.ts';
 
 describe('fleet', () => {
   const fx = useBrowser();
