@@ -277,3 +277,76 @@ describe('lock opening hours', () => {
     expect(lockHoursLine(null)).toBeNull();
   });
 });
+
+// ---- Itinerary: replacing a lock and water data ----
+import { isReplaceableLock, lockAlternativeChoices, lockReplacedMessage, waterDataLines, waterDataUnavailable } from './voyage-logic';
+
+describe('replacing a lock', () => {
+  it.each([
+    ['FRADYSEIAVLOCKS00729', true],
+    ['frchtseiavlocks00369', true],
+    ['FRXXXLOCKS', false],
+    ['FRXXXBRIDG00012', false],
+    ['', false],
+    [null, false],
+  ])('code %s replaceable: %s', (code, expected) => {
+    expect(isReplaceableLock(code)).toBe(expected);
+  });
+
+  it('offers only alternatives with a code, distances in km to one decimal', () => {
+    const choices = lockAlternativeChoices([
+      { isrs_code: 'FRBOUSEIAVLOCKS00370', name: 'Bougival', waterway: 'Seine', distance_m: 3249 },
+      { isrs_code: null, name: 'Sans code', distance_m: 100 },
+      { isrs_code: '  ', name: 'Blanc', distance_m: 100 },
+      { isrs_code: 'FRSURSEIAVLOCKS00168', name: 'Suresnes', distance_m: 12_960 },
+      { isrs_code: 'FRANDSEIAVLOCKS00001', name: 'Sans distance', distance_m: null },
+    ]);
+    expect(choices.map((c) => [c.name, c.distance_km])).toEqual([['Bougival', 3.2], ['Suresnes', 13], ['Sans distance', null]]);
+  });
+
+  it.each([
+    ['swap', null, 'swapped'],
+    ['replan', { recalculated: true, swapped: false }, 'replanned'],
+    ['replan', { recalculated: false, swapped: true }, 'swapped'],
+    ['replan', {}, 'replanned'],
+  ] as const)('%s answered %o tells "%s"', (mode, answer, told) => {
+    const { title, message } = lockReplacedMessage(mode, answer);
+    expect(title.key).toBe(`voyages.route.replace.${told}_title`);
+    expect(message.key).toBe(`voyages.route.replace.${told}_text`);
+  });
+});
+
+describe('water data of a planned lock', () => {
+  const perLock = [
+    {
+      sequence_order: 2,
+      level: { name: 'Paris-Austerlitz', value: 2.46, unit: 'm', measuredAt: '2026-12-19T06:00:00Z', stale: true },
+      discharge: { name: 'Paris-Austerlitz', value: '312.04', unit: 'm3/s', measuredAt: null, stale: false },
+    },
+    { sequence_order: 3, level: { name: null, value: null, unit: 'm' }, discharge: null },
+  ];
+
+  it('matches on the position in the list and rounds to one decimal', () => {
+    expect(waterDataLines(perLock, 2)).toEqual([
+      { labelKey: 'voyages.route.water_level', value: 2.5, unit: 'm', stale: true, station: 'Paris-Austerlitz', measuredAt: '2026-12-19T06:00:00Z' },
+      { labelKey: 'voyages.route.water_discharge', value: 312, unit: 'm3/s', stale: false, station: 'Paris-Austerlitz', measuredAt: null },
+    ]);
+    expect(waterDataLines(perLock, 1)).toEqual([]);
+    expect(waterDataLines(undefined, 2)).toEqual([]);
+  });
+
+  it('keeps a measure without value as absent', () => {
+    const [level, discharge] = waterDataLines(perLock, 3);
+    expect([level.value, level.station, discharge.value, discharge.unit, discharge.stale]).toEqual([null, null, null, '', false]);
+    expect(waterDataLines([{ sequence_order: 1, level: { value: 'n/a' }, discharge: { value: ' ' } }], 1).map((l) => l.value)).toEqual([null, null]);
+  });
+
+  it.each([
+    [{ available: false, message: 'Aucune source : pas de données.' }, 'Aucune source : pas de données.'],
+    [{ available: false }, null],
+    [{ available: true, message: 'ignored' }, null],
+    [undefined, null],
+  ])('no-data notice for %o', (answer, expected) => {
+    expect(waterDataUnavailable(answer)).toBe(expected);
+  });
+});

@@ -566,3 +566,95 @@ export function lockHoursLine(hours: LockHoursInput | null | undefined): LockHou
   if (hours.open_from && hours.open_to) return { key: null, text: `${hours.open_from}–${hours.open_to}`, closed: false, commercial, tip };
   return null;
 }
+
+// ---- Replacing a lock ----
+
+/** A lock of the network reference carries a code with "LOCKS" and a number; one typed by hand has none. */
+export function isReplaceableLock(code: string | null | undefined): boolean {
+  return /LOCKS\d/i.test(code ?? '');
+}
+
+export interface LockAlternativeInput {
+  isrs_code?: string | null;
+  name: string;
+  waterway?: string | null;
+  distance_m?: number | null;
+}
+
+/** The alternatives that can be chosen (those with a code), with their distance in km to one decimal. */
+export function lockAlternativeChoices<T extends LockAlternativeInput>(list: readonly T[]): (T & { isrs_code: string; distance_km: number | null })[] {
+  return list.flatMap((alt) => {
+    const code = alt.isrs_code?.trim();
+    if (!code) return [];
+    const metres = alt.distance_m;
+    const km = typeof metres === 'number' && Number.isFinite(metres) ? Math.round(metres / 100) / 10 : null;
+    return [{ ...alt, isrs_code: code, distance_km: km }];
+  });
+}
+
+export interface ReplanAnswer {
+  recalculated?: boolean;
+  swapped?: boolean;
+}
+
+/** What to tell after a replacement: a swap, or a replan the service had to do as a swap, says "replaced". */
+export function lockReplacedMessage(mode: 'swap' | 'replan', answer: ReplanAnswer | null | undefined): { title: Message; message: Message } {
+  const swapped = mode === 'swap' || (answer?.recalculated === false && answer.swapped === true);
+  return swapped
+    ? { title: { key: 'voyages.route.replace.swapped_title' }, message: { key: 'voyages.route.replace.swapped_text' } }
+    : { title: { key: 'voyages.route.replace.replanned_title' }, message: { key: 'voyages.route.replace.replanned_text' } };
+}
+
+// ---- Water data ----
+
+export interface WaterMeasureInput {
+  name?: string | null;
+  value?: number | string | null;
+  unit?: string | null;
+  measuredAt?: string | null;
+  stale?: boolean | null;
+  alarmStatus?: number | null;
+}
+
+export interface WaterDataInput {
+  sequence_order: number;
+  lock_name?: string | null;
+  level?: WaterMeasureInput | null;
+  discharge?: WaterMeasureInput | null;
+}
+
+export interface WaterMeasureLine {
+  labelKey: 'voyages.route.water_level' | 'voyages.route.water_discharge';
+  /** Rounded to one decimal; null shows as "—". */
+  value: number | null;
+  unit: string;
+  stale: boolean;
+  station: string | null;
+  measuredAt: string | null;
+}
+
+function measureValue(value: number | string | null | undefined): number | null {
+  if (value === null || value === undefined || (typeof value === 'string' && value.trim() === '')) return null;
+  const number = typeof value === 'number' ? value : Number(value);
+  return Number.isFinite(number) ? Math.round(number * 10) / 10 : null;
+}
+
+/** The level then the discharge measured near a planned lock (matched on its position in the list). */
+export function waterDataLines(perLock: readonly WaterDataInput[] | null | undefined, sequenceOrder: number): WaterMeasureLine[] {
+  const entry = perLock?.find((w) => w.sequence_order === sequenceOrder);
+  if (!entry) return [];
+  const line = (labelKey: WaterMeasureLine['labelKey'], m: WaterMeasureInput | null | undefined): WaterMeasureLine => ({
+    labelKey,
+    value: measureValue(m?.value),
+    unit: m?.unit ?? '',
+    stale: m?.stale === true,
+    station: m?.name || null,
+    measuredAt: m?.measuredAt || null,
+  });
+  return [line('voyages.route.water_level', entry.level), line('voyages.route.water_discharge', entry.discharge)];
+}
+
+/** The service's explanation when it has no water data at all (not an error), else null. */
+export function waterDataUnavailable(answer: { available?: boolean; message?: string | null } | null | undefined): string | null {
+  return answer?.available === false && answer.message ? answer.message : null;
+}

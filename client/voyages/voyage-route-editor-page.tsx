@@ -1,11 +1,13 @@
 // "Itinéraire": the planned locks of a voyage in order with their ETAs and opening hours; the
-// itinerary may be recomputed, completed by hand, reordered and trimmed while the voyage is open.
+// itinerary may be recomputed, completed by hand, reordered and trimmed while the voyage is open,
+// and a lock of the network reference replaced by a nearby one. Each lock shows the water data
+// measured near it.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useParams } from 'react-router';
 import { apiFetch } from '../core/api/api-fetch';
-import { formatDateTime } from '../core/i18n/format';
+import { formatDateTime, formatNumber } from '../core/i18n/format';
 import { useCan } from '../core/session/session';
 import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
 import { Badge } from '../core/ui/badge';
@@ -14,14 +16,28 @@ import { TextField } from '../core/ui/fields';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
-import { lockHoursLine } from './voyage-logic';
+import { ReplaceLockAction } from './replace-lock-modal';
+import { isReplaceableLock, lockHoursLine, waterDataLines, waterDataUnavailable, type WaterMeasureLine } from './voyage-logic';
 import type { PlannedLock, Voyage } from './voyage-types';
 import {
-  addPlannedLock, recalculateLocks, removePlannedLock, reorderPlannedLocks, useEurisLocks, useLockHours, usePlannedLocks, voyageKeys,
+  addPlannedLock, recalculateLocks, removePlannedLock, reorderPlannedLocks, useEurisLocks, useHydrometeo, useLockHours, usePlannedLocks, voyageKeys,
 } from './voyages-api';
 import './voyages.css';
 
-function LockLine({ lock, hours }: { lock: PlannedLock; hours: ReturnType<typeof lockHoursLine> }) {
+function WaterMeasure({ line }: { line: WaterMeasureLine }) {
+  const { t } = useTranslation();
+  const label = t(line.labelKey);
+  const tip = [label, line.station, line.measuredAt && t('voyages.route.water_measured', { when: formatDateTime(line.measuredAt) })].filter(Boolean).join(' · ');
+  const value = line.value === null ? '—' : formatNumber(line.value, { maximumFractionDigits: 1 });
+  return (
+    <span title={tip} data-water={line.labelKey.endsWith('level') ? 'level' : 'discharge'}>
+      {label} {value}{line.unit && ` ${line.unit}`}
+      {line.stale && ` ${t('voyages.route.water_stale')}`}
+    </span>
+  );
+}
+
+function LockLine({ lock, hours, water }: { lock: PlannedLock; hours: ReturnType<typeof lockHoursLine>; water: WaterMeasureLine[] }) {
   const { t } = useTranslation();
   const parts = [lock.waterway, lock.lock_isrs && `ISRS ${lock.lock_isrs}`, lock.eta_planned && `ETA ${formatDateTime(lock.eta_planned)}`].filter(Boolean);
   return (
@@ -36,6 +52,13 @@ function LockLine({ lock, hours }: { lock: PlannedLock; hours: ReturnType<typeof
         <span title={hours.tip} className={hours.closed ? 'hv-danger' : 'hv-muted'}>
           {hours.key ? t(hours.key) : hours.text}
           {hours.commercial && ` ${t('voyages.route.commercial')}`}
+        </span>
+      )}
+      {water.length > 0 && (
+        <span className="hv-muted hv-lock__water">
+          {water.map((line, i) => (
+            <span key={line.labelKey}>{i > 0 && ' · '}<WaterMeasure line={line} /></span>
+          ))}
         </span>
       )}
     </div>
@@ -92,6 +115,8 @@ export default function VoyageRouteEditorPage() {
   const voyage = useQuery({ queryKey: voyageKeys.voyage(voyageId), queryFn: () => apiFetch<Voyage>(`/api/voyages/${encodeURIComponent(voyageId)}`) });
   const locks = usePlannedLocks(voyageId);
   const hours = useLockHours(voyageId);
+  const hydro = useHydrometeo(voyageId);
+  const canReplace = useCan('voyage:update');
   const [adding, setAdding] = useState(false);
   const [busy, setBusy] = useState(false);
 
@@ -100,6 +125,9 @@ export default function VoyageRouteEditorPage() {
   const v = voyage.data;
   const frozen = v.status === 'completed' || v.status === 'cancelled';
   const editable = canManage && !frozen;
+  const replaceable = (lock: PlannedLock): lock is PlannedLock & { lock_isrs: string } => canReplace && !frozen && isReplaceableLock(lock.lock_isrs);
+  const noWaterData = waterDataUnavailable(hydro.data);
+  const waterOf = (lock: PlannedLock) => (noWaterData ? [] : waterDataLines(hydro.data?.perLock, lock.sequence_order));
   const list = locks.data ?? [];
 
   const recalculate = async () => {
@@ -160,15 +188,21 @@ export default function VoyageRouteEditorPage() {
             <Badge tone="info">{t('voyages.route.count', { count: list.length })}</Badge>
             {editable && ` · ${t('voyages.route.reorder_hint')}`}
           </p>
+          {noWaterData && <Notice tone="info">{noWaterData}</Notice>}
           <ul className="hv-stop-list">
             {list.map((lock, index) => (
               <li key={lock.id} className="hv-stop" data-lock-id={lock.id}>
-                <LockLine lock={lock} hours={hoursOf(lock)} />
-                {editable && (
+                <LockLine lock={lock} hours={hoursOf(lock)} water={waterOf(lock)} />
+                {(editable || replaceable(lock)) && (
                   <div className="hv-row">
-                    <Button variant="ghost" aria-label="↑" disabled={index === 0} onClick={() => void move(index, -1)}>↑</Button>
-                    <Button variant="ghost" aria-label="↓" disabled={index === list.length - 1} onClick={() => void move(index, 1)}>↓</Button>
-                    <Button variant="ghost" onClick={() => void remove(lock)}>{t('voyages.route.remove')}</Button>
+                    {editable && (
+                      <>
+                        <Button variant="ghost" aria-label="↑" disabled={index === 0} onClick={() => void move(index, -1)}>↑</Button>
+                        <Button variant="ghost" aria-label="↓" disabled={index === list.length - 1} onClick={() => void move(index, 1)}>↓</Button>
+                      </>
+                    )}
+                    {replaceable(lock) && <ReplaceLockAction voyageId={voyageId} lock={lock} />}
+                    {editable && <Button variant="ghost" onClick={() => void remove(lock)}>{t('voyages.route.remove')}</Button>}
                   </div>
                 )}
               </li>

@@ -5,6 +5,7 @@ import { apiFetch } from '../core/api/api-fetch';
 import { queryClient } from '../core/api/query-cache';
 import { offlineMutate } from '../core/offline/offline';
 import type { Boat } from '../fleet/fleet-types';
+import type { ReplanAnswer, WaterDataInput } from './voyage-logic';
 import type { MaintenanceDue, PlannedLock, Voyage, VoyageEngine, VoyageEvent, VoyageList, VoyageStop } from './voyage-types';
 
 const id = (value: string) => encodeURIComponent(value);
@@ -321,4 +322,70 @@ export async function reorderPlannedLocks(voyageId: string, orderedIds: string[]
   } finally {
     await afterLockChange(voyageId);
   }
+}
+
+// ---- Lock replacement and water data ----
+
+export interface LockAlternative {
+  isrs_code: string | null;
+  name: string;
+  waterway?: string | null;
+  distance_m?: number | null;
+}
+
+/** The locks that can stand in for the planned lock `isrs`, narrowed by the search `q` once run. */
+export function useLockAlternatives(voyageId: string, isrs: string, q: string) {
+  return useQuery({
+    queryKey: ['voyage-lock-alternatives', voyageId, isrs, q],
+    queryFn: async () => (await apiFetch<{ data?: LockAlternative[] }>(`/api/voyages/${id(voyageId)}/lock-alternatives`, {
+      query: { isrs, q: q || null },
+    })).data ?? [],
+    retry: false,
+  });
+}
+
+/** Everything a replaced lock may change: the route, the positions along it and the per-lock data. */
+async function afterLockReplaced(voyageId: string): Promise<void> {
+  await Promise.all([
+    invalidate(['voyage-map', voyageId]),
+    invalidate(['voyage-progress', voyageId]),
+    invalidate(voyageKeys.plannedLocks(voyageId)),
+    invalidate(['voyage-events', voyageId]),
+    invalidate(voyageKeys.lockProgress(voyageId)),
+    invalidate(voyageKeys.stops(voyageId)),
+    invalidate(voyageKeys.routeCheck(voyageId)),
+    invalidate(['voyage-lock-hours', voyageId]),
+    invalidate(['voyage-hydrometeo', voyageId]),
+  ]);
+}
+
+/** Puts `withIsrs` in the place of the planned lock `replaceIsrs`, the rest of the itinerary untouched. */
+export async function swapLock(voyageId: string, replaceIsrs: string, withIsrs: string): Promise<void> {
+  await apiFetch(`/api/voyages/${id(voyageId)}/swap-lock`, { method: 'POST', body: { replaceIsrs, withIsrs } });
+  await afterLockReplaced(voyageId);
+}
+
+/** Plans the route to arrival again through `withIsrs`; the service may fall back to a swap. */
+export async function replanThroughLock(voyageId: string, replaceIsrs: string, withIsrs: string): Promise<ReplanAnswer> {
+  const answer = await apiFetch<ReplanAnswer | null>(`/api/voyages/${id(voyageId)}/replan`, { method: 'POST', body: { replaceIsrs, withIsrs } });
+  await afterLockReplaced(voyageId);
+  return answer ?? {};
+}
+
+export interface HydrometeoAnswer {
+  perLock: WaterDataInput[];
+  available?: boolean;
+  message?: string | null;
+}
+
+export function useHydrometeo(voyageId: string) {
+  return useQuery({
+    queryKey: ['voyage-hydrometeo', voyageId],
+    queryFn: async () => {
+      const answer = await apiFetch<Partial<HydrometeoAnswer>>(`/api/voyages/${id(voyageId)}/hydrometeo`);
+      return { ...answer, perLock: answer.perLock ?? [] } as HydrometeoAnswer;
+    },
+    staleTime: 5 * 60_000,
+    retry: false,
+  });
 }
