@@ -10,6 +10,7 @@ import { Modal } from '../core/ui/modal';
 import { lockAlternativeChoices, lockReplacedMessage } from './voyage-logic';
 import type { PlannedLock } from './voyage-types';
 import { replanThroughLock, swapLock, useLockAlternatives } from './voyages-api';
+import './itinerary.css';
 
 interface ReplaceLockModalProps {
   voyageId: string;
@@ -62,7 +63,7 @@ export function ReplaceLockModal({ voyageId, lock, onClose }: ReplaceLockModalPr
       <div className="hv-stack-sm" data-replace-lock>
         <p>{t('voyages.route.replace.subtitle', { name: lock.lock_name })}</p>
         <form
-          className="hv-row"
+          className="hv-row hv-replace-search"
           onSubmit={(event) => {
             event.preventDefault();
             setQuery(text.trim());
@@ -78,7 +79,7 @@ export function ReplaceLockModal({ voyageId, lock, onClose }: ReplaceLockModalPr
             <ul className="hv-stop-list" role="radiogroup">
               {choices.map((alt) => (
                 <li key={alt.isrs_code}>
-                  <label className="hv-row" data-alternative={alt.isrs_code}>
+                  <label className="hv-row hv-replace-choice" data-alternative={alt.isrs_code}>
                     <input type="radio" name="alternative" value={alt.isrs_code} checked={chosen === alt.isrs_code} onChange={() => setChosen(alt.isrs_code)} />
                     <span>
                       <span className="hv-strong">{alt.name}</span>

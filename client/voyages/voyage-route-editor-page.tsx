@@ -23,6 +23,7 @@ import {
   addPlannedLock, recalculateLocks, removePlannedLock, reorderPlannedLocks, useEurisLocks, useHydrometeo, useLockHours, usePlannedLocks, voyageKeys,
 } from './voyages-api';
 import './voyages.css';
+import './itinerary.css';
 
 function WaterMeasure({ line }: { line: WaterMeasureLine }) {
   const { t } = useTranslation();
@@ -194,7 +195,7 @@ export default function VoyageRouteEditorPage() {
               <li key={lock.id} className="hv-stop" data-lock-id={lock.id}>
                 <LockLine lock={lock} hours={hoursOf(lock)} water={waterOf(lock)} />
                 {(editable || replaceable(lock)) && (
-                  <div className="hv-row">
+                  <div className="hv-row hv-lock__actions">
                     {editable && (
                       <>
                         <Button variant="ghost" aria-label="↑" disabled={index === 0} onClick={() => void move(index, -1)}>↑</Button>
