@@ -359,17 +359,24 @@ async function afterLockReplaced(voyageId: string): Promise<void> {
   ]);
 }
 
+// A refusal is read again too: it usually means the itinerary changed meanwhile.
+
 /** Puts `withIsrs` in the place of the planned lock `replaceIsrs`, the rest of the itinerary untouched. */
 export async function swapLock(voyageId: string, replaceIsrs: string, withIsrs: string): Promise<void> {
-  await apiFetch(`/api/voyages/${id(voyageId)}/swap-lock`, { method: 'POST', body: { replaceIsrs, withIsrs } });
-  await afterLockReplaced(voyageId);
+  try {
+    await apiFetch(`/api/voyages/${id(voyageId)}/swap-lock`, { method: 'POST', body: { replaceIsrs, withIsrs } });
+  } finally {
+    await afterLockReplaced(voyageId);
+  }
 }
 
 /** Plans the route to arrival again through `withIsrs`; the service may fall back to a swap. */
 export async function replanThroughLock(voyageId: string, replaceIsrs: string, withIsrs: string): Promise<ReplanAnswer> {
-  const answer = await apiFetch<ReplanAnswer | null>(`/api/voyages/${id(voyageId)}/replan`, { method: 'POST', body: { replaceIsrs, withIsrs } });
-  await afterLockReplaced(voyageId);
-  return answer ?? {};
+  try {
+    return (await apiFetch<ReplanAnswer | null>(`/api/voyages/${id(voyageId)}/replan`, { method: 'POST', body: { replaceIsrs, withIsrs } })) ?? {};
+  } finally {
+    await afterLockReplaced(voyageId);
+  }
 }
 
 export interface HydrometeoAnswer {

@@ -141,7 +141,7 @@ describe('voyage itinerary', () => {
     expect((await lockRow(page, kBougival).textContent())?.includes('[édité]')).toBe(source === 'manual_edit');
   });
 
-  it('keeps the dialog open with the service\'s reason when the lock left the itinerary meanwhile', async () => {
+  it('keeps the dialog open with the service\'s reason when the lock left the itinerary meanwhile, and reads the list again', async () => {
     const { page } = fx;
     const { id, locks } = await computedVoyage();
     await openItinerary(page, id);
@@ -155,6 +155,8 @@ describe('voyage itinerary', () => {
     await acknowledge(page, 'Recalcul impossible', "Cette écluse ne fait pas partie de l'itinéraire du voyage.");
     expect(await page.locator('[data-replace-lock]').count()).toBe(1);
     expect(await page.isDisabled('button[name=swap]')).toBe(false);
+    // The list behind is read again and shows the other screen's change.
+    await expect.poll(async () => page.locator('.hv-lock__name').first().textContent()).toBe(other.name);
   });
 
   it('offers no replacement for a lock typed by hand, to a reader or on a completed voyage, and says once that no water data exists', async () => {
