@@ -284,7 +284,23 @@ db::Row PlannedLockByIsrs(Context& ctx, const std::string& voyage_id, const std:
   return rows.rows[0];
 }
 
+// Whether the voyage's itinerary already passes a reference lock (by its id or its code).
+bool InItinerary(Context& ctx, const std::string& voyage_id, const reference::Lock& lock) {
+  return !ctx.db()
+              .Query("SELECT 1 FROM planned_locks WHERE voyage_id = ? AND organization_id = ? AND "
+                     "(lock_ref_id = ? OR (lock_isrs <> '' AND lock_isrs = ?))",
+                     {voyage_id, ctx.OrgId(), lock.id, lock.isrs})
+              .empty();
+}
+
+// Puts `with` in the place of a planned lock. A lock the itinerary already passes is refused:
+// the plan would pass it twice.
 void Swap(Context& ctx, const reference::Network& net, const db::Row& planned, const reference::Lock& with) {
+  if (InItinerary(ctx, planned["voyage_id"].AsString(), with)) {
+    http::FieldErrors errors;
+    errors.Add("withIsrs", "Cette écluse figure déjà dans l'itinéraire du voyage.");
+    errors.ThrowIfAny();
+  }
   ctx.db().Query(
       "UPDATE planned_locks SET lock_name = ?, waterway = ?, lock_isrs = ?, lock_ref_id = ?, source = 'manual_edit', "
       "updated_at = ? WHERE id = ?",
@@ -493,6 +509,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                   std::string q = reference::FoldForSearch(req.QueryParam("q").value_or(""));
                   for (const auto& alt : net->LockAlternatives(lock, 50'000, q, 20)) {
                     const auto& l = net->dataset().locks[alt.lock];
+                    if (InItinerary(ctx, req.Param("id"), l)) continue;  // already on the way
                     data.push_back({{"isrs_code", l.isrs.empty() ? json::value(nullptr) : json::value(l.isrs)},
                                     {"lock_id", l.id},
                                     {"name", l.name},

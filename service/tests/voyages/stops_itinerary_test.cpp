@@ -165,6 +165,12 @@ TEST_F(Itinerary, HandCorrectionsRecalculateSwapAndReplan) {
   std::string first_isrs = Str(locks[0].at("lock_isrs"));
   auto alternatives = c.Get("/api/voyages/" + id + "/lock-alternatives?isrs=" + first_isrs, A()).Json().at("data").as_array();
   ASSERT_FALSE(alternatives.empty());
+  // A lock the itinerary already passes is neither offered nor taken: it would be passed twice.
+  for (const auto& a : alternatives)
+    for (const auto& l : locks) EXPECT_NE(Str(a.at("isrs_code")), Str(l.at("lock_isrs")));
+  std::string second_isrs = Str(locks[1].at("lock_isrs"));
+  auto twice = c.PostJson("/api/voyages/" + id + "/swap-lock", {{"replaceIsrs", first_isrs}, {"withIsrs", second_isrs}}, A());
+  EXPECT_EQ(twice.status, 422) << twice.body;
   std::string alt = Str(alternatives[0].at("isrs_code"));
   ASSERT_EQ(c.PostJson("/api/voyages/" + id + "/swap-lock", {{"replaceIsrs", first_isrs}, {"withIsrs", alt}}, A()).status, 204);
   bool swapped = false;
