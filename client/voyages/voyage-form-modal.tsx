@@ -136,6 +136,9 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
   const [error, setError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const elapsed = useElapsed(saving);
+  // The wait blocks the form until the service answers or gives no sign for two minutes; then
+  // the form says so and may be closed while the request goes on.
+  const timedOut = saving && elapsed >= kTimeoutSeconds;
   const idempotencyKey = useRef(randomUuid());
   const referenceAsked = useRef(false);
   const boatChosen = useRef(false);
@@ -166,7 +169,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
   const showApply = suggestion !== null && (currentDraught === null || Math.abs(currentDraught - suggestion) > 0.01);
 
   const close = () => {
-    if (saving) return;
+    if (saving && !timedOut) return;
     if (duplicate && voyage) void discardVoyage(voyage.id);
     onClose();
   };
@@ -219,13 +222,15 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
       {(step === 'pdf' || step === 'contract' || step === 'service') && <Notice tone="info">{t('voyages.form.not_available')}</Notice>}
       {step === 'form' && (
         <div className="hv-stack-sm hv-voyage-form">
-          {saving && (
-            <Notice tone="info" title={t(voyage ? 'voyages.form.saving_edit' : 'voyages.form.saving_new')}>
-              {t(voyage ? 'voyages.form.saving_edit_text' : 'voyages.form.saving_new_text')}{' '}
-              {t('voyages.form.saving_wait', { seconds: elapsed })}
-              {elapsed >= kTimeoutSeconds && <><br />{t('voyages.form.timeout')}</>}
-            </Notice>
+          {saving && !timedOut && (
+            <Modal title={t(voyage ? 'voyages.form.saving_edit' : 'voyages.form.saving_new')} onClose={() => undefined}>
+              <div className="hv-stack-sm" data-saving-progress>
+                <p>{t(voyage ? 'voyages.form.saving_edit_text' : 'voyages.form.saving_new_text')}</p>
+                <p className="hv-muted">{t('voyages.form.saving_wait', { seconds: elapsed })}</p>
+              </div>
+            </Modal>
           )}
+          {timedOut && <Notice tone="warning">{t('voyages.form.timeout')}</Notice>}
           {frozen && <Notice tone="warning">{t('voyages.form.frozen', { status: t(`voyages.form.status_${voyage!.status}`) })}</Notice>}
           {affreteur && <Notice tone="info" title={t('voyages.form.charter.title', { affreteur })}>{t('voyages.form.charter.text')}</Notice>}
           {voyage && !frozen && <p className="hv-muted">{t('voyages.form.recompute_note')}</p>}

@@ -111,6 +111,36 @@ describe('voyages', () => {
     expect(Number(ended.engine_hours_end)).toBeCloseTo(startHours, 5);
   });
 
+  it('blocks the form while the voyage is being created: Escape closes nothing, the answer closes both', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const boats = await api<{ data: { id: string }[] }>(origin, token, '/api/boats?pageSize=500');
+    let release: () => void = () => undefined;
+    const held = new Promise<void>((resolve) => { release = resolve; });
+    await page.route('**/api/voyages', async (route) => {
+      if (route.request().method() !== 'POST') return route.fallback();
+      await held;
+      await route.fallback();
+    });
+    const reference = `E2E-W-${Date.now()}`;
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages`);
+    await page.click('text=Nouveau voyage');
+    await page.click('[data-choice=manual]');
+    await page.selectOption('select[name=boatId]', boats.data[0].id);
+    await page.fill('input[name=reference]', reference);
+    await page.click('.hv-modal__footer >> text=Créer');
+    await page.waitForSelector('[data-saving-progress] >> text=Temps écoulé');
+    expect(await page.textContent('.hv-modal:has(> .hv-modal__body > [data-saving-progress]) > .hv-modal__title')).toBe('Création du voyage en cours…');
+    await page.keyboard.press('Escape');
+    expect(await page.locator('[data-saving-progress]').count()).toBe(1);
+    expect(await page.inputValue('input[name=reference]')).toBe(reference);
+    release();
+    await page.waitForSelector('.hv-modal', { state: 'detached', timeout: 30_000 });
+    const listed = await api<{ data: { reference: string }[] }>(origin, token, '/api/voyages?status=planned&pageSize=100');
+    expect(listed.data.filter((v) => v.reference === reference)).toHaveLength(1);
+  });
+
   it('shows a planned itinerary with its ETAs, and a lock typed by hand is added and removed', async () => {
     const { page, serviceOrigin: origin } = fx;
     const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
