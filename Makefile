@@ -1,6 +1,8 @@
 # The two front-door commands are `make run` and `make test`; both install what is missing first.
 BUILD_DIR ?= build
 CMAKE_FLAGS ?=
+# A Node.js installed by scripts/install-deps.sh (when the system's is too old) comes first.
+export PATH := $(CURDIR)/.tools/node/bin:$(PATH)
 # ccache hits across clones of the repository (CI builds a fresh clone in another folder).
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true

@@ -22,7 +22,7 @@ missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if ! command -v node >/dev/null 2>&1; then missing+=(nodejs npm); fi
+if ! command -v npm >/dev/null 2>&1; then missing+=(nodejs npm); fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
@@ -30,4 +30,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The client's build tools need Node.js 20.19 or later; Debian 12's own is 18. A node that is
+# missing or older is completed by the official build published on the npm registry, under
+# .tools/node (the Makefile puts its bin folder first on PATH).
+node_recent() {
+  command -v node >/dev/null 2>&1 && node -e '
+    const [major, minor] = process.versions.node.split(".").map(Number);
+    process.exit(major > 22 || (major === 22 && minor >= 12) || (major === 20 && minor >= 19) ? 0 : 1);'
+}
+if ! node_recent; then
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  case "$(uname -m)" in aarch64) arch=arm64 ;; *) arch=x64 ;; esac
+  echo "installing Node.js 22 into .tools/node"
+  npm install --prefix "$root/.tools/node" --no-save --no-audit --no-fund --loglevel=error "node-linux-$arch@22"
+  ln -sfn "node_modules/node-linux-$arch/bin" "$root/.tools/node/bin"
+  export PATH="$root/.tools/node/bin:$PATH"
+  node_recent || { echo "Node.js 20.19 or later is needed; found $(node --version 2>/dev/null || echo none)" >&2; exit 1; }
 fi
