@@ -539,10 +539,15 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 const auto& with = ReferenceLock(*net, TextParam(body, "withIsrs"), "withIsrs");
                 auto planned = PlannedLockByIsrs(ctx, req.Param("id"), TextParam(body, "replaceIsrs"));
                 int leg = planned["segment_index"].IsNull() ? 0 : static_cast<int>(planned["segment_index"].AsInt());
-                // Plan through the new lock; keep the plan only when it passes there.
+                // Plan through the new lock; keep the plan only when it passes there instead of the
+                // replaced lock (a route that still passes the replaced one replaces nothing).
                 Plan plan = MakePlan(ctx.db(), ctx.OrgId(), req.Param("id"), with.isrs.empty() ? with.id : with.isrs, leg);
-                bool through = plan.route.ok && std::any_of(plan.route.locks.begin(), plan.route.locks.end(),
-                                                            [&](const auto& l) { return l.lock_id == with.id; });
+                const auto* replaced = ReferenceLockOf(*net, planned);
+                auto passes = [&](const reference::Lock* lock) {
+                  return lock && std::any_of(plan.route.locks.begin(), plan.route.locks.end(),
+                                             [&](const auto& l) { return l.lock_id == lock->id; });
+                };
+                bool through = plan.route.ok && passes(&with) && !passes(replaced);
                 if (through) {
                   // The via point splits a leg: count legs as the voyage's own again.
                   for (auto& l : plan.route.locks)

@@ -137,6 +137,38 @@ TEST_F(Itinerary, BackgroundRecomputeGivesThePlannersLocksForParisToRouen) {
   EXPECT_TRUE(deep.at("data").as_array().empty());
 }
 
+TEST_F(Itinerary, ReplanKeepsANewRouteOnlyWhenItAvoidsTheReplacedLock) {
+  auto v = CreateVoyage({{"departurePort", "Paris"}, {"departurePlaceCode", "FRPAR"}, {"arrivalPort", "Rouen"},
+                         {"arrivalPlaceCode", "FRURO"}});
+  std::string id = Str(v["id"]);
+  auto original = WaitItinerary(id).at("data").as_array();
+  std::string base = "/api/voyages/" + id + "/planned-locks";
+  int tried = 0;
+  for (const auto& lock : original) {
+    std::string isrs = Str(lock.at("lock_isrs"));
+    if (isrs.empty()) continue;
+    ASSERT_EQ(c.PostJson(base + "/recalculate", json::object{}, A()).status, 200);
+    auto alternatives = c.Get("/api/voyages/" + id + "/lock-alternatives?isrs=" + isrs, A()).Json().at("data").as_array();
+    for (const auto& alt : alternatives) {
+      if (!alt.at("isrs_code").is_string()) continue;
+      ASSERT_EQ(c.PostJson(base + "/recalculate", json::object{}, A()).status, 200);
+      auto replan = c.PostJson("/api/voyages/" + id + "/replan", {{"replaceIsrs", isrs}, {"withIsrs", alt.at("isrs_code")}}, A());
+      ASSERT_EQ(replan.status, 200) << replan.body;
+      ++tried;
+      // Either way the replaced lock is gone from the plan and the new one is in it.
+      bool has_old = false, has_new = false;
+      auto after = c.Get(base, A()).Json().at("data").as_array();
+      for (const auto& l : after) {
+        has_old = has_old || Str(l.at("lock_isrs")) == isrs;
+        has_new = has_new || Str(l.at("lock_isrs")) == Str(alt.at("isrs_code"));
+      }
+      EXPECT_FALSE(has_old) << isrs << " → " << Str(alt.at("isrs_code")) << " " << replan.body;
+      EXPECT_TRUE(has_new) << isrs << " → " << Str(alt.at("isrs_code")) << " " << replan.body;
+    }
+  }
+  EXPECT_GT(tried, 0);
+}
+
 TEST_F(Itinerary, HandCorrectionsRecalculateSwapAndReplan) {
   auto v = CreateVoyage({{"departurePort", "Paris"}, {"departurePlaceCode", "FRPAR"}, {"arrivalPort", "Rouen"},
                          {"arrivalPlaceCode", "FRURO"}});
