@@ -221,6 +221,8 @@ describe('voyages', () => {
     expect(await countOf()).toBe(before + 1);
     await page.click('.hv-modal__footer >> text=Annuler');
     await expect.poll(countOf).toBe(before);
+    // The copy's card (its reference starts with the original's) leaves the list once it is read again.
+    await expect.poll(() => page.locator('.hv-voyage-card', { hasText: reference }).count()).toBe(1);
 
     await card.locator('button:text-is("Annuler")').click();
     await page.waitForSelector('.hv-modal >> text=Annuler ce voyage ?');
