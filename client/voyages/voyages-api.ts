@@ -5,7 +5,7 @@ import { apiFetch } from '../core/api/api-fetch';
 import { queryClient } from '../core/api/query-cache';
 import { offlineMutate } from '../core/offline/offline';
 import type { Boat } from '../fleet/fleet-types';
-import type { ReplanAnswer, WaterDataInput } from './voyage-logic';
+import type { LockAlternativeInput, ReplanAnswer, WaterDataInput } from './voyage-logic';
 import type { MaintenanceDue, PlannedLock, Voyage, VoyageEngine, VoyageEvent, VoyageList, VoyageStop } from './voyage-types';
 
 const id = (value: string) => encodeURIComponent(value);
@@ -23,6 +23,8 @@ export const voyageKeys = {
   lockProgress: (voyageId: string) => ['voyage-lock-progress', voyageId] as const,
   routeCheck: (voyageId: string) => ['voyage-route-check', voyageId] as const,
   events: (voyageId: string) => ['voyage-events', voyageId] as const,
+  lockHours: (voyageId: string) => ['voyage-lock-hours', voyageId] as const,
+  hydrometeo: (voyageId: string) => ['voyage-hydrometeo', voyageId] as const,
   places: (text: string) => ['places', text] as const,
 };
 
@@ -59,17 +61,20 @@ export function useCharterBoats() {
   });
 }
 
+/**
+ * A read for a flow under way (a start or end being prepared): asked even when the browser says
+ * it is offline, so that it fails instead of pausing and the flow can fall back to the cache.
+ */
+function readNow<T>(queryKey: readonly unknown[], queryFn: () => Promise<T>, staleTime = 0): Promise<T> {
+  return queryClient.fetchQuery({ queryKey, queryFn, staleTime, networkMode: 'always' });
+}
+
 export function fetchVoyage(voyageId: string, key: readonly unknown[] = voyageKeys.voyage(voyageId)): Promise<Voyage> {
-  return queryClient.fetchQuery({ queryKey: key, queryFn: () => apiFetch<Voyage>(`/api/voyages/${id(voyageId)}`), staleTime: 0, networkMode: 'always' });
+  return readNow(key, () => apiFetch<Voyage>(`/api/voyages/${id(voyageId)}`));
 }
 
 export function fetchEvents(voyageId: string): Promise<VoyageEvent[]> {
-  return queryClient.fetchQuery({
-    queryKey: voyageKeys.events(voyageId),
-    queryFn: async () => (await apiFetch<{ data: VoyageEvent[] }>(`/api/voyages/${id(voyageId)}/events`)).data ?? [],
-    staleTime: 0,
-    networkMode: 'always',
-  });
+  return readNow(voyageKeys.events(voyageId), async () => (await apiFetch<{ data: VoyageEvent[] }>(`/api/voyages/${id(voyageId)}/events`)).data ?? []);
 }
 
 /** What the cache last held of a voyage and its journal (none when never read on this device). */
@@ -105,21 +110,15 @@ export interface LastReadings {
 }
 
 export function fetchLastReadings(boatId: string): Promise<LastReadings> {
-  return queryClient.fetchQuery({
-    queryKey: voyageKeys.lastReadings(boatId),
-    queryFn: () => apiFetch<LastReadings>(`/api/boats/${id(boatId)}/last-readings`),
-    staleTime: 0,
-    networkMode: 'always',
-  });
+  return readNow(voyageKeys.lastReadings(boatId), () => apiFetch<LastReadings>(`/api/boats/${id(boatId)}/last-readings`));
 }
 
 export async function fetchPropulsionEngines(boatId: string): Promise<VoyageEngine[]> {
-  const engines = await queryClient.fetchQuery({
-    queryKey: voyageKeys.engines(boatId),
-    queryFn: async () => (await apiFetch<{ data: VoyageEngine[] }>(`/api/boats/${id(boatId)}/engines`)).data ?? [],
-    staleTime: 5 * 60_000,
-    networkMode: 'always',
-  });
+  const engines = await readNow(
+    voyageKeys.engines(boatId),
+    async () => (await apiFetch<{ data: VoyageEngine[] }>(`/api/boats/${id(boatId)}/engines`)).data ?? [],
+    5 * 60_000,
+  );
   return engines.filter((e) => e.is_propulsion);
 }
 
@@ -268,7 +267,7 @@ export interface LockHours {
 
 export function useLockHours(voyageId: string) {
   return useQuery({
-    queryKey: ['voyage-lock-hours', voyageId],
+    queryKey: voyageKeys.lockHours(voyageId),
     queryFn: async () => (await apiFetch<{ per_lock?: { sequence_order: number; hours: LockHours }[] }>(`/api/voyages/${id(voyageId)}/lock-hours`)).per_lock ?? [],
     staleTime: 30 * 60_000,
     retry: false,
@@ -326,18 +325,11 @@ export async function reorderPlannedLocks(voyageId: string, orderedIds: string[]
 
 // ---- Lock replacement and water data ----
 
-export interface LockAlternative {
-  isrs_code: string | null;
-  name: string;
-  waterway?: string | null;
-  distance_m?: number | null;
-}
-
 /** The locks that can stand in for the planned lock `isrs`, narrowed by the search `q` once run. */
 export function useLockAlternatives(voyageId: string, isrs: string, q: string) {
   return useQuery({
     queryKey: ['voyage-lock-alternatives', voyageId, isrs, q],
-    queryFn: async () => (await apiFetch<{ data?: LockAlternative[] }>(`/api/voyages/${id(voyageId)}/lock-alternatives`, {
+    queryFn: async () => (await apiFetch<{ data?: LockAlternativeInput[] }>(`/api/voyages/${id(voyageId)}/lock-alternatives`, {
       query: { isrs, q: q || null },
     })).data ?? [],
     retry: false,
@@ -350,12 +342,12 @@ async function afterLockReplaced(voyageId: string): Promise<void> {
     invalidate(['voyage-map', voyageId]),
     invalidate(['voyage-progress', voyageId]),
     invalidate(voyageKeys.plannedLocks(voyageId)),
-    invalidate(['voyage-events', voyageId]),
+    invalidate(voyageKeys.events(voyageId)),
     invalidate(voyageKeys.lockProgress(voyageId)),
     invalidate(voyageKeys.stops(voyageId)),
     invalidate(voyageKeys.routeCheck(voyageId)),
-    invalidate(['voyage-lock-hours', voyageId]),
-    invalidate(['voyage-hydrometeo', voyageId]),
+    invalidate(voyageKeys.lockHours(voyageId)),
+    invalidate(voyageKeys.hydrometeo(voyageId)),
   ]);
 }
 
@@ -387,7 +379,7 @@ export interface HydrometeoAnswer {
 
 export function useHydrometeo(voyageId: string) {
   return useQuery({
-    queryKey: ['voyage-hydrometeo', voyageId],
+    queryKey: voyageKeys.hydrometeo(voyageId),
     queryFn: async () => {
       const answer = await apiFetch<Partial<HydrometeoAnswer>>(`/api/voyages/${id(voyageId)}/hydrometeo`);
       return { ...answer, perLock: answer.perLock ?? [] } as HydrometeoAnswer;
