@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
 
 #include "core/capabilities.h"
 #include "core/clock.h"
@@ -284,19 +285,29 @@ db::Row PlannedLockByIsrs(Context& ctx, const std::string& voyage_id, const std:
   return rows.rows[0];
 }
 
-// Whether the voyage's itinerary already passes a reference lock (by its id or its code).
-bool InItinerary(Context& ctx, const std::string& voyage_id, const reference::Lock& lock) {
-  return !ctx.db()
-              .Query("SELECT 1 FROM planned_locks WHERE voyage_id = ? AND organization_id = ? AND "
-                     "(lock_ref_id = ? OR (lock_isrs <> '' AND lock_isrs = ?))",
-                     {voyage_id, ctx.OrgId(), lock.id, lock.isrs})
-              .empty();
-}
+// The reference locks the voyage's itinerary passes, by id and by code (hand-typed locks have neither).
+class PlannedLockSet {
+ public:
+  PlannedLockSet(Context& ctx, const std::string& voyage_id) {
+    for (const auto& r : ctx.db()
+                             .Query("SELECT lock_ref_id, lock_isrs FROM planned_locks WHERE voyage_id = ? AND organization_id = ?",
+                                    {voyage_id, ctx.OrgId()})
+                             .rows)
+      for (const char* column : {"lock_ref_id", "lock_isrs"})
+        if (auto key = r[column].AsString(); !key.empty()) keys_.insert(std::move(key));
+  }
+  bool Passes(const reference::Lock& lock) const {
+    return keys_.count(lock.id) > 0 || (!lock.isrs.empty() && keys_.count(lock.isrs) > 0);
+  }
+
+ private:
+  std::set<std::string> keys_;
+};
 
 // Puts `with` in the place of a planned lock. A lock the itinerary already passes is refused:
 // the plan would pass it twice.
 void Swap(Context& ctx, const reference::Network& net, const db::Row& planned, const reference::Lock& with) {
-  if (InItinerary(ctx, planned["voyage_id"].AsString(), with)) {
+  if (PlannedLockSet(ctx, planned["voyage_id"].AsString()).Passes(with)) {
     http::FieldErrors errors;
     errors.Add("withIsrs", "Cette écluse figure déjà dans l'itinéraire du voyage.");
     errors.ThrowIfAny();
@@ -507,9 +518,10 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 json::array data;
                 if (lock >= 0) {
                   std::string q = reference::FoldForSearch(req.QueryParam("q").value_or(""));
+                  PlannedLockSet planned(ctx, req.Param("id"));
                   for (const auto& alt : net->LockAlternatives(lock, 50'000, q, 20)) {
                     const auto& l = net->dataset().locks[alt.lock];
-                    if (InItinerary(ctx, req.Param("id"), l)) continue;  // already on the way
+                    if (planned.Passes(l)) continue;  // already on the way
                     data.push_back({{"isrs_code", l.isrs.empty() ? json::value(nullptr) : json::value(l.isrs)},
                                     {"lock_id", l.id},
                                     {"name", l.name},
