@@ -9,6 +9,8 @@ namespace halovarde {
 
 using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 
+// The current instant; the service reads the time only here and through NowIso.
+SystemTime Now();
 std::string FormatIso(SystemTime t);
 std::string NowIso();
 // Accepts "YYYY-MM-DDTHH:MM[:SS[.fff]]" followed by "Z", "+HH:MM" or "-HH:MM" (and a date alone,

@@ -16,7 +16,7 @@
 #include "org/users.h"
 #include "reference/reference_service.h"
 #include "voyages/itinerary.h"
-#include "voyages/voyage_record.h"
+#include "voyages/store.h"
 
 namespace halovarde::demo {
 namespace {
@@ -391,7 +391,7 @@ void SeedVoyages(db::Connection& c) {
          text(v.notes), number(v.fuel_start), number(v.fuel_end), number(v.hours_start), number(v.hours_end),
          status == "cancelled" ? db::Value("Bateau immobilisé en maintenance") : db::Value(),
          status == "cancelled" ? db::Value(now) : db::Value(), created, now});
-    voyages::RefreshMonthKey(c, id);
+    voyages::store::RefreshMonthKey(c, id);
     if (started) SeedVoyageReadings(c, v, id, "start", at(v.departure_hours), v.fuel_start, v.hours_start, now);
     if (status == "completed") SeedVoyageReadings(c, v, id, "end", at(v.arrival_hours), v.fuel_end, v.hours_end, now);
     if (status == "in_progress")

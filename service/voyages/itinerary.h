@@ -3,18 +3,15 @@
 // what the route depends on marks the itinerary stale (in its own transaction) and asks the
 // queue for a recompute; the write answers at once and the queue's worker stores the new locks
 // and pushes `voyage_changed` (change "itinerary") when they are ready.
+//
+// These functions plan (itinerary_planner.h) and store (store.h); they answer no HTTP.
 #pragma once
-#include <boost/json/object.hpp>
-
-#include <memory>
 #include <optional>
 #include <string>
 
-#include "core/clock.h"
 #include "core/context.h"
 #include "core/db/database.h"
-#include "core/http/router.h"
-#include "reference/route_planner.h"
+#include "reference/network.h"
 
 namespace halovarde::voyages {
 
@@ -34,10 +31,9 @@ struct ItineraryOutcome {
 };
 
 // Plans the voyage's route now and replaces its computed locks, in the caller's transaction.
-// `via` adds one more place (a lock's ISRS code) as a waypoint on leg `via_leg` (from 0).
-// Marks the voyage's current itinerary version as computed.
+// Marks the voyage's current itinerary version as computed. An unknown voyage stores nothing.
 ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& organization_id,
-                                    const std::string& voyage_id, const std::string& via = "", int via_leg = -1);
+                                    const std::string& voyage_id);
 
 // Bumps the voyage's itinerary version (status "pending") in the request's transaction and asks
 // the queue.
@@ -56,11 +52,21 @@ class JobItineraryQueue : public ItineraryQueue {
   Services& services_;
 };
 
-// Opening hours on the (UTC) day of `when` from a lock's pattern ("24/7", "Mo-Sa 07:00-18:00",
-// rules joined by ";"): {is_24h, closed, open_from, open_to, windows: [{start, end, status}]};
-// nothing for an empty or unreadable pattern.
-std::optional<boost::json::object> LockHoursOnDay(const std::string& pattern, SystemTime when);
+// Puts the reference lock `with` in the place of the planned lock `planned_id`; the message
+// (for `withIsrs`) when the itinerary already passes `with`.
+std::optional<std::string> SwapLock(db::Connection& conn, const std::string& organization_id,
+                                    const std::string& voyage_id, const std::string& planned_id,
+                                    const reference::Network& net, const reference::Lock& with);
 
-void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue);
+// What a replan did: stored the route through the new lock, or swapped it in place.
+struct ReplanOutcome {
+  bool recalculated = false;
+  std::optional<std::string> refusal;  // the swap's refusal (for `withIsrs`); nothing was written
+};
+// Plans the voyage through `with` on the leg of the planned lock `planned_id`; keeps that route
+// when it passes `with` and avoids the replaced lock, else swaps the lock in place.
+ReplanOutcome ReplanThrough(db::Connection& conn, const std::string& organization_id, const std::string& voyage_id,
+                            const std::string& planned_id, const reference::Network& net,
+                            const reference::Lock& with);
 
 }  // namespace halovarde::voyages

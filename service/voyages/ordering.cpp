@@ -10,13 +10,7 @@ namespace halovarde::voyages {
 
 void ApplyOrder(Context& ctx, OrderedTable table, const std::string& voyage_id, const boost::json::object& body,
                 const char* field) {
-  const std::string name = table == OrderedTable::kStops ? "voyage_stops" : "planned_locks";
-  const std::string column = table == OrderedTable::kStops ? "sequence" : "sequence_order";
-  std::set<std::string> own;
-  for (const auto& r : ctx.db().Query("SELECT id FROM " + name + " WHERE voyage_id = ? AND organization_id = ?",
-                                      {voyage_id, ctx.OrgId()})
-                           .rows)
-    own.insert(r["id"].AsString());
+  std::set<std::string> own = store::OrderedIds(ctx.db(), table, ctx.OrgId(), voyage_id);
 
   http::FieldErrors errors;
   std::vector<std::string> ids;
@@ -39,8 +33,7 @@ void ApplyOrder(Context& ctx, OrderedTable table, const std::string& voyage_id, 
   }
   if (errors.empty() && seen.size() != own.size()) errors.Add(field, "La liste doit contenir tous les éléments du voyage.");
   errors.ThrowIfAny();
-  int n = 0;
-  for (const auto& id : ids) ctx.db().Query("UPDATE " + name + " SET " + column + " = ? WHERE id = ?", {++n, id});
+  store::SetPositions(ctx.db(), table, ids);
 }
 
 }  // namespace halovarde::voyages

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "core/context.h"
+#include "voyages/store.h"
 
 namespace halovarde::voyages {
 
-enum class OrderedTable { kStops, kPlannedLocks };
+using store::OrderedTable;
 
 void ApplyOrder(Context& ctx, OrderedTable table, const std::string& voyage_id, const boost::json::object& body,
                 const char* field);

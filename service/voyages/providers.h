@@ -1,4 +1,4 @@
-// What the voyages read from outside sources, behind small interfaces plugged in at start-up (or
+// What the voyages read from outside sources and from other subsystems that may be absent, behind small interfaces plugged in at start-up (or
 // by a test) before the service answers requests. Nothing plugged in means "no data": the
 // hydrometeo answer says so in its body (`available` false and a French `message`).
 #pragma once
@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/db/database.h"
 #include "reference/model.h"
 
 namespace halovarde::voyages {
@@ -28,8 +29,22 @@ class HydrometeoSource {
   virtual std::optional<StationMeasure> Latest(const reference::GaugingStation& station, const std::string& measure) = 0;
 };
 
+// The references of the records a voyage can be created from (transport contracts, missions),
+// owned by the subsystems that keep them. Absent (no such subsystem): none is known.
+class SourceReferences {
+ public:
+  virtual ~SourceReferences() = default;
+  // The record's reference when `id` is one of the organisation's records and has one.
+  // Read in the request's transaction.
+  virtual std::optional<std::string> ContractReference(db::Connection& conn, const std::string& org,
+                                                       const std::string& id) = 0;
+  virtual std::optional<std::string> MissionReference(db::Connection& conn, const std::string& org,
+                                                      const std::string& id) = 0;
+};
+
 struct VoyageProviders {
   std::shared_ptr<HydrometeoSource> hydrometeo;
+  std::shared_ptr<SourceReferences> source_references;
 };
 
 VoyageProviders& Providers();

@@ -10,8 +10,6 @@
 #include "core/clock.h"
 #include "core/context.h"
 #include "core/db/value.h"
-#include "core/http/request.h"
-#include "core/http/response.h"
 
 namespace halovarde::voyages {
 
@@ -39,12 +37,7 @@ Readings ReadReadings(Context& ctx, const boost::json::object& body, const char*
 // and writes the `voyage_start` / `voyage_end` event at the readings' instant.
 void RecordReadings(Context& ctx, const std::string& voyage_id, const std::string& phase, const Readings& r);
 
-// The refusal text when the voyage's events leave it in a lock, loading, unloading or paused.
-std::optional<std::string> EndBlockedBy(Context& ctx, const std::string& voyage_id);
-
 std::string FormatHours(double hours);
 boost::json::object EventToJson(const db::Row& row);
-
-http::Response LastReadings(http::Request& req, Context& ctx);
 
 }  // namespace halovarde::voyages

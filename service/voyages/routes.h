@@ -13,28 +13,25 @@
 //   POST   /api/voyages/{id}/cancel {reason}               voyage:cancel → 204
 //   GET    /api/voyages/{id}/events                        voyage:view   → {data: VoyageEvent[]} ascending time
 //   GET    /api/boats/{boatId}/last-readings               voyage:view   → {fuel_tank_level_liters, engine_hours, source}
-// Stops (stops.cpp) and itinerary (itinerary.h) are registered with them.
-#pragma once
-#include <memory>
-
-#include "core/context.h"
-#include "core/http/router.h"
-
-namespace halovarde::voyages {
-
-class ItineraryQueue;
-
-// Registers every voyage route and the itinerary job on the services' job runner.
-void RegisterVoyageRoutes(http::Router& router, Services& services);
-
+//
+// Stops:
 //   GET    /api/voyages/{id}/stops                       voyage:view   → {data: VoyageStop[]} by sequence
 //   POST   /api/voyages/{id}/stops {id, stopType, …}     voyage:update → 201 VoyageStop (200 on a replay)
 //   PATCH  /api/voyages/{id}/stops/{stopId}              voyage:update → VoyageStop
 //   DELETE /api/voyages/{id}/stops/{stopId}              voyage:update → 204
 //   PUT    /api/voyages/{id}/stops/reorder {stopIds}     voyage:update → 204
-void RegisterStopRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue);
+//
+// Itinerary (itinerary_handlers.cpp, lock_replacement_handlers.cpp, lock_info_handlers.cpp):
+//   GET/POST /api/voyages/{id}/planned-locks, POST …/planned-locks/recalculate, PUT …/planned-locks/reorder,
+//   PATCH/DELETE …/planned-locks/{lockId}, GET …/lock-alternatives?isrs&q, POST …/swap-lock, POST …/replan,
+//   GET …/hydrometeo, GET …/lock-hours.
+#pragma once
+#include "core/context.h"
+#include "core/http/router.h"
 
-// Copies a voyage's stops (plan only, new ids) to another voyage of the same organisation.
-void CopyStops(Context& ctx, const std::string& from_voyage, const std::string& to_voyage);
+namespace halovarde::voyages {
+
+// Registers every voyage route and the itinerary job on the services' job runner.
+void RegisterVoyageRoutes(http::Router& router, Services& services);
 
 }  // namespace halovarde::voyages

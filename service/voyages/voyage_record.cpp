@@ -134,13 +134,15 @@ std::optional<db::Value> ConvertBodyValue(const Field& f, const json::value& raw
   return resource::ConvertField(f, value, errors);
 }
 
-const char* const kVoyageSelect =
-    "SELECT v.*, b.name AS boat_name, b.eni AS boat_eni, b.boat_type AS boat_type "
-    "FROM voyages v LEFT JOIN boats b ON b.id = v.boat_id ";
-
-json::object VoyageToJson(const db::Row& row) {
+json::object VoyageToJson(const store::VoyageRecord& voyage) {
+  const auto& row = voyage.row;
   json::object out;
-  for (const auto& c : kTextColumns) out[c] = row[c].ToJson();
+  for (const auto& c : kTextColumns) {
+    if (c == "boat_name") out[c] = voyage.boat.name.ToJson();
+    else if (c == "boat_eni") out[c] = voyage.boat.eni.ToJson();
+    else if (c == "boat_type") out[c] = voyage.boat.type.ToJson();
+    else out[c] = row[c].ToJson();
+  }
   for (const auto& c : kNumberColumns) out[c] = row[c].ToJson();
   bool ballast = row["is_ballast"].AsBool();
   out["is_ballast"] = ballast;
@@ -153,45 +155,6 @@ json::object VoyageToJson(const db::Row& row) {
   out["is_chartered"] = false;
   out["owner_org_name"] = nullptr;
   return out;
-}
-
-db::Row LoadVoyage(Context& ctx, const std::string& id) {
-  auto rows = ctx.db().Query(std::string(kVoyageSelect) + "WHERE v.id = ? AND v.organization_id = ?", {id, ctx.OrgId()});
-  if (rows.empty()) throw http::ApiError::NotFound();
-  return rows.rows[0];
-}
-
-json::object GetVoyage(Context& ctx, const std::string& id) { return VoyageToJson(LoadVoyage(ctx, id)); }
-
-bool IsClosed(const std::string& status) { return status == "completed" || status == "cancelled"; }
-
-void RefreshMonthKey(db::Connection& conn, const std::string& id) {
-  auto rows = conn.Query(
-      "SELECT arrival_actual_at, arrival_planned_at, departure_actual_at, departure_planned_at, created_at "
-      "FROM voyages WHERE id = ?",
-      {id});
-  if (rows.empty()) return;
-  conn.Query("UPDATE voyages SET month_key = ? WHERE id = ?", {MonthKey(rows.rows[0].ToJson()), id});
-}
-
-void PublishVoyageChanged(Context& ctx, const std::string& id, const std::string& what) {
-  ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", "voyage_changed"}, {"voyage_id", id}, {"change", what}}});
-}
-
-void RequireOpen(const db::Row& voyage) {
-  auto status = voyage["status"].AsString();
-  if (!IsClosed(status)) return;
-  throw http::ApiError(409, "VOYAGE_CLOSED",
-                       std::string("Ce voyage est ") + (status == "completed" ? "terminé" : "annulé") +
-                           " : ses escales et son itinéraire sont figés.",
-                       json::object{{"status", status}});
-}
-
-bool OwnBoatExists(Context& ctx, const std::string& boat_id) {
-  return !ctx.db()
-              .Query("SELECT 1 FROM boats WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
-                     {boat_id, ctx.OrgId()})
-              .empty();
 }
 
 }  // namespace halovarde::voyages

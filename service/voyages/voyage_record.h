@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "core/context.h"
 #include "core/db/value.h"
 #include "core/http/api_error.h"
 #include "core/resource/resource.h"
+#include "voyages/store.h"
 
 namespace halovarde::voyages {
 
@@ -42,23 +42,7 @@ const WriteField* FindWriteField(std::string_view camel_name);
 // may come as text with a decimal comma ("2,5"). Nothing, with a message in `errors`, when refused.
 std::optional<db::Value> ConvertBodyValue(const resource::Field& f, const boost::json::value& v, http::FieldErrors& errors);
 
-// SELECT of a voyage with its boat's copies; append a WHERE clause.
-extern const char* const kVoyageSelect;
-boost::json::object VoyageToJson(const db::Row& row);
-// The caller's organisation's voyage, or ApiError 404.
-db::Row LoadVoyage(Context& ctx, const std::string& id);
-boost::json::object GetVoyage(Context& ctx, const std::string& id);
-
-bool IsClosed(const std::string& status);  // completed or cancelled
-// Writes month_key from the row as it now stands.
-void RefreshMonthKey(db::Connection& conn, const std::string& id);
-// Queues the live `voyage_changed` event (sent once the request's transaction commits).
-void PublishVoyageChanged(Context& ctx, const std::string& id, const std::string& what);
-
-// Refuses (409 VOYAGE_CLOSED) a write to the stops or itinerary of a completed or cancelled voyage.
-void RequireOpen(const db::Row& voyage);
-
-// The boat must be one of the caller's organisation's boats (404-like 422 otherwise).
-bool OwnBoatExists(Context& ctx, const std::string& boat_id);
+// The voyage as the client reads it: the row's fields, the boat's copies and the computed fields.
+boost::json::object VoyageToJson(const store::VoyageRecord& voyage);
 
 }  // namespace halovarde::voyages

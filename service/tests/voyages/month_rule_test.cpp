@@ -4,7 +4,7 @@
 #include <boost/json.hpp>
 
 #include "core/clock.h"
-#include "voyages/itinerary.h"
+#include "voyages/lock_hours.h"
 #include "voyages/numbers.h"
 #include "voyages/voyage_record.h"
 

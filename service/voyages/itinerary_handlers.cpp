@@ -1,0 +1,133 @@
+// A voyage's planned locks: the itinerary with its status, a recompute on demand, and the hand
+// corrections (add, edit, reorder, remove).
+#include <boost/json.hpp>
+
+#include "core/http/api_error.h"
+#include "core/resource/resource.h"
+#include "voyages/handler_support.h"
+#include "voyages/ordering.h"
+
+namespace halovarde::voyages {
+namespace json = boost::json;
+using http::ApiError;
+using http::Request;
+using http::Response;
+
+namespace {
+
+json::object PlannedLockToJson(const db::Row& r) {
+  json::object out;
+  for (const char* c : {"id", "sequence_order", "lock_name", "waterway", "lock_isrs", "lock_ref_id", "eta_planned",
+                        "source", "segment_index", "distance_from_start_km"})
+    out[c] = r[c].ToJson();
+  return out;
+}
+
+bool Blank(const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; }
+
+// The open voyage of the path, after the 404 and VOYAGE_CLOSED checks.
+store::VoyageRecord OpenVoyage(Context& ctx, const std::string& id) {
+  auto voyage = LoadVoyage(ctx, id);
+  RequireOpen(voyage);
+  return voyage;
+}
+
+Response ListPlannedLocks(Request& req, Context& ctx) {
+  auto voyage = LoadVoyage(ctx, req.Param("id"));
+  json::array data;
+  for (const auto& r : store::PlannedLocks(ctx.db(), ctx.OrgId(), req.Param("id"))) data.push_back(PlannedLockToJson(r));
+  json::object itinerary{{"status", voyage.row["itinerary_status"].ToJson()},
+                         {"error_message", voyage.row["itinerary_error"].ToJson()}};
+  if (auto route = store::RouteSummary(ctx.db(), req.Param("id")))
+    for (const char* k : {"engine", "distance_km", "duration_minutes", "computed_at"}) itinerary[k] = (*route)[k].ToJson();
+  return Response::Json({{"data", std::move(data)}, {"itinerary", std::move(itinerary)}});
+}
+
+Response Recalculate(Request& req, Context& ctx) {
+  OpenVoyage(ctx, req.Param("id"));
+  store::BumpItineraryVersion(ctx.db(), req.Param("id"), false);
+  auto out = RecomputeItinerary(ctx.db(), ctx.OrgId(), req.Param("id"));
+  PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
+  return Response::Json(
+      {{"ok", out.ok},
+       {"inserted_count", out.inserted_count},
+       {"error_message", out.error_message.empty() ? json::value(nullptr) : json::value(out.error_message)}});
+}
+
+// A hand-added lock: a reference lock by its code (name and waterway taken from it unless
+// given), or a name typed by hand.
+store::ManualLock ReadManualLock(const json::object& body, const HandlerDeps& deps) {
+  std::string isrs = TextMember(body, "lock_isrs"), name = TextMember(body, "lock_name");
+  std::string waterway = TextMember(body, "waterway");
+  db::Value ref_id;
+  if (!isrs.empty()) {
+    auto net = deps.network();
+    const auto* lock = net->FindLock(isrs);
+    if (!lock) ThrowFieldError("lock_isrs", "Écluse inconnue du référentiel.");
+    ref_id = lock->id;
+    isrs = lock->isrs;
+    if (name.empty()) name = lock->name;
+    if (waterway.empty()) waterway = WaterwayName(*net, lock->waterway_id);
+  }
+  if (Blank(name) || name.size() > 200) ThrowFieldError("lock_name", "Le nom de l'écluse est obligatoire.");
+  return {name, waterway.empty() ? db::Value() : db::Value(waterway), isrs, ref_id};
+}
+
+Response AddPlannedLock(Request& req, Context& ctx, const HandlerDeps& deps) {
+  OpenVoyage(ctx, req.Param("id"));
+  auto id = store::InsertManualLock(ctx.db(), ctx.OrgId(), req.Param("id"), ReadManualLock(req.Json(), deps));
+  PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
+  return Response::Json(PlannedLockToJson(store::PlannedLockById(ctx.db(), id)), 201);
+}
+
+Response ReorderPlannedLocks(Request& req, Context& ctx) {
+  OpenVoyage(ctx, req.Param("id"));
+  ApplyOrder(ctx, OrderedTable::kPlannedLocks, req.Param("id"), req.Json(), "ordered_ids");
+  PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
+  return Response::NoContent();
+}
+
+Response EditPlannedLock(Request& req, Context& ctx) {
+  OpenVoyage(ctx, req.Param("id"));
+  auto body = req.Json();
+  auto current = store::PlannedLock(ctx.db(), ctx.OrgId(), req.Param("id"), req.Param("lockId"));
+  if (!current) throw ApiError::NotFound();
+  const auto& cur = *current;
+  std::string name = body.contains("lock_name") ? TextMember(body, "lock_name") : cur["lock_name"].AsString();
+  db::Value waterway = body.contains("waterway") ? db::Value::FromJson(body.at("waterway")) : cur["waterway"];
+  db::Value eta = cur["eta_planned"];
+  http::FieldErrors errors;
+  if (Blank(name)) errors.Add("lock_name", "Le nom de l'écluse est obligatoire.");
+  if (body.contains("eta_planned")) {
+    resource::Field f{.name = "eta_planned", .type = resource::FieldType::kTimestamp};
+    eta = body.at("eta_planned").is_null() ? db::Value()
+                                           : resource::ConvertField(f, body.at("eta_planned"), errors).value_or(db::Value());
+  }
+  errors.ThrowIfAny();
+  store::EditPlannedLock(ctx.db(), req.Param("lockId"), name, waterway, eta);
+  PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
+  return Response::Json(PlannedLockToJson(store::PlannedLockById(ctx.db(), req.Param("lockId"))));
+}
+
+Response RemovePlannedLock(Request& req, Context& ctx) {
+  OpenVoyage(ctx, req.Param("id"));
+  if (!store::DeletePlannedLock(ctx.db(), ctx.OrgId(), req.Param("id"), req.Param("lockId"))) throw ApiError::NotFound();
+  store::RenumberPlannedLocks(ctx.db(), ctx.OrgId(), req.Param("id"));
+  PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
+  return Response::NoContent();
+}
+
+}  // namespace
+
+void RegisterItineraryHandlers(http::Router& router, const HandlerDeps& deps) {
+  const std::string base = "/api/voyages/{id}/planned-locks";
+  const char* manage = "voyage_planned_lock:manage";
+  router.Add({"GET", base, http::Auth::kMember, "voyage:view", ListPlannedLocks});
+  router.Add({"POST", base + "/recalculate", http::Auth::kMember, manage, Recalculate});
+  router.Add({"POST", base, http::Auth::kMember, manage, WithDeps(deps, AddPlannedLock)});
+  router.Add({"PUT", base + "/reorder", http::Auth::kMember, manage, ReorderPlannedLocks});
+  router.Add({"PATCH", base + "/{lockId}", http::Auth::kMember, manage, EditPlannedLock});
+  router.Add({"DELETE", base + "/{lockId}", http::Auth::kMember, manage, RemovePlannedLock});
+}
+
+}  // namespace halovarde::voyages

@@ -1,0 +1,62 @@
+#include "voyages/lock_replacement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reference/text.h"
+
+namespace halovarde::voyages {
+
+const reference::Lock* ReferenceLockOf(const reference::Network& net, const PlannedLockKeys& keys) {
+  return net.FindLock(keys.lock_ref_id.empty() ? keys.isrs : keys.lock_ref_id);
+}
+
+std::string WaterwayName(const reference::Network& net, const std::string& waterway_id) {
+  int w = net.WaterwayIndex(waterway_id);
+  return w < 0 ? waterway_id : net.dataset().waterways[w].name;
+}
+
+PlannedLockSet::PlannedLockSet(const std::vector<PlannedLockKeys>& planned) {
+  for (const auto& p : planned)
+    for (const auto* key : {&p.lock_ref_id, &p.isrs})
+      if (!key->empty()) keys_.insert(*key);
+}
+
+bool PlannedLockSet::Passes(const reference::Lock& lock) const {
+  return keys_.count(lock.id) > 0 || (!lock.isrs.empty() && keys_.count(lock.isrs) > 0);
+}
+
+std::optional<std::string> SwapRefusal(const PlannedLockSet& planned, const reference::Lock& with) {
+  if (planned.Passes(with)) return "Cette écluse figure déjà dans l'itinéraire du voyage.";
+  return std::nullopt;
+}
+
+std::vector<AlternativeLock> Alternatives(const reference::Network& net, const std::string& isrs,
+                                          const std::string& query, const PlannedLockSet& planned) {
+  std::vector<AlternativeLock> out;
+  int lock = isrs.empty() ? -1 : net.LockIndex(isrs);
+  if (lock < 0) return out;
+  for (const auto& alt : net.LockAlternatives(lock, 50'000, reference::FoldForSearch(query), 20)) {
+    const auto& l = net.dataset().locks[alt.lock];
+    if (planned.Passes(l)) continue;  // already on the way
+    out.push_back({l.isrs, l.id, l.name, WaterwayName(net, l.waterway_id), std::round(alt.distance_m)});
+  }
+  return out;
+}
+
+std::string ViaPlace(const reference::Lock& with) { return with.isrs.empty() ? with.id : with.isrs; }
+
+ReplanChoice ChooseReplan(const reference::RouteResult& route, const reference::Lock& with,
+                          const reference::Lock* replaced) {
+  auto passes = [&](const reference::Lock* lock) {
+    return lock && std::any_of(route.locks.begin(), route.locks.end(), [&](const auto& l) { return l.lock_id == lock->id; });
+  };
+  return route.ok && passes(&with) && !passes(replaced) ? ReplanChoice::kNewRoute : ReplanChoice::kSwap;
+}
+
+void MergeViaLeg(reference::RouteResult& route, int via_leg) {
+  for (auto& l : route.locks)
+    if (l.segment_index > via_leg) --l.segment_index;
+}
+
+}  // namespace halovarde::voyages

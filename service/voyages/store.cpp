@@ -1,0 +1,548 @@
+#include "voyages/store.h"
+
+#include <boost/json.hpp>
+
+#include "core/clock.h"
+#include "core/ids.h"
+#include "voyages/voyage_record.h"
+
+namespace halovarde::voyages::store {
+namespace {
+
+std::optional<double> Opt(const db::Value& v) {
+  if (v.IsNull()) return std::nullopt;
+  return v.AsDouble();
+}
+
+db::Value OrNull(const std::string& text) { return text.empty() ? db::Value() : db::Value(text); }
+
+std::optional<db::Row> First(db::Result&& result) {
+  if (result.empty()) return std::nullopt;
+  return std::move(result.rows[0]);
+}
+
+}  // namespace
+
+// ---- the fleet, as voyages see it ----
+
+BoatCopies BoatCopiesOf(db::Connection& conn, const std::string& boat_id) {
+  auto row = First(conn.Query("SELECT name, eni, boat_type FROM boats WHERE id = ?", {boat_id}));
+  if (!row) return {};
+  return {(*row)["name"], (*row)["eni"], (*row)["boat_type"]};
+}
+
+bool OwnBoatExists(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  return !conn.Query("SELECT 1 FROM boats WHERE id = ? AND organization_id = ? AND deleted_at IS NULL", {boat_id, org})
+              .empty();
+}
+
+std::optional<PlanBoat> BoatForPlanning(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto row = First(conn.Query(
+      "SELECT length_overall, beam_overall, draft_max, height_above_keel_cm FROM boats "
+      "WHERE id = ? AND organization_id = ?",
+      {boat_id, org}));
+  if (!row) return std::nullopt;
+  const auto& r = *row;
+  return PlanBoat{Opt(r["length_overall"]), Opt(r["beam_overall"]), Opt(r["draft_max"]), Opt(r["height_above_keel_cm"])};
+}
+
+std::vector<TrackedEngine> TrackedEngines(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  std::vector<TrackedEngine> out;
+  for (const auto& r : conn.Query("SELECT e.id, e.label, e.is_main, (SELECT MAX(hours) FROM engine_readings er "
+                                  "WHERE er.engine_id = e.id) AS last_hours FROM boat_engines e "
+                                  "WHERE e.boat_id = ? AND e.organization_id = ? AND e.deleted_at IS NULL "
+                                  "AND e.archived_at IS NULL AND e.tracks_hours = TRUE ORDER BY e.created_at",
+                                  {boat_id, org})
+                           .rows)
+    out.push_back({r["id"].AsString(), r["label"].AsString(), r["is_main"].AsBool(), Opt(r["last_hours"])});
+  return out;
+}
+
+db::Value MainEngineHours(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto row = First(conn.Query(
+      "SELECT MAX(er.hours) AS h FROM engine_readings er JOIN boat_engines e ON e.id = er.engine_id "
+      "WHERE e.boat_id = ? AND e.organization_id = ? AND e.is_main = TRUE AND e.deleted_at IS NULL AND e.archived_at IS NULL",
+      {boat_id, org}));
+  return row ? (*row)["h"] : db::Value();
+}
+
+void LockBoatForStart(db::Connection& conn, const std::string& boat_id) {
+  if (conn.engine() == db::Engine::kPostgres) conn.Query("SELECT id FROM boats WHERE id = ? FOR UPDATE", {boat_id});
+}
+
+// ---- voyages ----
+
+namespace {
+
+VoyageRecord WithBoat(db::Connection& conn, db::Row row) {
+  auto boat = BoatCopiesOf(conn, row["boat_id"].AsString());
+  return {std::move(row), std::move(boat)};
+}
+
+// The WHERE clause of a list (over `voyages v`) and its parameters.
+std::pair<std::string, db::Params> ListWhere(const std::string& org, const VoyageFilter& f) {
+  std::string where = "WHERE v.organization_id = ?";
+  db::Params params{org};
+  if (f.status) {
+    where += " AND v.status = ?";
+    params.emplace_back(*f.status);
+  } else {
+    where += " AND v.status <> 'cancelled'";
+  }
+  if (f.boat_id) {
+    where += " AND v.boat_id = ?";
+    params.emplace_back(*f.boat_id);
+  }
+  if (f.month) {
+    where += " AND v.month_key = ?";
+    params.emplace_back(*f.month);
+  }
+  return {where, params};
+}
+
+}  // namespace
+
+std::optional<VoyageRecord> FindVoyage(db::Connection& conn, const std::string& org, const std::string& id) {
+  auto row = First(conn.Query("SELECT * FROM voyages WHERE id = ? AND organization_id = ?", {id, org}));
+  if (!row) return std::nullopt;
+  return WithBoat(conn, std::move(*row));
+}
+
+std::vector<VoyageRecord> ListVoyages(db::Connection& conn, const std::string& org, const VoyageFilter& f) {
+  auto [where, params] = ListWhere(org, f);
+  std::vector<VoyageRecord> out;
+  for (auto& r : conn.Query("SELECT v.* FROM voyages v " + where + " ORDER BY v.created_at DESC, v.id DESC LIMIT " +
+                                std::to_string(f.page_size) + " OFFSET " + std::to_string((f.page - 1) * f.page_size),
+                            params)
+                     .rows)
+    out.push_back(WithBoat(conn, std::move(r)));
+  return out;
+}
+
+std::int64_t CountVoyages(db::Connection& conn, const std::string& org, const VoyageFilter& f) {
+  auto [where, params] = ListWhere(org, f);
+  return conn.Query("SELECT COUNT(*) AS n FROM voyages v " + where, params).rows[0]["n"].AsInt();
+}
+
+std::vector<std::string> VoyageMonths(db::Connection& conn, const std::string& org) {
+  std::vector<std::string> out;
+  for (const auto& r : conn.Query("SELECT DISTINCT month_key FROM voyages WHERE organization_id = ? AND month_key <> '' "
+                                  "ORDER BY month_key DESC",
+                                  {org})
+                           .rows)
+    out.push_back(r["month_key"].AsString());
+  return out;
+}
+
+bool ReferenceTaken(db::Connection& conn, const std::string& org, const std::string& reference,
+                    const std::string& except_id) {
+  return !conn.Query("SELECT id FROM voyages WHERE organization_id = ? AND reference = ? AND id <> ?",
+                     {org, reference, except_id})
+              .empty();
+}
+
+std::vector<std::string> ReferencesStartingWith(db::Connection& conn, const std::string& org, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& r : conn.Query("SELECT reference FROM voyages WHERE organization_id = ? AND reference LIKE ? ESCAPE '\\'",
+                                  {org, db::EscapeLike(prefix) + "%"})
+                           .rows)
+    out.push_back(r["reference"].AsString());
+  return out;
+}
+
+std::string InsertVoyage(db::Connection& conn, const std::string& org, const std::string& user_id,
+                         const ColumnValues& columns) {
+  std::string id = NewUuid(), now = NowIso();
+  std::string names = "id, organization_id, created_by, created_at, updated_at, month_key", marks = "?, ?, ?, ?, ?, ''";
+  db::Params params{id, org, user_id, now, now};
+  for (const auto& [column, value] : columns) {
+    names += ", " + column;
+    marks += ", ?";
+    params.push_back(value);
+  }
+  conn.Query("INSERT INTO voyages (" + names + ") VALUES (" + marks + ")", params);
+  RefreshMonthKey(conn, id);
+  return id;
+}
+
+void UpdateVoyage(db::Connection& conn, const std::string& id, const ColumnValues& columns) {
+  std::string sets = "updated_at = ?, is_unsaved_duplicate = FALSE";
+  db::Params params{NowIso()};
+  for (const auto& [column, value] : columns) {
+    sets += ", " + column + " = ?";
+    params.push_back(value);
+  }
+  params.emplace_back(id);
+  conn.Query("UPDATE voyages SET " + sets + " WHERE id = ?", params);
+  RefreshMonthKey(conn, id);
+}
+
+void MarkUnsavedDuplicate(db::Connection& conn, const std::string& id, const std::string& source_id) {
+  conn.Query("UPDATE voyages SET is_unsaved_duplicate = TRUE, duplicate_of_id = ? WHERE id = ?", {source_id, id});
+}
+
+void DeleteVoyage(db::Connection& conn, const std::string& org, const std::string& id) {
+  for (const char* table : {"planned_locks", "voyage_routes", "voyage_stops", "voyage_events", "voyage_engine_readings"})
+    conn.Query(std::string("DELETE FROM ") + table + " WHERE voyage_id = ?", {id});
+  conn.Query("DELETE FROM voyages WHERE id = ? AND organization_id = ?", {id, org});
+}
+
+void RefreshMonthKey(db::Connection& conn, const std::string& id) {
+  auto row = First(conn.Query(
+      "SELECT arrival_actual_at, arrival_planned_at, departure_actual_at, departure_planned_at, created_at "
+      "FROM voyages WHERE id = ?",
+      {id}));
+  if (!row) return;
+  conn.Query("UPDATE voyages SET month_key = ? WHERE id = ?", {MonthKey(row->ToJson()), id});
+}
+
+std::optional<std::string> RunningVoyageReference(db::Connection& conn, const std::string& boat_id,
+                                                  const std::string& except_id) {
+  auto row = First(conn.Query("SELECT reference FROM voyages WHERE boat_id = ? AND status = 'in_progress' AND id <> ?",
+                              {boat_id, except_id}));
+  if (!row) return std::nullopt;
+  return (*row)["reference"].AsString();
+}
+
+void MarkStarted(db::Connection& conn, const std::string& id, const PhaseValues& v) {
+  conn.Query(
+      "UPDATE voyages SET status = 'in_progress', departure_actual_at = ?, fuel_tank_level_start_liters = ?, "
+      "engine_hours_start = ?, is_unsaved_duplicate = FALSE, updated_at = ? WHERE id = ?",
+      {v.at, v.fuel, v.hours, NowIso(), id});
+  RefreshMonthKey(conn, id);
+}
+
+void MarkEnded(db::Connection& conn, const std::string& id, const PhaseValues& v) {
+  conn.Query(
+      "UPDATE voyages SET status = 'completed', arrival_actual_at = ?, fuel_tank_level_end_liters = ?, "
+      "engine_hours_end = ?, updated_at = ? WHERE id = ?",
+      {v.at, v.fuel, v.hours, NowIso(), id});
+  RefreshMonthKey(conn, id);
+}
+
+void MarkCancelled(db::Connection& conn, const std::string& id, const std::string& reason) {
+  std::string now = NowIso();
+  conn.Query(
+      "UPDATE voyages SET status = 'cancelled', cancel_reason = ?, cancelled_at = ?, is_unsaved_duplicate = FALSE, "
+      "updated_at = ? WHERE id = ?",
+      {OrNull(reason), now, now, id});
+}
+
+std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  return First(conn.Query(
+      "SELECT id, reference, status, departure_actual_at, arrival_actual_at, fuel_tank_level_start_liters, "
+      "fuel_tank_level_end_liters, engine_hours_start, engine_hours_end FROM voyages "
+      "WHERE boat_id = ? AND organization_id = ? AND status IN ('in_progress', 'completed') "
+      "ORDER BY COALESCE(arrival_actual_at, departure_actual_at) DESC LIMIT 1",
+      {boat_id, org}));
+}
+
+// ---- journal and engine readings ----
+
+std::vector<db::Row> Events(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  return conn
+      .Query("SELECT * FROM voyage_events WHERE voyage_id = ? AND organization_id = ? ORDER BY event_at, created_at, id",
+             {voyage_id, org})
+      .rows;
+}
+
+std::vector<std::string> EventTypes(db::Connection& conn, const std::string& voyage_id) {
+  std::vector<std::string> out;
+  for (const auto& r :
+       conn.Query("SELECT event_type FROM voyage_events WHERE voyage_id = ? ORDER BY event_at, created_at, id", {voyage_id})
+           .rows)
+    out.push_back(r["event_type"].AsString());
+  return out;
+}
+
+void InsertEvent(db::Connection& conn, const std::string& org, const std::string& voyage_id, const NewEvent& e) {
+  conn.Query(
+      "INSERT INTO voyage_events (id, organization_id, voyage_id, event_type, event_at, fuel_tank_level_liters, "
+      "engine_hours, engine_readings, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {NewUuid(), org, voyage_id, e.type, e.at, e.fuel, e.engine_hours, e.engine_readings, e.created_by, NowIso()});
+}
+
+void StoreEngineReading(db::Connection& conn, const std::string& voyage_id, const std::string& engine_id,
+                        const std::string& phase, double hours) {
+  conn.Query("DELETE FROM voyage_engine_readings WHERE voyage_id = ? AND boat_engine_id = ? AND phase = ?",
+             {voyage_id, engine_id, phase});
+  conn.Query("INSERT INTO voyage_engine_readings (voyage_id, boat_engine_id, phase, hours) VALUES (?, ?, ?, ?)",
+             {voyage_id, engine_id, phase, hours});
+}
+
+// ---- itinerary state ----
+
+void BumpItineraryVersion(db::Connection& conn, const std::string& id, bool pending) {
+  conn.Query(pending ? "UPDATE voyages SET itinerary_version = itinerary_version + 1, itinerary_status = 'pending' WHERE id = ?"
+                     : "UPDATE voyages SET itinerary_version = itinerary_version + 1 WHERE id = ?",
+             {id});
+}
+
+void MarkItineraryPending(db::Connection& conn, const std::string& org, const std::string& id) {
+  conn.Query(
+      "UPDATE voyages SET itinerary_version = itinerary_version + 1, itinerary_status = 'pending' "
+      "WHERE id = ? AND organization_id = ?",
+      {id, org});
+}
+
+std::optional<ItineraryVersions> ItineraryVersionsOf(db::Connection& conn, const std::string& org,
+                                                     const std::string& id) {
+  auto row = First(conn.Query(
+      "SELECT itinerary_version, itinerary_computed_version FROM voyages WHERE id = ? AND organization_id = ?", {id, org}));
+  if (!row) return std::nullopt;
+  return ItineraryVersions{(*row)["itinerary_version"].AsInt(), (*row)["itinerary_computed_version"].AsInt()};
+}
+
+std::optional<std::int64_t> ItineraryVersion(db::Connection& conn, const std::string& id) {
+  auto row = First(conn.Query("SELECT itinerary_version FROM voyages WHERE id = ?", {id}));
+  if (!row) return std::nullopt;
+  return (*row)["itinerary_version"].AsInt();
+}
+
+std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& org, const std::string& id) {
+  auto row = First(conn.Query(
+      "SELECT boat_id, kind, departure_port, arrival_port, departure_place_code, arrival_place_code, "
+      "departure_planned_at, departure_actual_at, draught_actual_m, air_draught_cm, itinerary_version "
+      "FROM voyages WHERE id = ? AND organization_id = ?",
+      {id, org}));
+  if (!row) return std::nullopt;
+  const auto& r = *row;
+  PlanFacts f;
+  f.version = r["itinerary_version"].AsInt();
+  f.kind = r["kind"].AsString();
+  f.departure_port = r["departure_port"].AsString();
+  f.arrival_port = r["arrival_port"].AsString();
+  f.departure_code = r["departure_place_code"].AsString();
+  f.arrival_code = r["arrival_place_code"].AsString();
+  const auto& when = r["departure_actual_at"].IsNull() ? r["departure_planned_at"] : r["departure_actual_at"];
+  if (!when.IsNull()) f.departure_at = when.AsString();
+  f.draught_actual_m = Opt(r["draught_actual_m"]);
+  f.air_draught_cm = Opt(r["air_draught_cm"]);
+  if (!r["boat_id"].IsNull()) f.boat = BoatForPlanning(conn, org, r["boat_id"].AsString());
+  for (const auto& s :
+       conn.Query("SELECT port, euris_isrs FROM voyage_stops WHERE voyage_id = ? ORDER BY sequence, id", {id}).rows)
+    f.stops.push_back({s["port"].AsString(), s["euris_isrs"].AsString()});
+  return f;
+}
+
+void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::string& id, const StoredItinerary& it) {
+  std::string now = NowIso();
+  conn.Query("DELETE FROM planned_locks WHERE voyage_id = ?", {id});
+  conn.Query("DELETE FROM voyage_routes WHERE voyage_id = ?", {id});
+  for (const auto& lock : it.locks)
+    conn.Query(
+        "INSERT INTO planned_locks (id, organization_id, voyage_id, sequence_order, lock_name, waterway, lock_isrs, "
+        "lock_ref_id, eta_planned, source, segment_index, distance_from_start_km, created_at, updated_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'computed', ?, ?, ?, ?)",
+        {NewUuid(), org, id, lock.sequence, lock.name, lock.waterway, lock.isrs, lock.lock_id,
+         lock.eta ? db::Value(*lock.eta) : db::Value(), lock.segment_index, lock.distance_from_start_km, now, now});
+  if (const auto& route = it.route)
+    conn.Query(
+        "INSERT INTO voyage_routes (voyage_id, organization_id, engine, ok, error_message, distance_km, "
+        "duration_minutes, locks_count, boat_dimensions, route, computed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {id, org, route->engine, route->ok, route->ok ? db::Value() : db::Value(route->error_message), route->distance_km,
+         route->duration_minutes, route->locks_count, route->boat_dimensions, route->route, now});
+  conn.Query("UPDATE voyages SET itinerary_computed_version = ?, itinerary_status = ?, itinerary_error = ? WHERE id = ?",
+             {it.version, it.status, OrNull(it.error_message), id});
+}
+
+std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id) {
+  return First(conn.Query("SELECT engine, distance_km, duration_minutes, computed_at FROM voyage_routes WHERE voyage_id = ?",
+                          {voyage_id}));
+}
+
+// ---- planned locks ----
+
+std::vector<db::Row> PlannedLocks(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  return conn
+      .Query("SELECT * FROM planned_locks WHERE voyage_id = ? AND organization_id = ? ORDER BY sequence_order, id",
+             {voyage_id, org})
+      .rows;
+}
+
+std::optional<db::Row> PlannedLock(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                                   const std::string& lock_id) {
+  return First(conn.Query("SELECT * FROM planned_locks WHERE id = ? AND voyage_id = ? AND organization_id = ?",
+                          {lock_id, voyage_id, org}));
+}
+
+std::optional<db::Row> PlannedLockByIsrs(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                                         const std::string& isrs) {
+  if (isrs.empty()) return std::nullopt;
+  return First(conn.Query(
+      "SELECT * FROM planned_locks WHERE voyage_id = ? AND organization_id = ? AND lock_isrs = ? ORDER BY sequence_order",
+      {voyage_id, org, isrs}));
+}
+
+std::vector<PlannedLockKeys> PlannedLockKeysOf(db::Connection& conn, const std::string& org,
+                                               const std::string& voyage_id) {
+  std::vector<PlannedLockKeys> out;
+  for (const auto& r :
+       conn.Query("SELECT lock_ref_id, lock_isrs FROM planned_locks WHERE voyage_id = ? AND organization_id = ?",
+                  {voyage_id, org})
+           .rows)
+    out.push_back({r["lock_ref_id"].AsString(), r["lock_isrs"].AsString()});
+  return out;
+}
+
+std::string InsertManualLock(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                             const ManualLock& lock) {
+  auto next = conn.Query("SELECT COALESCE(MAX(sequence_order), 0) + 1 AS n FROM planned_locks WHERE voyage_id = ?",
+                         {voyage_id});
+  std::string id = NewUuid(), now = NowIso();
+  conn.Query(
+      "INSERT INTO planned_locks (id, organization_id, voyage_id, sequence_order, lock_name, waterway, "
+      "lock_isrs, lock_ref_id, source, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'manual_add', ?, ?)",
+      {id, org, voyage_id, next.rows[0]["n"].AsInt(), lock.name, lock.waterway, lock.isrs, lock.lock_ref_id, now, now});
+  return id;
+}
+
+void EditPlannedLock(db::Connection& conn, const std::string& lock_id, const std::string& name,
+                     const db::Value& waterway, const db::Value& eta) {
+  conn.Query(
+      "UPDATE planned_locks SET lock_name = ?, waterway = ?, eta_planned = ?, source = 'manual_edit', updated_at = ? "
+      "WHERE id = ?",
+      {name, waterway, eta, NowIso(), lock_id});
+}
+
+void SwapPlannedLock(db::Connection& conn, const std::string& lock_id, const std::string& name,
+                     const std::string& waterway, const std::string& isrs, const std::string& lock_ref_id) {
+  conn.Query(
+      "UPDATE planned_locks SET lock_name = ?, waterway = ?, lock_isrs = ?, lock_ref_id = ?, source = 'manual_edit', "
+      "updated_at = ? WHERE id = ?",
+      {name, waterway, isrs, lock_ref_id, NowIso(), lock_id});
+}
+
+bool DeletePlannedLock(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                       const std::string& lock_id) {
+  return conn.Query("DELETE FROM planned_locks WHERE id = ? AND voyage_id = ? AND organization_id = ?",
+                    {lock_id, voyage_id, org})
+             .affected > 0;
+}
+
+void RenumberPlannedLocks(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  int n = 0;
+  for (const auto& r : PlannedLocks(conn, org, voyage_id))
+    conn.Query("UPDATE planned_locks SET sequence_order = ? WHERE id = ?", {++n, r["id"].AsString()});
+}
+
+db::Row PlannedLockById(db::Connection& conn, const std::string& lock_id) {
+  return conn.Query("SELECT * FROM planned_locks WHERE id = ?", {lock_id}).rows.at(0);
+}
+
+// ---- stops ----
+
+std::vector<db::Row> Stops(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  return conn
+      .Query("SELECT * FROM voyage_stops WHERE voyage_id = ? AND organization_id = ? ORDER BY sequence, id",
+             {voyage_id, org})
+      .rows;
+}
+
+std::optional<db::Row> FindStop(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                                const std::string& stop_id) {
+  return First(conn.Query("SELECT * FROM voyage_stops WHERE id = ? AND voyage_id = ? AND organization_id = ?",
+                          {stop_id, voyage_id, org}));
+}
+
+std::optional<StopOwner> StopOwnerOf(db::Connection& conn, const std::string& stop_id) {
+  auto row = First(conn.Query("SELECT voyage_id, organization_id FROM voyage_stops WHERE id = ?", {stop_id}));
+  if (!row) return std::nullopt;
+  return StopOwner{(*row)["voyage_id"].AsString(), (*row)["organization_id"].AsString()};
+}
+
+namespace {
+
+// A transit stop has no demurrage.
+void ClearTransitDemurrage(db::Connection& conn, const std::string& stop_id) {
+  conn.Query("UPDATE voyage_stops SET surestaries_hours = NULL WHERE id = ? AND stop_type = 'transit'", {stop_id});
+}
+
+}  // namespace
+
+void InsertStop(db::Connection& conn, const std::string& org, const std::string& voyage_id, const std::string& id,
+                const ColumnValues& columns) {
+  auto next = conn.Query("SELECT COALESCE(MAX(sequence), 0) + 1 AS n FROM voyage_stops WHERE voyage_id = ?", {voyage_id});
+  std::string now = NowIso();
+  std::string names = "id, organization_id, voyage_id, sequence, created_at, updated_at", marks = "?, ?, ?, ?, ?, ?";
+  db::Params params{id, org, voyage_id, next.rows[0]["n"].AsInt(), now, now};
+  for (const auto& [column, value] : columns) {
+    names += ", " + column;
+    marks += ", ?";
+    params.push_back(value);
+  }
+  conn.Query("INSERT INTO voyage_stops (" + names + ") VALUES (" + marks + ")", params);
+  ClearTransitDemurrage(conn, id);
+}
+
+void UpdateStop(db::Connection& conn, const std::string& stop_id, const ColumnValues& columns) {
+  std::string sets = "updated_at = ?";
+  db::Params params{NowIso()};
+  for (const auto& [column, value] : columns) {
+    sets += ", " + column + " = ?";
+    params.push_back(value);
+  }
+  params.emplace_back(stop_id);
+  conn.Query("UPDATE voyage_stops SET " + sets + " WHERE id = ?", params);
+  ClearTransitDemurrage(conn, stop_id);
+}
+
+void DeleteStop(db::Connection& conn, const std::string& stop_id) {
+  conn.Query("DELETE FROM voyage_stops WHERE id = ?", {stop_id});
+}
+
+void RenumberStops(db::Connection& conn, const std::string& voyage_id) {
+  int n = 0;
+  for (const auto& r : conn.Query("SELECT id FROM voyage_stops WHERE voyage_id = ? ORDER BY sequence, id", {voyage_id}).rows)
+    conn.Query("UPDATE voyage_stops SET sequence = ? WHERE id = ?", {++n, r["id"].AsString()});
+}
+
+void CopyStops(db::Connection& conn, const std::string& org, const std::string& from_voyage,
+               const std::string& to_voyage) {
+  std::string now = NowIso();
+  for (const auto& s :
+       conn.Query("SELECT * FROM voyage_stops WHERE voyage_id = ? AND organization_id = ? ORDER BY sequence",
+                  {from_voyage, org})
+           .rows)
+    conn.Query(
+        "INSERT INTO voyage_stops (id, organization_id, voyage_id, sequence, stop_type, port, euris_isrs, planned_at, "
+        "cargo_type, cargo_tonnage_t, cargo_container_count, cargo_description, loi_planche_hours, notes, created_at, "
+        "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        {NewUuid(), org, to_voyage, s["sequence"], s["stop_type"], s["port"], s["euris_isrs"], s["planned_at"],
+         s["cargo_type"], s["cargo_tonnage_t"], s["cargo_container_count"], s["cargo_description"],
+         s["loi_planche_hours"], s["notes"], now, now});
+}
+
+// ---- ordering ----
+
+namespace {
+
+struct OrderedNames {
+  const char* table;
+  const char* position;
+};
+OrderedNames NamesOf(OrderedTable t) {
+  return t == OrderedTable::kStops ? OrderedNames{"voyage_stops", "sequence"} : OrderedNames{"planned_locks", "sequence_order"};
+}
+
+}  // namespace
+
+std::set<std::string> OrderedIds(db::Connection& conn, OrderedTable table, const std::string& org,
+                                 const std::string& voyage_id) {
+  std::set<std::string> out;
+  for (const auto& r : conn.Query(std::string("SELECT id FROM ") + NamesOf(table).table +
+                                      " WHERE voyage_id = ? AND organization_id = ?",
+                                  {voyage_id, org})
+                           .rows)
+    out.insert(r["id"].AsString());
+  return out;
+}
+
+void SetPositions(db::Connection& conn, OrderedTable table, const std::vector<std::string>& ids) {
+  auto names = NamesOf(table);
+  int n = 0;
+  for (const auto& id : ids)
+    conn.Query(std::string("UPDATE ") + names.table + " SET " + names.position + " = ? WHERE id = ?", {++n, id});
+}
+
+}  // namespace halovarde::voyages::store

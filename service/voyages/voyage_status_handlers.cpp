@@ -1,0 +1,105 @@
+// A voyage's status (start, end, cancel) with its readings and journal, the journal's list, and
+// a boat's last readings.
+#include <boost/json.hpp>
+
+#include "core/clock.h"
+#include "core/http/api_error.h"
+#include "voyages/handler_support.h"
+#include "voyages/readings.h"
+
+namespace halovarde::voyages {
+namespace json = boost::json;
+using http::Request;
+using http::Response;
+
+namespace {
+
+// The voyage's status, or the refusal of `action` thrown as a 409.
+void RequireTransition(const store::VoyageRecord& voyage, Action action) {
+  auto status = ParseStatus(voyage.row["status"].AsString());
+  auto transition = Next(status.value_or(Status::kPlanned), action);
+  if (transition.refusal) ThrowRefusal(*transition.refusal);
+}
+
+std::optional<double> OptionalNumber(const db::Value& v) {
+  return v.IsNull() ? std::nullopt : std::optional(v.AsDouble());
+}
+
+Response StartVoyage(Request& req, Context& ctx) {
+  auto voyage = LoadVoyage(ctx, req.Param("id"));
+  RequireTransition(voyage, Action::kStart);
+  const std::string id = voyage.row["id"].AsString(), boat = voyage.row["boat_id"].AsString();
+  auto readings = ReadReadings(ctx, req.Json(), "engineHoursStart", boat);
+  store::LockBoatForStart(ctx.db(), boat);
+  if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
+  store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
+  RecordReadings(ctx, id, "start", readings);
+  PublishVoyageChanged(ctx, id, "started");
+  return Response::NoContent();
+}
+
+Response EndVoyage(Request& req, Context& ctx) {
+  auto voyage = LoadVoyage(ctx, req.Param("id"));
+  RequireTransition(voyage, Action::kEnd);
+  const std::string id = voyage.row["id"].AsString();
+  auto readings = ReadReadings(ctx, req.Json(), "engineHoursEnd", voyage.row["boat_id"].AsString(),
+                               OptionalNumber(voyage.row["engine_hours_start"]));
+  if (auto early = ArrivalBeforeDeparture(readings.at, ParseIso(voyage.row["departure_actual_at"].AsString())))
+    ThrowFieldError("actualAt", *early);
+  if (auto refusal = EndRefusal(store::EventTypes(ctx.db(), id))) ThrowRefusal(*refusal);
+  store::MarkEnded(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
+  RecordReadings(ctx, id, "end", readings);
+  PublishVoyageChanged(ctx, id, "ended");
+  // Maintenance plans recompute their due dates here once they exist; none is due without them.
+  return Response::Json({{"maintenance_due", json::array()}});
+}
+
+Response CancelVoyage(Request& req, Context& ctx) {
+  auto voyage = LoadVoyage(ctx, req.Param("id"));
+  RequireTransition(voyage, Action::kCancel);
+  std::string reason = TextMember(req.Json(), "reason");
+  if (reason.size() > 1000) reason.resize(1000);
+  store::MarkCancelled(ctx.db(), voyage.row["id"].AsString(), reason);
+  PublishVoyageChanged(ctx, voyage.row["id"].AsString(), "cancelled");
+  return Response::NoContent();
+}
+
+Response ListEvents(Request& req, Context& ctx) {
+  LoadVoyage(ctx, req.Param("id"));
+  json::array data;
+  for (const auto& r : store::Events(ctx.db(), ctx.OrgId(), req.Param("id"))) data.push_back(EventToJson(r));
+  return Response::Json({{"data", std::move(data)}});
+}
+
+// The fuel and hours the boat's latest started voyage left (its end, else its start), else the
+// main engine's own counter.
+Response LastReadings(Request& req, Context& ctx) {
+  const std::string boat = req.Param("id");
+  if (!store::OwnBoatExists(ctx.db(), ctx.OrgId(), boat)) throw http::ApiError::NotFound();
+  json::value fuel = nullptr, hours = nullptr, source = nullptr;
+  if (auto latest = store::LatestReadVoyage(ctx.db(), ctx.OrgId(), boat)) {
+    const auto& v = *latest;
+    bool ended = v["status"].AsString() == "completed";
+    auto last = [&](const char* end, const char* start) { return (ended && !v[end].IsNull() ? v[end] : v[start]).ToJson(); };
+    fuel = last("fuel_tank_level_end_liters", "fuel_tank_level_start_liters");
+    hours = last("engine_hours_end", "engine_hours_start");
+    source = json::object{{"voyage_id", v["id"].ToJson()},
+                          {"reference", v["reference"].ToJson()},
+                          {"phase", ended ? "end" : "start"},
+                          {"at", (ended ? v["arrival_actual_at"] : v["departure_actual_at"]).ToJson()}};
+  }
+  if (hours.is_null()) hours = store::MainEngineHours(ctx.db(), ctx.OrgId(), boat).ToJson();
+  return Response::Json({{"fuel_tank_level_liters", fuel}, {"engine_hours", hours}, {"source", source}});
+}
+
+}  // namespace
+
+void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps&) {
+  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", StartVoyage});
+  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage});
+  router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage});
+  router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});
+  router.Add({"GET", "/api/boats/{id}/last-readings", http::Auth::kMember, "voyage:view", LastReadings});
+}
+
+}  // namespace halovarde::voyages
