@@ -11,11 +11,12 @@ import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { useBoat } from './api/get-boat';
 import { BoatForm } from './boat-form';
 import { Characteristics } from './characteristics-tab';
 import { EnrichmentDialog } from './enrichment-dialog';
-import { useBoat } from './fleet-api';
-import { boatTypeKey, isEmptyValue } from './fleet-logic';
+import { isEmptyValue } from './enrichment-rows';
+import { boatTypeKey } from './visible-boats';
 import './fleet.css';
 
 const EnginesTab = lazy(() => import('./engines-tab'));

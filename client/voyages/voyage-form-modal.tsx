@@ -3,27 +3,35 @@
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
+import { invalidate } from '../core/api/invalidate';
+import { parseNumber } from '../core/format/numbers';
 import { formatNumber } from '../core/i18n/format';
 import { useSession } from '../core/session/session';
 import { isOwnerOrAdmin } from '../core/session/session-types';
 import { formatActionError } from '../core/shell/action-error';
-import { useBoundBoatId } from '../core/shell/shell-queries';
 import { Button } from '../core/ui/button';
 import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { randomUuid } from '../core/uuid';
-import { parseNumber } from '../fleet/fleet-logic';
+import { useBoundBoatId } from '../machine';
+import { createVoyage } from './api/create-voyage';
+import { discardVoyage } from './api/discard-voyage';
+import { nextReference } from './api/get-next-reference';
+import type { PortSuggestion } from './api/get-places';
+import { voyageEditQueryOptions } from './api/get-voyage';
+import { useVoyageBoats } from './api/get-voyage-boats';
+import { kVoyagesKey } from './api/get-voyages';
+import { patchVoyage } from './api/patch-voyage';
+import { postDraftStops } from './api/write-stop';
 import { CargoPicker } from './cargo-picker';
 import { DeclarationSection } from './declaration-section';
 import { PortAutocomplete } from './port-autocomplete';
-import { cargoPicked, cargoTyped, localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type VoyageForm } from './voyage-logic';
+import { suggestDraught } from './suggest-draught';
+import { cargoPicked, cargoTyped, voyageBody, type VoyageForm, voyageFormRefusal } from './voyage-form';
+import { localDateTime } from './voyage-readings';
 import { DraftStops, VoyageStopsSection, type DraftStop } from './voyage-stops';
 import type { Voyage } from './voyage-types';
-import {
-  createVoyage, discardVoyage, invalidate, nextReference, patchVoyage, postDraftStops, useVoyageBoats, voyageKeys, type PortSuggestion,
-} from './voyages-api';
 
 export interface FormTarget {
   voyageId: string | null;
@@ -114,11 +122,7 @@ function ChoiceScreen({ onPick }: { onPick(step: Step, kind?: 'voyage' | 'day'):
 
 export function VoyageFormModal({ target, onClose }: { target: FormTarget; onClose(): void }) {
   const editId = target.voyageId;
-  const existing = useQuery({
-    queryKey: editId ? voyageKeys.edit(editId) : ['voyage-edit', 'none'],
-    queryFn: () => apiFetch<Voyage>(`/api/voyages/${encodeURIComponent(editId!)}`),
-    enabled: !!editId,
-  });
+  const existing = useQuery({ ...voyageEditQueryOptions(editId ?? 'none'), enabled: !!editId });
   if (editId && !existing.data) return null;
   return <FormBody key={editId ?? 'new'} voyage={existing.data ?? null} duplicate={target.duplicate} onClose={onClose} />;
 }
@@ -183,13 +187,12 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
       const body = { ...voyageBody(form), ...placeFields(picked) };
       if (voyage) {
         await patchVoyage(voyage.id, body);
-        await Promise.all([invalidate(['voyages']), invalidate(voyageKeys.voyage(voyage.id)), invalidate(['voyage-eri-obligation', voyage.id])]);
       } else {
         // A retry after a failure replays the same key: the voyage is never created twice, and
         // stops already recorded (their ids are ours) are not added again.
         const created = await createVoyage(body, idempotencyKey.current);
         const refused = await postDraftStops(created.id, drafts);
-        await invalidate(['voyages']);
+        await invalidate(kVoyagesKey);
         if (refused.length > 0) {
           // The refused stops stay in the form for a correction, never silently dropped.
           setDrafts(drafts.filter((d) => refused.some((r) => r.draft === d)));

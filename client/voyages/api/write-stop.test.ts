@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-vi.mock('../core/offline/offline', () => ({ offlineMutate: vi.fn() }));
+vi.mock('../../core/offline/offline', () => ({ offlineMutate: vi.fn() }));
 
-import { ApiError } from '../core/api/api-error';
-import { offlineMutate } from '../core/offline/offline';
-import { postDraftStops } from './voyages-api';
+import { ApiError } from '../../core/api/api-error';
+import { offlineMutate } from '../../core/offline/offline';
+import { postDraftStops } from './write-stop';
 
 const mutate = vi.mocked(offlineMutate);
 
