@@ -1,6 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { formatCounter, groupOfPath, isItemVisible, kNavGroups, visibleGroups, type NavContext } from './nav-items';
+import { groupOfPath, isItemVisible, visibleGroups, type NavContext } from '../core/shell/nav-items';
+import { composeApp } from './compose';
+import { kManifests } from './manifests';
 
+// The navigation the application composes, under core's visibility rules.
+const kNavGroups = composeApp(kManifests).navGroups;
 const all = kNavGroups.flatMap((g) => g.items);
 const everyPermission = new Set(all.flatMap((i) => [i.permission, ...(i.anyPermission ?? [])]).filter((p): p is string => !!p));
 
@@ -8,7 +12,7 @@ function ctx(over: Partial<NavContext> = {}): NavContext {
   return { orgType: 'shipowner', role: 'org_owner', permissions: everyPermission, charter: { involved: false, receives_availability: false }, firmOptions: {}, ...over };
 }
 
-const visiblePaths = (c: NavContext) => visibleGroups(c).flatMap((g) => g.items.map((i) => i.to));
+const visiblePaths = (c: NavContext) => visibleGroups(c, kNavGroups).flatMap((g) => g.items.map((i) => i.to));
 const visible = (to: string, c: NavContext) => isItemVisible(all.find((i) => i.to === to)!, c);
 
 describe('navigation visibility', () => {
@@ -62,7 +66,7 @@ describe('navigation visibility', () => {
   });
 
   it('drops a group left without items and keeps the display order', () => {
-    const groups = visibleGroups(ctx({ permissions: new Set(['voyage:view', 'letter:view']), role: 'manager' }));
+    const groups = visibleGroups(ctx({ permissions: new Set(['voyage:view', 'letter:view']), role: 'manager' }), kNavGroups);
     expect(groups.map((g) => g.id)).toEqual(['main', 'documents']);
     expect(groups[0].items.map((i) => i.to)).toEqual(['/armateur', '/armateur/vigie', '/armateur/annonces', '/armateur/voyages', '/armateur/flotte']);
     expect(groups[1].items.map((i) => i.to)).toEqual(['/armateur/lettres', '/armateur/demarches']);
@@ -76,20 +80,5 @@ describe('navigation visibility', () => {
     ['/armateur/facturesX', null],
   ])('the page %s belongs to the group %s', (path, group) => {
     expect(groupOfPath(path, kNavGroups)).toBe(group);
-  });
-});
-
-describe('counters', () => {
-  it.each<[unknown, string | null]>([
-    [0, null],
-    [-3, null],
-    [undefined, null],
-    ['x', null],
-    [1, '1'],
-    [99, '99'],
-    [100, '99+'],
-    [150, '99+'],
-  ])('%j reads %j', (value, text) => {
-    expect(formatCounter(value)).toBe(text);
   });
 });
