@@ -73,7 +73,6 @@ export default function DiagPage() {
   const run = useCallback(async () => {
     setResults(null);
     setResults(await Promise.all(candidates.map((url) => probe(url))));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [candidates.join(',')]);
 
   useEffect(() => {
