@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs the client's lint, then every test layer: C++ unit and service tests on SQLite, the service tests again on a
-# throw-away PostgreSQL cluster, client unit tests, browser tests in Chromium and desktop-window
-# tests under Xvfb. Prints one closing line with the stages that passed and failed.
+# Runs the client's lint, then every test layer: C++ unit and service tests on SQLite, the service
+# tests again on a throw-away PostgreSQL cluster, client unit tests, browser tests in Chromium and
+# desktop-window tests under Xvfb. Prints one closing line with the stages that passed and failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
