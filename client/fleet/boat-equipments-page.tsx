@@ -23,6 +23,7 @@ import { equipmentsQueryOptions, useEquipments } from './api/get-equipments';
 import { confirmDelete, useSubmit } from './fleet-actions';
 import { kEquipmentCategories, kEquipmentStatuses, type Equipment } from './fleet-types';
 import './fleet.css';
+import { kFleetPaths } from './paths';
 
 const kEquipmentText = ['name', 'manufacturer', 'model', 'serial_number', 'last_inspection_date', 'next_inspection_date', 'notes'] as const;
 
@@ -188,7 +189,7 @@ export default function BoatEquipmentsPage() {
         title={t('fleet.equipment.title', { name: boat.data?.name ?? '' })}
         actions={
           <>
-            <Link to={`/armateur/bateaux/${encodeURIComponent(id)}`}>{t('fleet.equipment.back')}</Link>
+            <Link to={kFleetPaths.boat.to({ id })}>{t('fleet.equipment.back')}</Link>
             {canCreate && <Button variant="primary" onClick={() => setAdding(true)}>{t('fleet.equipment.add')}</Button>}
           </>
         }

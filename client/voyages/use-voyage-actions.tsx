@@ -18,6 +18,7 @@ import { maintenanceNotice, maintenanceParts } from './maintenance-notice';
 import { readingsBody, type ReadingsResult, storedNumber } from './voyage-readings';
 import { VoyageStartEndDialog, type StartEndSetup } from './voyage-start-end-dialog';
 import { canEndVoyage, deriveVoyageState } from './voyage-state';
+import { kVoyagesPaths } from './paths';
 import type { MaintenanceDue, Voyage, VoyageEvent } from './voyage-types';
 
 interface Open {
@@ -128,7 +129,7 @@ export function useVoyageActions(): {
       if (setup.mode === 'start') {
         await startVoyage(voyage.id, readingsBody('start', result));
         setOpen(null);
-        navigate(`/armateur/voyages/${encodeURIComponent(voyage.id)}`);
+        navigate(kVoyagesPaths.voyage.to({ id: voyage.id }));
       } else {
         const due = await endVoyage(voyage.id, readingsBody('end', result));
         setOpen(null);

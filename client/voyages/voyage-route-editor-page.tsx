@@ -30,6 +30,7 @@ import type { PlannedLock } from './voyage-types';
 import { waterDataLines, waterDataUnavailable, type WaterMeasureLine } from './water-data';
 import './voyages.css';
 import './itinerary.css';
+import { kVoyagesPaths } from './paths';
 
 function WaterMeasure({ line }: { line: WaterMeasureLine }) {
   const { t } = useTranslation();
@@ -179,7 +180,7 @@ export default function VoyageRouteEditorPage() {
         subtitle={`${v.boat_name ?? ''} — ${v.departure_port || '—'} → ${v.arrival_port || '—'}`}
         actions={(
           <>
-            <Button variant="ghost" onClick={() => navigate(`/armateur/voyages/${encodeURIComponent(voyageId)}`)}>{t('voyages.route.back')}</Button>
+            <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.voyage.to({ id: voyageId }))}>{t('voyages.route.back')}</Button>
             {editable && <Button busy={busy} onClick={() => void recalculate()}>{t('voyages.route.recalc')}</Button>}
             {editable && <Button variant="primary" onClick={() => setAdding((a) => !a)}>{t('voyages.route.add_lock')}</Button>}
           </>
