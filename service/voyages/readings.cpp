@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/http/api_error.h"
-#include "fleet/engines.h"
+#include "fleet/fleet.h"
 #include "voyages/numbers.h"
 #include "voyages/store.h"
 
@@ -41,7 +41,7 @@ std::optional<double> ReadNonNegative(const json::object& body, const char* key,
   return q.value;
 }
 
-using EngineRow = store::TrackedEngine;
+using EngineRow = fleet::CountingEngine;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_
     else if (*parsed > now + std::chrono::seconds(60)) errors.Add("actualAt", "La date saisie est dans le futur.");
     else r.at = *parsed;
   }
-  auto engines = store::TrackedEngines(ctx.db(), ctx.OrgId(), boat_id);
+  auto engines = fleet::CountingEngines(ctx.db(), ctx.OrgId(), boat_id);
   auto find_engine = [&](const std::string& id) -> const EngineRow* {
     for (const auto& e : engines)
       if (e.id == id) return &e;
@@ -110,7 +110,8 @@ void RecordReadings(Context& ctx, const std::string& voyage_id, const std::strin
   json::array engine_json;
   for (const auto& e : r.engines) {
     store::StoreEngineReading(ctx.db(), voyage_id, e.engine_id, phase, e.hours);
-    fleet::RecordEngineReading(ctx, {e.engine_id, e.hours, at, "voyage_" + phase, voyage_id});
+    auto outcome = fleet::RecordEngineReading(ctx, {e.engine_id, e.hours, at, "voyage_" + phase, voyage_id});
+    if (!outcome.ok()) throw fleet::RefusalAsApiError(*outcome.refused);
     engine_json.push_back({{"boat_engine_id", e.engine_id}, {"label", e.label}, {"hours", e.hours}});
   }
   store::InsertEvent(ctx.db(), ctx.OrgId(), voyage_id,

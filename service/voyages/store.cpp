@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/ids.h"
+#include "fleet/fleet.h"
 #include "voyages/voyage_record.h"
 
 namespace halovarde::voyages::store {
@@ -23,60 +24,23 @@ std::optional<db::Row> First(db::Result&& result) {
 
 }  // namespace
 
-// ---- the fleet, as voyages see it ----
-
-BoatCopies BoatCopiesOf(db::Connection& conn, const std::string& boat_id) {
-  auto row = First(conn.Query("SELECT name, eni, boat_type FROM boats WHERE id = ?", {boat_id}));
-  if (!row) return {};
-  return {(*row)["name"], (*row)["eni"], (*row)["boat_type"]};
-}
-
-bool OwnBoatExists(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  return !conn.Query("SELECT 1 FROM boats WHERE id = ? AND organization_id = ? AND deleted_at IS NULL", {boat_id, org})
-              .empty();
-}
-
-std::optional<PlanBoat> BoatForPlanning(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  auto row = First(conn.Query(
-      "SELECT length_overall, beam_overall, draft_max, height_above_keel_cm FROM boats "
-      "WHERE id = ? AND organization_id = ?",
-      {boat_id, org}));
-  if (!row) return std::nullopt;
-  const auto& r = *row;
-  return PlanBoat{Opt(r["length_overall"]), Opt(r["beam_overall"]), Opt(r["draft_max"]), Opt(r["height_above_keel_cm"])};
-}
-
-std::vector<TrackedEngine> TrackedEngines(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  std::vector<TrackedEngine> out;
-  for (const auto& r : conn.Query("SELECT e.id, e.label, e.is_main, (SELECT MAX(hours) FROM engine_readings er "
-                                  "WHERE er.engine_id = e.id) AS last_hours FROM boat_engines e "
-                                  "WHERE e.boat_id = ? AND e.organization_id = ? AND e.deleted_at IS NULL "
-                                  "AND e.archived_at IS NULL AND e.tracks_hours = TRUE ORDER BY e.created_at",
-                                  {boat_id, org})
-                           .rows)
-    out.push_back({r["id"].AsString(), r["label"].AsString(), r["is_main"].AsBool(), Opt(r["last_hours"])});
-  return out;
-}
-
-db::Value MainEngineHours(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  auto row = First(conn.Query(
-      "SELECT MAX(er.hours) AS h FROM engine_readings er JOIN boat_engines e ON e.id = er.engine_id "
-      "WHERE e.boat_id = ? AND e.organization_id = ? AND e.is_main = TRUE AND e.deleted_at IS NULL AND e.archived_at IS NULL",
-      {boat_id, org}));
-  return row ? (*row)["h"] : db::Value();
-}
-
-void LockBoatForStart(db::Connection& conn, const std::string& boat_id) {
-  if (conn.engine() == db::Engine::kPostgres) conn.Query("SELECT id FROM boats WHERE id = ? FOR UPDATE", {boat_id});
-}
-
 // ---- voyages ----
 
 namespace {
 
-VoyageRecord WithBoat(db::Connection& conn, db::Row row) {
-  auto boat = BoatCopiesOf(conn, row["boat_id"].AsString());
-  return {std::move(row), std::move(boat)};
+// The voyages with their boats' copies (one read of the fleet for all).
+std::vector<VoyageRecord> WithBoats(db::Connection& conn, const std::string& org, std::vector<db::Row> rows) {
+  std::vector<std::string> boat_ids;
+  for (const auto& r : rows) boat_ids.push_back(r["boat_id"].AsString());
+  auto boats = fleet::BoatSummaries(conn, org, boat_ids);
+  std::vector<VoyageRecord> out;
+  for (auto& r : rows) {
+    BoatCopies copies;
+    if (auto it = boats.find(r["boat_id"].AsString()); it != boats.end())
+      copies = {it->second.name, OrNull(it->second.eni), it->second.boat_type};
+    out.push_back({std::move(r), std::move(copies)});
+  }
+  return out;
 }
 
 // The WHERE clause of a list (over `voyages v`) and its parameters.
@@ -103,20 +67,18 @@ std::pair<std::string, db::Params> ListWhere(const std::string& org, const Voyag
 }  // namespace
 
 std::optional<VoyageRecord> FindVoyage(db::Connection& conn, const std::string& org, const std::string& id) {
-  auto row = First(conn.Query("SELECT * FROM voyages WHERE id = ? AND organization_id = ?", {id, org}));
-  if (!row) return std::nullopt;
-  return WithBoat(conn, std::move(*row));
+  auto rows = conn.Query("SELECT * FROM voyages WHERE id = ? AND organization_id = ?", {id, org}).rows;
+  if (rows.empty()) return std::nullopt;
+  return std::move(WithBoats(conn, org, std::move(rows)).front());
 }
 
 std::vector<VoyageRecord> ListVoyages(db::Connection& conn, const std::string& org, const VoyageFilter& f) {
   auto [where, params] = ListWhere(org, f);
-  std::vector<VoyageRecord> out;
-  for (auto& r : conn.Query("SELECT v.* FROM voyages v " + where + " ORDER BY v.created_at DESC, v.id DESC LIMIT " +
-                                std::to_string(f.page_size) + " OFFSET " + std::to_string((f.page - 1) * f.page_size),
-                            params)
-                     .rows)
-    out.push_back(WithBoat(conn, std::move(r)));
-  return out;
+  return WithBoats(conn, org,
+                   conn.Query("SELECT v.* FROM voyages v " + where + " ORDER BY v.created_at DESC, v.id DESC LIMIT " +
+                                  std::to_string(f.page_size) + " OFFSET " + std::to_string((f.page - 1) * f.page_size),
+                              params)
+                       .rows);
 }
 
 std::int64_t CountVoyages(db::Connection& conn, const std::string& org, const VoyageFilter& f) {
@@ -318,7 +280,8 @@ std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& 
   if (!when.IsNull()) f.departure_at = when.AsString();
   f.draught_actual_m = Opt(r["draught_actual_m"]);
   f.air_draught_cm = Opt(r["air_draught_cm"]);
-  if (!r["boat_id"].IsNull()) f.boat = BoatForPlanning(conn, org, r["boat_id"].AsString());
+  if (auto boat = fleet::FindBoatDimensions(conn, org, r["boat_id"].AsString()))
+    f.boat = PlanBoat{boat->length_m, boat->beam_m, boat->draught_max_m, boat->height_above_keel_cm};
   for (const auto& s :
        conn.Query("SELECT port, euris_isrs FROM voyage_stops WHERE voyage_id = ? ORDER BY sequence, id", {id}).rows)
     f.stops.push_back({s["port"].AsString(), s["euris_isrs"].AsString()});

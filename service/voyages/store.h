@@ -4,8 +4,8 @@
 // an organisation, the organisation that must own them; column names only come from the fixed
 // lists of voyage_record.cpp and the stop fields.
 //
-// What voyages read of the fleet (boats and their engines) is the first section: those reads go
-// through fleet's public header once it has them, and nothing else here touches fleet tables.
+// What voyages read of the fleet (boats and their engines) goes through fleet's public header
+// (fleet/fleet.h); nothing here touches fleet tables.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -20,34 +20,11 @@
 
 namespace halovarde::voyages::store {
 
-// ---- the fleet, as voyages see it ----
-
-// The boat's name, ENI and type copied into a voyage's answer (nulls when the boat is gone).
+// The boat's name, ENI and type copied into a voyage's answer (nulls when the boat is unknown),
+// read through fleet's public header.
 struct BoatCopies {
   db::Value name, eni, type;
 };
-BoatCopies BoatCopiesOf(db::Connection& conn, const std::string& boat_id);
-
-// The boat is one of the organisation's boats, not deleted.
-bool OwnBoatExists(db::Connection& conn, const std::string& org, const std::string& boat_id);
-
-// The organisation's boat's dimensions for planning (deleted boats included), or nothing.
-std::optional<PlanBoat> BoatForPlanning(db::Connection& conn, const std::string& org, const std::string& boat_id);
-
-// The boat's active engines with an hour counter, oldest first, with their last reading.
-struct TrackedEngine {
-  std::string id, label;
-  bool is_main = false;
-  std::optional<double> last_hours;
-};
-std::vector<TrackedEngine> TrackedEngines(db::Connection& conn, const std::string& org, const std::string& boat_id);
-
-// The highest reading of the boat's active main engine (null without one).
-db::Value MainEngineHours(db::Connection& conn, const std::string& org, const std::string& boat_id);
-
-// Serialises the starts of one boat until the transaction ends (a row lock on PostgreSQL;
-// SQLite's writes are serial already).
-void LockBoatForStart(db::Connection& conn, const std::string& boat_id);
 
 // ---- voyages ----
 

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/http/api_error.h"
+#include "fleet/fleet.h"
 #include "voyages/handler_support.h"
 #include "voyages/voyage_record.h"
 
@@ -55,7 +56,7 @@ bool SameValue(const db::Value& a, const db::Value& b) {
 
 void CheckBoat(Context& ctx, const Columns& cols, FieldErrors& errors) {
   for (const auto& [w, v] : cols)
-    if (w->column == "boat_id" && !v.IsNull() && !store::OwnBoatExists(ctx.db(), ctx.OrgId(), v.AsString()))
+    if (w->column == "boat_id" && !v.IsNull() && !fleet::BoatExists(ctx.db(), ctx.OrgId(), v.AsString()))
       errors.Add("boatId", "Bateau introuvable dans votre flotte.");
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/http/api_error.h"
+#include "fleet/fleet.h"
 #include "voyages/handler_support.h"
 #include "voyages/readings.h"
 
@@ -30,7 +31,7 @@ Response StartVoyage(Request& req, Context& ctx) {
   RequireTransition(voyage, Action::kStart);
   const std::string id = voyage.row["id"].AsString(), boat = voyage.row["boat_id"].AsString();
   auto readings = ReadReadings(ctx, req.Json(), "engineHoursStart", boat);
-  store::LockBoatForStart(ctx.db(), boat);
+  fleet::LockBoat(ctx.db(), boat);  // one running voyage per boat: its starts run in turn
   if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
   store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
   RecordReadings(ctx, id, "start", readings);
@@ -75,7 +76,7 @@ Response ListEvents(Request& req, Context& ctx) {
 // main engine's own counter.
 Response LastReadings(Request& req, Context& ctx) {
   const std::string boat = req.Param("id");
-  if (!store::OwnBoatExists(ctx.db(), ctx.OrgId(), boat)) throw http::ApiError::NotFound();
+  if (!fleet::BoatExists(ctx.db(), ctx.OrgId(), boat)) throw http::ApiError::NotFound();
   json::value fuel = nullptr, hours = nullptr, source = nullptr;
   if (auto latest = store::LatestReadVoyage(ctx.db(), ctx.OrgId(), boat)) {
     const auto& v = *latest;
@@ -88,7 +89,8 @@ Response LastReadings(Request& req, Context& ctx) {
                           {"phase", ended ? "end" : "start"},
                           {"at", (ended ? v["arrival_actual_at"] : v["departure_actual_at"]).ToJson()}};
   }
-  if (hours.is_null()) hours = store::MainEngineHours(ctx.db(), ctx.OrgId(), boat).ToJson();
+  if (hours.is_null())
+    if (auto main = fleet::MainEngineHours(ctx.db(), ctx.OrgId(), boat)) hours = *main;
   return Response::Json({{"fuel_tank_level_liters", fuel}, {"engine_hours", hours}, {"source", source}});
 }
 
