@@ -35,8 +35,7 @@ void ThrowRefusal(const Refusal& refusal) { throw http::ApiError(409, refusal.co
 void ThrowFieldError(const std::string& field, std::string message) {
   http::FieldErrors errors;
   errors.Add(field, std::move(message));
-  errors.ThrowIfAny();
-  throw std::logic_error("unreachable");
+  throw errors.ToError();
 }
 
 std::string TextMember(const json::object& body, const char* key) {

@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "core/clock.h"
+#include "core/db/statements.h"
 #include "core/ids.h"
 #include "fleet/fleet.h"
 #include "voyages/voyage_record.h"
@@ -115,27 +116,20 @@ std::vector<std::string> ReferencesStartingWith(db::Connection& conn, const std:
 std::string InsertVoyage(db::Connection& conn, const std::string& org, const std::string& user_id,
                          const ColumnValues& columns) {
   std::string id = NewUuid(), now = NowIso();
-  std::string names = "id, organization_id, created_by, created_at, updated_at, month_key", marks = "?, ?, ?, ?, ?, ''";
-  db::Params params{id, org, user_id, now, now};
-  for (const auto& [column, value] : columns) {
-    names += ", " + column;
-    marks += ", ?";
-    params.push_back(value);
-  }
-  conn.Query("INSERT INTO voyages (" + names + ") VALUES (" + marks + ")", params);
+  db::Insert insert("voyages");
+  insert.Set("id", id).Set("organization_id", org).Set("created_by", user_id).Set("created_at", now);
+  insert.Set("updated_at", now).Set("month_key", "");
+  for (const auto& [column, value] : columns) insert.Set(column, value);
+  insert.Run(conn);
   RefreshMonthKey(conn, id);
   return id;
 }
 
 void UpdateVoyage(db::Connection& conn, const std::string& id, const ColumnValues& columns) {
-  std::string sets = "updated_at = ?, is_unsaved_duplicate = FALSE";
-  db::Params params{NowIso()};
-  for (const auto& [column, value] : columns) {
-    sets += ", " + column + " = ?";
-    params.push_back(value);
-  }
-  params.emplace_back(id);
-  conn.Query("UPDATE voyages SET " + sets + " WHERE id = ?", params);
+  db::Update update("voyages");
+  update.Set("updated_at", NowIso()).Set("is_unsaved_duplicate", false);
+  for (const auto& [column, value] : columns) update.Set(column, value);
+  update.Where("id = ?", {id}).Run(conn);
   RefreshMonthKey(conn, id);
 }
 
@@ -427,26 +421,19 @@ void InsertStop(db::Connection& conn, const std::string& org, const std::string&
                 const ColumnValues& columns) {
   auto next = conn.Query("SELECT COALESCE(MAX(sequence), 0) + 1 AS n FROM voyage_stops WHERE voyage_id = ?", {voyage_id});
   std::string now = NowIso();
-  std::string names = "id, organization_id, voyage_id, sequence, created_at, updated_at", marks = "?, ?, ?, ?, ?, ?";
-  db::Params params{id, org, voyage_id, next.rows[0]["n"].AsInt(), now, now};
-  for (const auto& [column, value] : columns) {
-    names += ", " + column;
-    marks += ", ?";
-    params.push_back(value);
-  }
-  conn.Query("INSERT INTO voyage_stops (" + names + ") VALUES (" + marks + ")", params);
+  db::Insert insert("voyage_stops");
+  insert.Set("id", id).Set("organization_id", org).Set("voyage_id", voyage_id);
+  insert.Set("sequence", next.rows[0]["n"].AsInt()).Set("created_at", now).Set("updated_at", now);
+  for (const auto& [column, value] : columns) insert.Set(column, value);
+  insert.Run(conn);
   ClearTransitDemurrage(conn, id);
 }
 
 void UpdateStop(db::Connection& conn, const std::string& stop_id, const ColumnValues& columns) {
-  std::string sets = "updated_at = ?";
-  db::Params params{NowIso()};
-  for (const auto& [column, value] : columns) {
-    sets += ", " + column + " = ?";
-    params.push_back(value);
-  }
-  params.emplace_back(stop_id);
-  conn.Query("UPDATE voyage_stops SET " + sets + " WHERE id = ?", params);
+  db::Update update("voyage_stops");
+  update.Set("updated_at", NowIso());
+  for (const auto& [column, value] : columns) update.Set(column, value);
+  update.Where("id = ?", {stop_id}).Run(conn);
   ClearTransitDemurrage(conn, stop_id);
 }
 
