@@ -9,10 +9,9 @@ namespace halovarde {
 
 using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 
-// The current time, to the millisecond. Every "now" of the service is read here.
-SystemTime Now();
 std::string FormatIso(SystemTime t);
-// FormatIso(Now()).
+// The current time, to the millisecond; NowIso() is its text.
+SystemTime Now();
 std::string NowIso();
 // Accepts "YYYY-MM-DDTHH:MM[:SS[.fff]]" followed by "Z", "+HH:MM" or "-HH:MM" (and a date alone,
 // as midnight UTC). Returns nothing for anything else.

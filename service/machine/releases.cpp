@@ -139,7 +139,7 @@ Response ReleaseFile(const fs::path& folder, Request& req) {
 Response NewestInstaller(const fs::path& folder, Request& req) {
   const auto catalogue = ReadCatalogue(folder);
   const Release* newest = Newest(catalogue, req.QueryParam("platform").value_or("windows"), "stable");
-  if (!newest) throw ApiError(404, "NO_RELEASE", "Aucune version n'est disponible au téléchargement.");
+  if (!newest) throw ApiError::NotFound("NO_RELEASE", "Aucune version n'est disponible au téléchargement.");
   return Download(*newest, newest->installer.filename().string());
 }
 

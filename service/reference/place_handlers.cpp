@@ -89,8 +89,8 @@ Response IsrsSearch(Request& req, Context& ctx) {
 Response LocodeLookup(Request& req, Context& ctx) {
   const auto code = NormaliseLocode(req.Param("code"));
   if (!code)
-    throw http::ApiError(422, "VALIDATION_ERROR", "Code UN/LOCODE invalide",
-                         json::object{{"code", json::array{"Cinq caractères attendus"}}});
+    throw http::ApiError::Validation(json::object{{"code", json::array{"Cinq caractères attendus"}}},
+                                     "Code UN/LOCODE invalide");
   const auto locode = store::FindLocode(ctx.db(), *code);
   if (!locode) throw http::ApiError::NotFound();
   return Response::Json(json::object{{"code", locode->code}, {"name", locode->name}, {"country", locode->country}});

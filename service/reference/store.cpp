@@ -1,5 +1,6 @@
 #include "reference/store.h"
 
+#include "core/db/statements.h"
 #include "reference/text.h"
 
 namespace halovarde::reference::store {
@@ -79,15 +80,6 @@ std::string SelectAll(const TableRows& t) {
   sql += " FROM " + t.table;
   if (t.table != "ref_dataset") sql += " ORDER BY seq";
   return sql;
-}
-
-std::string InsertInto(const TableRows& t) {
-  std::string sql = "INSERT INTO " + t.table + " (", marks;
-  for (std::size_t i = 0; i < t.columns.size(); ++i) {
-    sql += (i ? ", " : "") + t.columns[i];
-    marks += i ? ", ?" : "?";
-  }
-  return sql + ") VALUES (" + marks + ")";
 }
 
 Cell ToCell(const db::Value& v) {
@@ -223,7 +215,7 @@ void ReadTables(db::Connection& conn, std::vector<TableRows>& tables) {
 void ReplaceTables(db::Connection& conn, const std::vector<TableRows>& tables, const std::string& loaded_at) {
   for (auto it = tables.rbegin(); it != tables.rend(); ++it) conn.Query("DELETE FROM " + it->table);
   for (const TableRows& t : tables) {
-    const std::string sql = InsertInto(t);
+    const std::string sql = db::InsertSql(t.table, t.columns);
     for (const auto& row : t.rows) {
       db::Params params;
       for (const Cell& c : row) params.push_back(ToValue(c));
