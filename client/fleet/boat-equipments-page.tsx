@@ -20,6 +20,7 @@ import { confirmDelete, useSubmit } from './fleet-actions';
 import { fleetKeys, invalidate, useBoat, useEquipments } from './fleet-api';
 import { kEquipmentCategories, kEquipmentStatuses, type Equipment } from './fleet-types';
 import './fleet.css';
+import { kFleetPaths } from './paths';
 
 const kEquipmentText = ['name', 'manufacturer', 'model', 'serial_number', 'last_inspection_date', 'next_inspection_date', 'notes'] as const;
 
@@ -212,7 +213,7 @@ export default function BoatEquipmentsPage() {
         title={t('fleet.equipment.title', { name: boat.data?.name ?? '' })}
         actions={
           <>
-            <Link to={`/armateur/bateaux/${encodeURIComponent(id)}`}>{t('fleet.equipment.back')}</Link>
+            <Link to={kFleetPaths.boat.to({ id })}>{t('fleet.equipment.back')}</Link>
             {canCreate && <Button variant="primary" onClick={() => setAdding(true)}>{t('fleet.equipment.add')}</Button>}
           </>
         }

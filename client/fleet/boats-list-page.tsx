@@ -17,6 +17,7 @@ import { deleteBoat, useBoats } from './fleet-api';
 import { boatTypeKey, enginePowerHp, splitFleet } from './fleet-logic';
 import type { Boat } from './fleet-types';
 import './fleet.css';
+import { kFleetPaths } from './paths';
 
 type AddMode = null | 'choice' | 'lookup' | 'pdf' | 'manual';
 type Editing = { boat: Boat | null; type: string; fromPdf: boolean } | null;
@@ -146,7 +147,7 @@ export default function BoatsListPage() {
             <BoatCard
               key={boat.id}
               boat={boat}
-              onOpen={() => navigate(`/armateur/bateaux/${encodeURIComponent(boat.id)}`)}
+              onOpen={() => navigate(kFleetPaths.boat.to({ id: boat.id }))}
               onEdit={canUpdate ? () => setEditing({ boat, type: boat.boat_type, fromPdf: false }) : undefined}
               onDelete={canDelete ? () => void remove(boat) : undefined}
             />
@@ -157,7 +158,7 @@ export default function BoatsListPage() {
       {adding === 'lookup' && (
         <LookupWizard
           onClose={() => setAdding(null)}
-          onCreated={(boat) => navigate(`/armateur/bateaux/${encodeURIComponent(boat.id)}`)}
+          onCreated={(boat) => navigate(kFleetPaths.boat.to({ id: boat.id }))}
         />
       )}
       {editing && (

@@ -17,6 +17,7 @@ import { fleetKeys, invalidate, useConsumption } from './fleet-api';
 import { calibrationBadge, chartScale, markerRadius, voyageDelta } from './fleet-logic';
 import { OilWasteLog } from './oil-waste-log';
 import type { Boat, ConsumptionProfile } from './fleet-types';
+import { kVoyagesPaths } from '../voyages/paths';
 
 const W = 600;
 const H = 240;
@@ -112,7 +113,7 @@ export default function ConsumptionTab({ boat }: { boat: Boat }) {
                   const delta = voyageDelta(v.estimated_liters, v.actual_liters);
                   return (
                     <tr key={v.voyage_id}>
-                      <td><Link to={`/armateur/voyages/${encodeURIComponent(v.voyage_id)}`}>{v.reference ?? v.voyage_id}</Link></td>
+                      <td><Link to={kVoyagesPaths.voyage.to({ id: v.voyage_id })}>{v.reference ?? v.voyage_id}</Link></td>
                       <td>{v.route}</td>
                       <td>{formatDate(v.closed_at)}</td>
                       <td>{formatNumber(v.estimated_liters)}</td>

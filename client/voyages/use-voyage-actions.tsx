@@ -12,6 +12,7 @@ import {
 } from './voyages-api';
 import { ApiError } from '../core/api/api-error';
 import i18n from '../core/i18n/i18n';
+import { kVoyagesPaths } from './paths';
 
 interface Open {
   voyage: Voyage;
@@ -121,7 +122,7 @@ export function useVoyageActions(): {
       if (setup.mode === 'start') {
         await startVoyage(voyage.id, readingsBody('start', result));
         setOpen(null);
-        navigate(`/armateur/voyages/${encodeURIComponent(voyage.id)}`);
+        navigate(kVoyagesPaths.voyage.to({ id: voyage.id }));
       } else {
         const due = await endVoyage(voyage.id, readingsBody('end', result));
         setOpen(null);

@@ -24,6 +24,7 @@ import {
 } from './voyages-api';
 import './voyages.css';
 import './itinerary.css';
+import { kVoyagesPaths } from './paths';
 
 function WaterMeasure({ line }: { line: WaterMeasureLine }) {
   const { t } = useTranslation();
@@ -173,7 +174,7 @@ export default function VoyageRouteEditorPage() {
         subtitle={`${v.boat_name ?? ''} — ${v.departure_port || '—'} → ${v.arrival_port || '—'}`}
         actions={(
           <>
-            <Button variant="ghost" onClick={() => navigate(`/armateur/voyages/${encodeURIComponent(voyageId)}`)}>{t('voyages.route.back')}</Button>
+            <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.voyage.to({ id: voyageId }))}>{t('voyages.route.back')}</Button>
             {editable && <Button busy={busy} onClick={() => void recalculate()}>{t('voyages.route.recalc')}</Button>}
             {editable && <Button variant="primary" onClick={() => setAdding((a) => !a)}>{t('voyages.route.add_lock')}</Button>}
           </>

@@ -22,6 +22,8 @@ import { initialStatus, kListStatuses, monthChoices, voyageActions, voyageDateLi
 import type { Voyage } from './voyage-types';
 import { duplicateVoyage, fetchVoyage, useCharterBoats, useVoyageBoats, useVoyages, voyageKeys } from './voyages-api';
 import './voyages.css';
+import { kPendingPaths } from '../pending';
+import { kVoyagesPaths } from './paths';
 
 export const kStatusKey = 'hv:filters:voyages:status';
 export const kMonthKey = 'hv:filters:voyages:month';
@@ -181,8 +183,8 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
     }
   };
   const open = (voyage: Voyage) => navigate(voyage.is_chartered
-    ? `/armateur/affretes/${encodeURIComponent(voyage.boat_id)}/voyages/${encodeURIComponent(voyage.id)}`
-    : `/armateur/voyages/${encodeURIComponent(voyage.id)}`);
+    ? kPendingPaths.charterVoyage.to({ boatId: voyage.boat_id, voyageId: voyage.id })
+    : kVoyagesPaths.voyage.to({ id: voyage.id }));
 
   const emptyText = month && (unfiltered.data?.data.length ?? 0) > 0 ? t('voyages.list.empty_month') : t('voyages.list.empty');
 

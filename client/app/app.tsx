@@ -1,14 +1,15 @@
-// The root of the application: the route table drawn with its guards and frames. Shell pages
+// The root of the application: the composed route table drawn with its guards and frames. Shell pages
 // sit inside the signed-in frame (side navigation, banners, overlays); bare pages stand alone.
 import type { ReactNode } from 'react';
 import { BrowserRouter, Navigate, Route, Routes } from 'react-router';
-import { BatelierRedirect, RequireAuth, StartRedirect } from './core/session/guards';
-import { AppShell } from './core/shell/app-shell';
-import { ErrorBoundary } from './core/shell/error-boundary';
-import { DialogHost } from './core/shell/dialogs';
-import { PageHost } from './core/shell/page-host';
-import { kPageRoutes, kRedirects, type Guard, type PageRoute } from './core/shell/route-table';
-import { ToastHost } from './core/ui/toast';
+import { BatelierRedirect, RequireAuth, StartRedirect } from '../core/session/guards';
+import { AppShell } from '../core/shell/app-shell';
+import { ErrorBoundary } from '../core/shell/error-boundary';
+import { DialogHost } from '../core/shell/dialogs';
+import type { Guard, PageRoute } from '../core/shell/manifest';
+import { PageHost } from '../core/shell/page-host';
+import { ToastHost } from '../core/ui/toast';
+import type { ComposedApp } from './compose';
 
 function guarded(guard: Guard, element: ReactNode): ReactNode {
   switch (guard.kind) {
@@ -23,8 +24,8 @@ function guarded(guard: Guard, element: ReactNode): ReactNode {
   }
 }
 
-function routesOf(frame: PageRoute['frame'], wrap: (route: PageRoute, page: ReactNode) => ReactNode) {
-  return kPageRoutes
+function routesOf(routes: readonly PageRoute[], frame: PageRoute['frame'], wrap: (route: PageRoute, page: ReactNode) => ReactNode) {
+  return routes
     .filter((route) => route.frame === frame)
     .flatMap((route) =>
       route.paths.map((path) => (
@@ -33,10 +34,10 @@ function routesOf(frame: PageRoute['frame'], wrap: (route: PageRoute, page: Reac
     );
 }
 
-export function AppRoutes() {
+export function AppRoutes({ app }: { app: ComposedApp }) {
   return (
     <Routes>
-      {routesOf('bare', (route, page) => guarded(route.guard, <ErrorBoundary>{page}</ErrorBoundary>))}
+      {routesOf(app.routes, 'bare', (route, page) => guarded(route.guard, <ErrorBoundary>{page}</ErrorBoundary>))}
       <Route
         element={
           <RequireAuth>
@@ -44,9 +45,9 @@ export function AppRoutes() {
           </RequireAuth>
         }
       >
-        {routesOf('shell', (route, page) => guarded(route.guard, page))}
+        {routesOf(app.routes, 'shell', (route, page) => guarded(route.guard, page))}
       </Route>
-      {kRedirects.map((redirect) => (
+      {app.redirects.map((redirect) => (
         <Route key={redirect.path} path={redirect.path} element={<Navigate to={redirect.to} replace />} />
       ))}
       <Route path="/batelier/*" element={<BatelierRedirect />} />
@@ -55,10 +56,10 @@ export function AppRoutes() {
   );
 }
 
-export function App() {
+export function App({ app }: { app: ComposedApp }) {
   return (
     <BrowserRouter>
-      <AppRoutes />
+      <AppRoutes app={app} />
       <DialogHost />
       <ToastHost />
     </BrowserRouter>
