@@ -25,7 +25,7 @@ pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -s stop 2>/dev/null || true
-  [ -n "${pg_dir:-}" ] && bash scripts/pg-test-cluster.sh stop "$pg_dir"
+  if [ -n "${pg_dir:-}" ]; then bash scripts/pg-test-cluster.sh stop "$pg_dir"; rm -rf "$pg_dir"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,10 +38,10 @@ show() {  # name unit service-stats [peer-stats]
   if [ -n "${4:-}" ]; then
     read -r pm pl ph <<<"$4"
     awk -v n="$name" -v u="$unit" -v sm="$sm" -v sl="$sl" -v sh="$sh" -v pm="$pm" -v pl="$pl" -v ph="$ph" \
-      'BEGIN {printf "%-34s %12.4g %-9s (%.4g–%.4g)   peer %12.4g (%.4g–%.4g)   ratio %.2f\n", n, sm, u, sl, sh, pm, pl, ph, sm/pm}'
+      'BEGIN {printf "%-34s %10.6g %-6s (%.6g–%.6g)   peer %10.6g (%.6g–%.6g)   ratio %.2f\n", n, sm, u, sl, sh, pm, pl, ph, sm/pm}'
   else
     awk -v n="$name" -v u="$unit" -v sm="$sm" -v sl="$sl" -v sh="$sh" \
-      'BEGIN {printf "%-34s %12.4g %-9s (%.4g–%.4g)\n", n, sm, u, sl, sh}'
+      'BEGIN {printf "%-34s %10.6g %-6s (%.6g–%.6g)\n", n, sm, u, sl, sh}'
   fi
 }
 # wrk: prints "requests/s p99-ms mean-ms"
@@ -198,7 +198,7 @@ writers SQLite "$token"
 
 if [ -x "$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)/initdb" ]; then
   kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
-  pg_dir="$work/pg"
+  pg_dir=$(mktemp -d)  # beside, not inside, the work folder: the cluster runs as postgres
   pg_url=$(bash scripts/pg-test-cluster.sh start "$pg_dir")
   mkdir -p "$work/pgdata"
   HALOVARDE_DATA_DIR="$work/pgdata" HALOVARDE_DATABASE_URL="$pg_url" HALOVARDE_LOG_LEVEL=warn "$service" migrate >/dev/null

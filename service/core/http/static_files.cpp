@@ -165,7 +165,8 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::Load(const std::string& p
   entry->modified = modified;
   entry->size = size;
   entry->content_type = MimeTypeForPath(file->string());
-  entry->etag = "\"" + std::to_string(size) + "-" + std::to_string(modified.time_since_epoch().count()) + "\"";
+  entry->etag = "\"" + std::to_string(size) + "-" +
+                std::to_string(static_cast<std::uint64_t>(modified.time_since_epoch().count())) + "\"";
   if (size <= kInMemoryFileLimit) {
     entry->identity = ReadWhole(*file);
     if (!entry->identity) return nullptr;
