@@ -10,10 +10,10 @@ import { Button } from '../core/ui/button';
 import { TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { createBoat } from './fleet-api';
-import { boatFromDraft, canSearch, cleanEni, cleanMmsi, kPollEveryMs, kPollStart, lookupStartBody, nextPollState } from './fleet-logic';
+import { createBoat } from './api/create-boat';
 import type { Boat, LookupPoll, LookupSource } from './fleet-types';
 import { kFleetPaths } from './paths';
+import { boatFromDraft, canSearch, cleanEni, cleanMmsi, kPollEveryMs, kPollStart, lookupStartBody, nextPollState } from './register-lookup';
 
 export type LookupPhase = { step: 'input'; error?: string } | { step: 'polling'; poll: LookupPoll | null } | { step: 'review'; poll: LookupPoll };
 

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "core/config.h"
+#include "core/db/dialect.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
 
@@ -50,10 +51,13 @@ auto Dispatcher::Guarded(Request& req, Answer answer) -> decltype(answer()) {
   try {
     res = answer();
   } catch (const ApiError& e) {
+    if (!e.internal().empty())
+      spdlog::log(e.status() >= 500 ? spdlog::level::err : spdlog::level::warn, "{} {}: {} {}", req.method, req.path,
+                  e.code(), e.internal());
     res = ErrorResponse(e);
   } catch (const std::exception& e) {
     spdlog::error("{} {}: {}", req.method, req.path, e.what());
-    res = ErrorResponse(ApiError(500, "INTERNAL_ERROR", "Une erreur interne est survenue. Réessayez plus tard."));
+    res = ErrorResponse(ApiError::Internal());
   }
   if (res) cors_.Decorate(req, *res);
   return res;
@@ -71,7 +75,7 @@ std::optional<Response> Dispatcher::Early(Request& req) {
   if (CorsPolicy::IsPreflight(req)) return cors_.Preflight(req);
   std::string origin = req.Header("Origin");
   if (!origin.empty() && req.IsWrite() && !cors_.IsAllowed(origin) && !CorsPolicy::IsSameOrigin(req, origin))
-    throw ApiError(403, "ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
+    throw ApiError::Forbidden("ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
 
   if (req.path == "/health" && (req.method == "GET" || req.method == "HEAD")) {
     if (std::chrono::steady_clock::now().time_since_epoch().count() < healthy_until_.load(std::memory_order_relaxed))
@@ -95,7 +99,7 @@ Response Dispatcher::Route(Request& req) {
   if (match.status == 405) {
     std::string allow;
     for (const auto& m : match.allowed) allow += (allow.empty() ? "" : ", ") + m;
-    Response r = ErrorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "Méthode non autorisée pour cette adresse."));
+    Response r = ErrorResponse(ApiError::MethodNotAllowed());
     r.SetHeader("Allow", allow);
     return r;
   }
@@ -116,7 +120,7 @@ Response Dispatcher::Route(Request& req) {
 
 Response Dispatcher::HealthAnswer(int status) const {
   json::object body{{"status", status == 200 ? "ok" : "unavailable"}, {"version", HALOVARDE_VERSION},
-                    {"database", services_.database->engine() == db::Engine::kSqlite ? "sqlite" : "postgresql"}};
+                    {"database", db::EngineName(services_.database->engine())}};
   return Response::Json(body, status);
 }
 
@@ -173,7 +177,7 @@ Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Conte
   switch (claim.outcome) {
     case IdempotencyStore::Outcome::kReplay: return FromStored(claim.stored);
     case IdempotencyStore::Outcome::kMismatch:
-      throw ApiError(422, "IDEMPOTENCY_KEY_REUSED", "Cette clé d'idempotence a déjà servi pour une autre requête.");
+      throw ApiError::Unprocessable("IDEMPOTENCY_KEY_REUSED", "Cette clé d'idempotence a déjà servi pour une autre requête.");
     case IdempotencyStore::Outcome::kBusy: {
       Response r = ErrorResponse(ApiError::Conflict(
           "IDEMPOTENCY_IN_PROGRESS", "Cette requête est déjà en cours de traitement. Réessayez dans un instant."));
