@@ -19,11 +19,11 @@ namespace halovarde::platform {
 namespace {
 
 const SecretSchema* TokenSchema() {
-  static const SecretSchema schema = {
+  static const SecretSchema kSchema = {
       "fr.halovarde.desktop.Secret", SECRET_SCHEMA_NONE,
       {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  return &schema;
+  return &kSchema;
 }
 
 std::runtime_error SecretError(GError* error) {
