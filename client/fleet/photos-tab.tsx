@@ -1,19 +1,20 @@
 // The sheet's photos: upload (JPEG, PNG, WebP, HEIC), one cover, captions, deletion.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { resolveApiUrl } from '../core/api/api-base';
 import { ApiError } from '../core/api/api-error';
 import { apiFetch, bearerHeaders } from '../core/api/api-fetch';
-import { resolveApiUrl } from '../core/api/api-base';
 import { uploadFile } from '../core/api/files';
+import { invalidate } from '../core/api/invalidate';
+import { useCan } from '../core/session/session';
 import { formatActionError } from '../core/shell/action-error';
 import { showActionError } from '../core/shell/dialogs';
-import { useCan } from '../core/session/session';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
+import { photosQueryOptions, usePhotos } from './api/get-photos';
 import { confirmDelete } from './fleet-actions';
-import { fleetKeys, invalidate, usePhotos } from './fleet-api';
 import type { BoatPhoto } from './fleet-types';
 
 export const kCaptionMax = 500;
@@ -51,12 +52,12 @@ function PhotoCard({ boatId, photo, canEdit }: { boatId: string; photo: BoatPhot
   const patch = async (body: Record<string, unknown>) => {
     try {
       await apiFetch(path, { method: 'PATCH', body });
-      await invalidate(fleetKeys.photos(boatId));
+      await invalidate(photosQueryOptions(boatId).queryKey);
     } catch (err) {
       await showActionError(err);
     }
   };
-  const remove = () => confirmDelete({ title: t('fleet.photos.delete_title') }, path, fleetKeys.photos(boatId));
+  const remove = () => confirmDelete({ title: t('fleet.photos.delete_title') }, path, photosQueryOptions(boatId).queryKey);
   return (
     <figure className="hv-card hv-photo">
       <PhotoImage photo={photo} />
@@ -92,7 +93,7 @@ export default function PhotosTab({ boatId }: { boatId: string }) {
       const form = new FormData();
       form.append('file', file);
       await uploadFile(`/api/boats/${encodeURIComponent(boatId)}/photos`, form, { onProgress: setProgress });
-      await invalidate(fleetKeys.photos(boatId));
+      await invalidate(photosQueryOptions(boatId).queryKey);
     } catch (err) {
       // The service's own message, else the bare status.
       setError(err instanceof ApiError && err.code === 'UPLOAD_FAILED' ? `HTTP ${err.status}` : formatActionError(err));

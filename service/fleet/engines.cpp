@@ -10,6 +10,7 @@
 #include "core/resource/resource.h"
 #include "fleet/boats.h"
 #include "fleet/fields.h"
+#include "fleet/fleet.h"
 #include "fleet/providers.h"
 
 namespace halovarde::fleet {
@@ -89,9 +90,17 @@ json::object RequireEngine(Context& ctx, const std::string& id) { return Require
 
 json::object GetEngine(Context& ctx, const std::string& id) { return WithLastReading(ctx, RequireEngine(ctx, id)); }
 
+constexpr const char* kArchivedText = "Ce moteur a été remplacé : il n'est plus modifiable.";
+
 void RequireActive(const json::object& engine) {
-  if (!engine.at("archived_at").is_null())
-    throw ApiError::Conflict("ENGINE_ARCHIVED", "Ce moteur a été remplacé : il n'est plus modifiable.");
+  if (!engine.at("archived_at").is_null()) throw ApiError::Conflict("ENGINE_ARCHIVED", kArchivedText);
+}
+
+// The stored reading; the refusal as the API answers it otherwise.
+json::object RecordOrThrow(Context& ctx, const NewReading& reading) {
+  auto outcome = RecordEngineReading(ctx, reading);
+  if (!outcome.ok()) throw RefusalAsApiError(*outcome.refused);
+  return std::move(*outcome.reading);
 }
 
 // Only one main engine per boat: marking one clears the others first (a unique index holds it).
@@ -133,7 +142,7 @@ json::object CreateEngine(Context& ctx, const std::string& boat_id, json::object
   auto engine = resource::Create(ctx, *EngineResource(), body);
   std::string id(engine.at("id").as_string());
   if (initial && engine.at("tracks_hours").as_bool())
-    RecordEngineReading(ctx, {.engine_id = id, .hours = *initial, .source = "initial"});
+    RecordOrThrow(ctx, {.engine_id = id, .hours = *initial, .source = "initial"});
   PublishBoatChanged(ctx, boat_id, "updated", "engines");
   return GetEngine(ctx, id);
 }
@@ -196,26 +205,32 @@ NewReading ParseReading(const std::string& engine_id, const json::object& body) 
 
 }  // namespace
 
-json::object RecordEngineReading(Context& ctx, const NewReading& reading) {
+ReadingOutcome RecordEngineReading(Context& ctx, const NewReading& reading) {
+  auto refuse = [](ReadingRefusal reason, std::string code = "", std::string message = "",
+                   std::vector<std::string> messages = {}) {
+    return ReadingOutcome{.refused = ReadingRefused{reason, std::move(code), std::move(message), std::move(messages)}};
+  };
   std::string at = reading.recorded_at.empty() ? NowIso() : reading.recorded_at;
   // Touching the engine first locks its row, so two readings of one counter are checked in turn.
   auto touched = ctx.db().Query(
       "UPDATE boat_engines SET updated_at = updated_at WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
       {reading.engine_id, ctx.OrgId()});
-  if (touched.affected == 0) throw ApiError::NotFound();
-  json::object engine = RequireEngine(ctx, reading.engine_id);
-  RequireActive(engine);
+  if (touched.affected == 0) return refuse(ReadingRefusal::kUnknownEngine);
+  auto found = resource::Find(ctx, *EngineResource(), reading.engine_id);
+  if (!found || !BoatExists(ctx.db(), ctx.OrgId(), BoatOf(*found))) return refuse(ReadingRefusal::kUnknownEngine);
+  const json::object& engine = *found;
+  if (!engine.at("archived_at").is_null()) return refuse(ReadingRefusal::kArchived, "ENGINE_ARCHIVED", kArchivedText);
   if (!engine.at("tracks_hours").as_bool())
-    throw ApiError::Conflict("ENGINE_WITHOUT_COUNTER", "Ce moteur n'a pas de compteur horaire.");
+    return refuse(ReadingRefusal::kWithoutCounter, "ENGINE_WITHOUT_COUNTER", "Ce moteur n'a pas de compteur horaire.");
 
-  http::FieldErrors errors;
+  std::vector<std::string> broken;
   if (auto before = LastReadingAt(ctx.db(), reading.engine_id, at); before && reading.hours < (*before)["hours"].AsDouble())
-    errors.Add("hours", "Inférieur au dernier relevé (" + FormatHours((*before)["hours"].AsDouble()) + " h).");
+    broken.push_back("Inférieur au dernier relevé (" + FormatHours((*before)["hours"].AsDouble()) + " h).");
   auto after = ctx.db().Query(
       "SELECT MIN(hours) AS hours FROM engine_readings WHERE engine_id = ? AND recorded_at > ?", {reading.engine_id, at});
   if (!after.rows[0]["hours"].IsNull() && reading.hours > after.rows[0]["hours"].AsDouble())
-    errors.Add("hours", "Supérieur au relevé suivant (" + FormatHours(after.rows[0]["hours"].AsDouble()) + " h).");
-  errors.ThrowIfAny();
+    broken.push_back("Supérieur au relevé suivant (" + FormatHours(after.rows[0]["hours"].AsDouble()) + " h).");
+  if (!broken.empty()) return refuse(ReadingRefusal::kOutOfOrder, "", "", std::move(broken));
 
   std::string id = NewUuid();
   std::string user = ctx.signed_in() ? ctx.user().user_id : std::string();
@@ -224,7 +239,7 @@ json::object RecordEngineReading(Context& ctx, const NewReading& reading) {
                  {id, ctx.OrgId(), reading.engine_id, reading.hours, at, reading.source, reading.voyage_id, user, NowIso()});
   PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
   auto row = ctx.db().Query(kReadingById, {id});
-  return ReadingJson(row.rows[0]);
+  return {.reading = ReadingJson(row.rows[0])};
 }
 
 void RegisterEngineRoutes(http::Router& router) {
@@ -262,7 +277,7 @@ void RegisterEngineRoutes(http::Router& router) {
                 return Response::NoContent();
               }});
   router.Add({"POST", "/api/engines/{id}/readings", http::Auth::kMember, p.update, [](Request& req, Context& ctx) {
-                return Response::Json(RecordEngineReading(ctx, ParseReading(req.Param("id"), req.Json())), 201);
+                return Response::Json(RecordOrThrow(ctx, ParseReading(req.Param("id"), req.Json())), 201);
               }});
   router.Add({"GET", "/api/engines/{id}/readings", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
                 RequireEngine(ctx, req.Param("id"));

@@ -29,9 +29,11 @@ void FieldErrors::Add(const std::string& field, std::string message) {
   slot.as_array().emplace_back(std::move(message));
 }
 
+ApiError FieldErrors::ToError() const { return {422, "VALIDATION_ERROR", "Certains champs sont invalides.", errors_}; }
+
 void FieldErrors::ThrowIfAny() const {
   if (errors_.empty()) return;
-  throw ApiError(422, "VALIDATION_ERROR", "Certains champs sont invalides.", errors_);
+  throw ToError();
 }
 
 }  // namespace halovarde::http

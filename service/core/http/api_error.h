@@ -45,6 +45,8 @@ class FieldErrors {
   void Add(const std::string& field, std::string message);
   bool empty() const { return errors_.empty(); }
   void ThrowIfAny() const;
+  // The VALIDATION_ERROR carrying the messages collected so far.
+  ApiError ToError() const;
 
  private:
   boost::json::object errors_;

@@ -257,12 +257,18 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
   return {{"data", std::move(data)}};
 }
 
-json::object Get(Context& ctx, const Resource& r, const std::string& id) {
+std::optional<json::object> Find(Context& ctx, const Resource& r, const std::string& id) {
   auto rows = ctx.db().Query("SELECT " + SelectList(r) + " FROM " + r.table +
                                  " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
                              {id, ctx.OrgId()});
-  if (rows.empty()) throw ApiError::NotFound();
+  if (rows.empty()) return std::nullopt;
   return RowToJson(r, rows.rows[0]);
+}
+
+json::object Get(Context& ctx, const Resource& r, const std::string& id) {
+  auto found = Find(ctx, r, id);
+  if (!found) throw ApiError::NotFound();
+  return std::move(*found);
 }
 
 json::object Create(Context& ctx, const Resource& r, const json::object& sent) {

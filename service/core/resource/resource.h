@@ -83,6 +83,8 @@ void Register(http::Router& router, std::shared_ptr<const Resource> resource);
 // The operations behind them, for domain code that needs the same rules.
 boost::json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total);
 boost::json::object Get(Context& ctx, const Resource& r, const std::string& id);  // 404 when absent
+// As Get, but nothing when absent.
+std::optional<boost::json::object> Find(Context& ctx, const Resource& r, const std::string& id);
 boost::json::object Create(Context& ctx, const Resource& r, const boost::json::object& body);
 boost::json::object Patch(Context& ctx, const Resource& r, const std::string& id, const boost::json::object& body);
 void SoftDelete(Context& ctx, const Resource& r, const std::string& id);
