@@ -35,9 +35,11 @@ run: build
 test: deps-test client cpp
 	@bash scripts/test.sh
 
-# The C++ naming check (.clang-tidy) over the host's sources, with the build's compile commands.
-# Kept out of `make test`: it takes minutes on a small machine.
-lint-cpp: deps-test cpp
+# The C++ naming check (.clang-tidy) over the host's sources, with the build's compile commands
+# (written when CMake configures the build). Kept out of `make test`: it takes minutes on a small
+# machine.
+lint-cpp: deps-test
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DHALOVARDE_CLIENT_DIR=$(abspath $(BUILD_DIR))/client $(CMAKE_FLAGS) >/dev/null
 	@run-clang-tidy -quiet -p $(BUILD_DIR) -j $(shell nproc) '$(CURDIR)/host/'
 
 clean:

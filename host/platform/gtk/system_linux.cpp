@@ -38,8 +38,8 @@ constexpr int kStoreCallTimeoutMs = 5000;
 GVariant* CallSecretService(GDBusConnection* bus, const char* path, const char* interface, const char* method,
                             GVariant* args, const char* reply_type, GError** error) {
   return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args,
-                                     G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kStoreCallTimeoutMs,
-                                     nullptr, error);
+                                     G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kStoreCallTimeoutMs, nullptr,
+                                     error);
 }
 
 // Throws, without waiting for anyone, when the default collection is locked or missing: every
