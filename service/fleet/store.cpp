@@ -1,13 +1,22 @@
 #include "fleet/store.h"
 
-#include "fleet/fleet.h"
+#include <utility>
 
 #include "core/clock.h"
 #include "core/db/dialect.h"
 #include "core/ids.h"
+#include "fleet/fleet.h"
 
 namespace halovarde::fleet::store {
 namespace {
+
+// The rows of a query, each mapped to its type.
+template <typename Map>
+auto Rows(db::Connection& conn, const std::string& sql, const db::Params& params, Map map) {
+  std::vector<decltype(map(std::declval<const db::Row&>()))> out;
+  for (const auto& r : conn.Query(sql, params).rows) out.push_back(map(r));
+  return out;
+}
 
 constexpr const char* kReadingColumns = "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings ";
 
@@ -70,17 +79,15 @@ std::string InsertAnalysis(db::Connection& conn, const std::string& org, const s
 }
 
 std::vector<Delivery> DeliveriesOfBoat(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  std::vector<Delivery> out;
-  for (const auto& r : conn.Query("SELECT delivery_date, waste_type, quantity, unit, station_name, location, "
-                                  "confirmation_reference, station_stamped FROM oil_waste_deliveries "
-                                  "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL "
-                                  "ORDER BY delivery_date, created_at",
-                                  {boat_id, org})
-                           .rows)
-    out.push_back({r["delivery_date"].AsString(), r["waste_type"].AsString(), r["quantity"].AsDouble(),
-                   r["unit"].AsString(), r["station_name"].AsString(), r["location"].AsString(),
-                   r["confirmation_reference"].AsString(), r["station_stamped"].AsBool()});
-  return out;
+  return Rows(conn,
+              "SELECT delivery_date, waste_type, quantity, unit, station_name, location, confirmation_reference, "
+              "station_stamped FROM oil_waste_deliveries WHERE boat_id = ? AND organization_id = ? "
+              "AND deleted_at IS NULL ORDER BY delivery_date, created_at",
+              {boat_id, org}, [](const db::Row& r) {
+                return Delivery{r["delivery_date"].AsString(), r["waste_type"].AsString(), r["quantity"].AsDouble(),
+                                r["unit"].AsString(), r["station_name"].AsString(), r["location"].AsString(),
+                                r["confirmation_reference"].AsString(), r["station_stamped"].AsBool()};
+              });
 }
 
 namespace {
@@ -97,11 +104,7 @@ Photo PhotoOf(const db::Row& r) {
 }  // namespace
 
 std::vector<Photo> PhotosOfBoat(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  std::vector<Photo> out;
-  for (const auto& r :
-       conn.Query(std::string(kPhotoColumns) + "ORDER BY is_cover DESC, created_at, id", {boat_id, org}).rows)
-    out.push_back(PhotoOf(r));
-  return out;
+  return Rows(conn, std::string(kPhotoColumns) + "ORDER BY is_cover DESC, created_at, id", {boat_id, org}, PhotoOf);
 }
 
 std::optional<Photo> FindPhoto(db::Connection& conn, const std::string& org, const std::string& boat_id,
@@ -207,25 +210,19 @@ std::optional<Reading> FindReading(db::Connection& conn, const std::string& read
 }
 
 std::vector<Reading> ReadingsOfEngine(db::Connection& conn, const std::string& org, const std::string& engine_id) {
-  std::vector<Reading> out;
-  for (const auto& r : conn.Query(std::string(kReadingColumns) +
-                                      "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC "
-                                      "LIMIT 500",
-                                  {engine_id, org})
-                           .rows)
-    out.push_back(ReadingOf(r));
-  return out;
+  return Rows(conn,
+              std::string(kReadingColumns) +
+                  "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC LIMIT 500",
+              {engine_id, org}, ReadingOf);
 }
 
 std::vector<CompatibleItem> CompatibleItems(db::Connection& conn, const std::string& org,
                                             const std::string& equipment_id) {
-  std::vector<CompatibleItem> out;
-  for (const auto& r : conn.Query("SELECT item_id, recommended_quantity FROM equipment_compatible_items "
-                                  "WHERE equipment_id = ? AND organization_id = ? ORDER BY created_at, item_id",
-                                  {equipment_id, org})
-                           .rows)
-    out.push_back({r["item_id"].AsString(), r["recommended_quantity"].AsDouble()});
-  return out;
+  return Rows(conn,
+              "SELECT item_id, recommended_quantity FROM equipment_compatible_items "
+              "WHERE equipment_id = ? AND organization_id = ? ORDER BY created_at, item_id",
+              {equipment_id, org},
+              [](const db::Row& r) { return CompatibleItem{r["item_id"].AsString(), r["recommended_quantity"].AsDouble()}; });
 }
 
 void SetCompatibleItem(db::Connection& conn, const std::string& org, const std::string& equipment_id,
@@ -296,15 +293,15 @@ std::optional<BoatDimensions> FindBoatDimensions(db::Connection& conn, const std
 
 std::vector<CountingEngine> CountingEngines(db::Connection& conn, const std::string& org,
                                             const std::string& boat_id) {
-  std::vector<CountingEngine> out;
-  for (const auto& r : conn.Query("SELECT e.id, e.label, e.is_main, (SELECT MAX(hours) FROM engine_readings er "
-                                  "WHERE er.engine_id = e.id) AS last_hours FROM boat_engines e "
-                                  "WHERE e.boat_id = ? AND e.organization_id = ? AND e.deleted_at IS NULL "
-                                  "AND e.archived_at IS NULL AND e.tracks_hours = TRUE ORDER BY e.created_at",
-                                  {boat_id, org})
-                           .rows)
-    out.push_back({r["id"].AsString(), r["label"].AsString(), r["is_main"].AsBool(), OptionalNumber(r["last_hours"])});
-  return out;
+  return store::Rows(conn,
+                     "SELECT e.id, e.label, e.is_main, (SELECT MAX(hours) FROM engine_readings er "
+                     "WHERE er.engine_id = e.id) AS last_hours FROM boat_engines e "
+                     "WHERE e.boat_id = ? AND e.organization_id = ? AND e.deleted_at IS NULL "
+                     "AND e.archived_at IS NULL AND e.tracks_hours = TRUE ORDER BY e.created_at",
+                     {boat_id, org}, [](const db::Row& r) {
+                       return CountingEngine{r["id"].AsString(), r["label"].AsString(), r["is_main"].AsBool(),
+                                             OptionalNumber(r["last_hours"])};
+                     });
 }
 
 std::optional<double> MainEngineHours(db::Connection& conn, const std::string& org, const std::string& boat_id) {
