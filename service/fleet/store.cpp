@@ -178,6 +178,46 @@ void LinkReplacement(db::Connection& conn, const std::string& org, const std::st
              {old_id, new_id, org});
 }
 
+std::vector<InstalledEngine> InstalledEngines(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto number = [](const db::Value& v) { return v.IsNull() ? std::nullopt : std::optional(v.AsDouble()); };
+  return Rows(conn,
+              "SELECT is_propulsion, is_main, power_hp, power_kw, brand, model FROM boat_engines WHERE boat_id = ? AND "
+              "organization_id = ? AND deleted_at IS NULL AND archived_at IS NULL ORDER BY is_main DESC, created_at",
+              {boat_id, org}, [&](const db::Row& r) {
+                return InstalledEngine{r["is_propulsion"].AsBool(), r["is_main"].AsBool(), number(r["power_hp"]),
+                                       number(r["power_kw"]), r["brand"].AsOptString(), r["model"].AsOptString()};
+              });
+}
+
+std::optional<StoredCalibration> FindCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto rows = conn.Query(
+      "SELECT factor, voyages_used, refills_used, expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, "
+      "calibrated_at FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?",
+      {boat_id, org});
+  if (rows.empty()) return std::nullopt;
+  const auto& r = rows.rows[0];
+  StoredCalibration out;
+  out.values.factor = r["factor"].AsDouble();
+  out.values.voyages_used = static_cast<int>(r["voyages_used"].AsInt());
+  out.values.refills_used = static_cast<int>(r["refills_used"].AsInt());
+  out.values.expected_accuracy_pct = r["expected_accuracy_pct"].AsDouble();
+  if (!r["std_dev_pct"].IsNull()) out.values.std_dev_pct = r["std_dev_pct"].AsDouble();
+  out.values.real_liters = r["real_liters"].AsDouble();
+  out.values.estimated_liters = r["estimated_liters"].AsDouble();
+  out.calibrated_at = r["calibrated_at"].AsString();
+  return out;
+}
+
+void SaveCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                     const consumption::Calibration& c) {
+  conn.Query("DELETE FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?", {boat_id, org});
+  conn.Query(
+      "INSERT INTO consumption_calibrations (boat_id, organization_id, factor, voyages_used, refills_used, "
+      "expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, calibrated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {boat_id, org, c.factor, c.voyages_used, c.refills_used, c.expected_accuracy_pct, c.std_dev_pct, c.real_liters,
+       c.estimated_liters, NowIso()});
+}
+
 std::optional<Reading> LastReadingAt(db::Connection& conn, const std::string& engine_id, const std::string& until) {
   auto rows = conn.Query(std::string(kReadingColumns) +
                              "WHERE engine_id = ? AND recorded_at <= ? ORDER BY recorded_at DESC, hours DESC LIMIT 1",

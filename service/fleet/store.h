@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "fleet/consumption_model.h"
 
 namespace halovarde::fleet::store {
 
@@ -94,6 +95,29 @@ void ArchiveEngine(db::Connection& conn, const std::string& org, const std::stri
 // Links a replaced engine and its replacement both ways.
 void LinkReplacement(db::Connection& conn, const std::string& org, const std::string& old_id,
                      const std::string& new_id);
+
+// A live, not archived engine as the consumption model reads it.
+struct InstalledEngine {
+  bool is_propulsion = false, is_main = false;
+  std::optional<double> power_hp, power_kw;
+  std::optional<std::string> brand, model;
+};
+
+// The boat's live, not archived engines, the main one first, then in the order they were added.
+std::vector<InstalledEngine> InstalledEngines(db::Connection& conn, const std::string& org, const std::string& boat_id);
+
+// --- consumption calibrations (consumption_calibrations) ---
+
+struct StoredCalibration {
+  consumption::Calibration values;
+  std::string calibrated_at;
+};
+
+std::optional<StoredCalibration> FindCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id);
+
+// Replaces the boat's calibration, dated now.
+void SaveCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                     const consumption::Calibration& c);
 
 // --- readings (engine_readings) ---
 
