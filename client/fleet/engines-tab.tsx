@@ -2,7 +2,6 @@
 // archived with its history) and deletion.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
 import { invalidate } from '../core/api/invalidate';
 import { parseNumber } from '../core/format/numbers';
 import { formatNumber } from '../core/i18n/format';
@@ -15,6 +14,8 @@ import { Loading } from '../core/ui/loading';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { enginesQueryOptions, useEngines } from './api/get-engines';
+import { postEngineReading } from './api/post-engine-reading';
+import { writeEngine } from './api/write-engine';
 import { enginePowerHp, installedPower } from './engine-power';
 import { parseHours, readingAge, readingRefusal } from './engine-readings';
 import { confirmDelete, useSubmit } from './fleet-actions';
@@ -85,10 +86,7 @@ function EngineForm({ boatId, dialog, onClose }: { boatId: string; dialog: Exclu
     if (!values.label.trim()) return setError(t('fleet.engines.label_required'));
     await run(async () => {
       const body = engineBody(values, dialog.mode);
-      if (dialog.mode === 'add') await apiFetch(`/api/boats/${encodeURIComponent(boatId)}/engines`, { method: 'POST', body });
-      else if (dialog.mode === 'edit') await apiFetch(`/api/engines/${encodeURIComponent(dialog.engine.id)}`, { method: 'PATCH', body });
-      else await apiFetch(`/api/engines/${encodeURIComponent(dialog.engine.id)}/replace`, { method: 'POST', body });
-      await invalidate(enginesQueryOptions(boatId).queryKey);
+      await writeEngine(boatId, dialog.mode === 'add' ? { mode: 'add' } : { mode: dialog.mode, engineId: dialog.engine.id }, body);
       onClose();
     });
   };
@@ -128,8 +126,7 @@ function ReadingForm({ boatId, engine, onClose }: { boatId: string; engine: Engi
     if (refusal) return setError(say(refusal));
     const refresh = () => invalidate(enginesQueryOptions(boatId).queryKey);
     await run(async () => {
-      await apiFetch(`/api/engines/${encodeURIComponent(engine.id)}/readings`, { method: 'POST', body: { hours: parseHours(hours) } });
-      await refresh();
+      await postEngineReading(boatId, engine.id, parseHours(hours));
       onClose();
     }, refresh); // a refusal usually means the counter moved on elsewhere: show its latest reading
   };

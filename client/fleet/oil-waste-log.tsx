@@ -2,9 +2,7 @@
 // their entry and deletion, and the booklet as a PDF.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
 import { openAndSave } from '../core/api/files';
-import { invalidate } from '../core/api/invalidate';
 import { parseNumber } from '../core/format/numbers';
 import { formatDate, formatNumber } from '../core/i18n/format';
 import { useCan } from '../core/session/session';
@@ -14,6 +12,7 @@ import { Card } from '../core/ui/card';
 import { Checkbox, SelectField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
+import { createOilWasteDelivery } from './api/create-oil-waste-delivery';
 import { oilWasteQueryOptions, useOilWaste } from './api/get-oil-waste';
 import { confirmDelete, useSubmit } from './fleet-actions';
 import { kWasteTypes, kWasteUnits } from './fleet-types';
@@ -33,11 +32,9 @@ function DeliveryForm({ boatId, onClose }: { boatId: string; onClose(): void }) 
     if (quantity === null || quantity <= 0) return setError(t('fleet.oil.quantity_required'));
     const text = (s: string) => (s.trim() ? s.trim() : null);
     await run(async () => {
-      await apiFetch('/api/oil-waste-deliveries', {
-        method: 'POST',
-        body: { boat_id: boatId, delivery_date: v.delivery_date, waste_type: v.waste_type, quantity, unit: v.unit, station_name: text(v.station_name), location: text(v.location), confirmation_reference: text(v.confirmation_reference), station_stamped: v.station_stamped },
+      await createOilWasteDelivery(boatId, {
+        delivery_date: v.delivery_date, waste_type: v.waste_type, quantity, unit: v.unit, station_name: text(v.station_name), location: text(v.location), confirmation_reference: text(v.confirmation_reference), station_stamped: v.station_stamped,
       });
-      await invalidate(oilWasteQueryOptions(boatId).queryKey);
       onClose();
     });
   };

@@ -3,9 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { resolveApiUrl } from '../core/api/api-base';
 import { ApiError } from '../core/api/api-error';
-import { apiFetch, bearerHeaders } from '../core/api/api-fetch';
-import { uploadFile } from '../core/api/files';
-import { invalidate } from '../core/api/invalidate';
+import { bearerHeaders } from '../core/api/api-fetch';
 import { useCan } from '../core/session/session';
 import { formatActionError } from '../core/shell/action-error';
 import { showActionError } from '../core/shell/dialogs';
@@ -14,6 +12,8 @@ import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { photosQueryOptions, usePhotos } from './api/get-photos';
+import { patchPhoto } from './api/patch-photo';
+import { uploadPhoto } from './api/upload-photo';
 import { confirmDelete } from './fleet-actions';
 import type { BoatPhoto } from './fleet-types';
 
@@ -51,8 +51,7 @@ function PhotoCard({ boatId, photo, canEdit }: { boatId: string; photo: BoatPhot
   const path = `/api/boats/${encodeURIComponent(boatId)}/photos/${encodeURIComponent(photo.id)}`;
   const patch = async (body: Record<string, unknown>) => {
     try {
-      await apiFetch(path, { method: 'PATCH', body });
-      await invalidate(photosQueryOptions(boatId).queryKey);
+      await patchPhoto(boatId, photo.id, body);
     } catch (err) {
       await showActionError(err);
     }
@@ -90,10 +89,7 @@ export default function PhotosTab({ boatId }: { boatId: string }) {
     setError(null);
     setProgress(0);
     try {
-      const form = new FormData();
-      form.append('file', file);
-      await uploadFile(`/api/boats/${encodeURIComponent(boatId)}/photos`, form, { onProgress: setProgress });
-      await invalidate(photosQueryOptions(boatId).queryKey);
+      await uploadPhoto(boatId, file, setProgress);
     } catch (err) {
       // The service's own message, else the bare status.
       setError(err instanceof ApiError && err.code === 'UPLOAD_FAILED' ? `HTTP ${err.status}` : formatActionError(err));
