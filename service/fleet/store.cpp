@@ -149,6 +149,42 @@ void DeletePhoto(db::Connection& conn, const std::string& org, const std::string
              {now, now, photo_id, org});
 }
 
+void PurgeLookups(db::Connection& conn, const std::string& org, const std::string& before) {
+  conn.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?", {org, before});
+}
+
+void InsertLookup(db::Connection& conn, const std::string& org, const NewLookup& l) {
+  conn.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "
+             "warnings, done, error, deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '{}', '{}', '[]', "
+             "FALSE, NULL, ?, ?, ?)",
+             {l.id, org, l.user_id, l.mmsi, l.eni, l.boat_id, l.sources, l.deadline_at, l.created_at, l.created_at});
+}
+
+std::optional<db::Row> FindLookup(db::Connection& conn, const std::string& org, const std::string& id) {
+  auto rows = conn.Query(
+      "SELECT id, mmsi, eni, boat_id, sources, draft, draft_sources, warnings, done, error, deadline_at FROM boat_lookups "
+      "WHERE id = ? AND organization_id = ?",
+      {id, org});
+  if (rows.empty()) return std::nullopt;
+  return rows.rows[0];
+}
+
+void UpdateLookupSources(db::Connection& conn, const std::string& id, const std::string& sources) {
+  conn.Query("UPDATE boat_lookups SET sources = ?, updated_at = ? WHERE id = ? AND done = FALSE", {sources, NowIso(), id});
+}
+
+void FinishLookup(db::Connection& conn, const std::string& org, const std::string& id, const LookupResult& r) {
+  conn.Query("UPDATE boat_lookups SET sources = ?, draft = ?, draft_sources = ?, warnings = ?, done = TRUE, error = ?, "
+             "updated_at = ? WHERE id = ? AND organization_id = ? AND done = FALSE",
+             {r.sources, r.draft, r.draft_sources, r.warnings, r.error, NowIso(), id, org});
+}
+
+void CloseLookup(db::Connection& conn, const std::string& org, const std::string& id, const std::string& sources) {
+  conn.Query("UPDATE boat_lookups SET sources = ?, done = TRUE, updated_at = ? WHERE id = ? AND organization_id = ? "
+             "AND done = FALSE",
+             {sources, NowIso(), id, org});
+}
+
 bool TouchEngine(db::Connection& conn, const std::string& org, const std::string& engine_id) {
   return conn
              .Query("UPDATE boat_engines SET updated_at = updated_at WHERE id = ? AND organization_id = ? "
