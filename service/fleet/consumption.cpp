@@ -9,6 +9,7 @@
 #include "fleet/boats.h"
 #include "fleet/consumption_model.h"
 #include "fleet/providers.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -30,20 +31,15 @@ struct Profile {
 
 Profile LoadProfile(Context& ctx, const std::string& boat_id) {
   json::object boat = RequireBoat(ctx, boat_id);
-  auto rows = ctx.db().Query(
-      "SELECT is_propulsion, is_main, power_hp, power_kw, brand, model FROM boat_engines WHERE boat_id = ? AND "
-      "organization_id = ? AND deleted_at IS NULL AND archived_at IS NULL ORDER BY is_main DESC, created_at",
-      {boat_id, ctx.OrgId()});
+  auto installed = store::InstalledEngines(ctx.db(), ctx.OrgId(), boat_id);
   std::vector<model::EnginePower> engines;
-  const db::Row* lead = nullptr;  // the main (else first) propulsion engine names the profile
+  const store::InstalledEngine* lead = nullptr;  // the main (else first) propulsion engine names the profile
   int propulsion = 0;
-  for (const auto& r : rows.rows) {
-    bool is_propulsion = r["is_propulsion"].AsBool();
-    engines.push_back({is_propulsion, r["power_hp"].IsNull() ? std::nullopt : std::optional(r["power_hp"].AsDouble()),
-                       r["power_kw"].IsNull() ? std::nullopt : std::optional(r["power_kw"].AsDouble())});
-    if (!is_propulsion) continue;
+  for (const auto& e : installed) {
+    engines.push_back({e.is_propulsion, e.power_hp, e.power_kw});
+    if (!e.is_propulsion) continue;
     ++propulsion;
-    if (!lead) lead = &r;
+    if (!lead) lead = &e;
   }
   Profile p;
   p.model.power_hp = model::InstalledPowerHp(engines);
@@ -54,12 +50,11 @@ Profile LoadProfile(Context& ctx, const std::string& boat_id) {
     p.model.power_hp = model::kDefaultPowerHp;
     p.model.is_default_power = true;
   }
-  auto calibration = ctx.db().Query("SELECT factor FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?",
-                                    {boat_id, ctx.OrgId()});
-  if (!calibration.empty()) p.model.factor = calibration.rows[0]["factor"].AsDouble();
+  if (auto calibration = store::FindCalibration(ctx.db(), ctx.OrgId(), boat_id)) p.model.factor = calibration->values.factor;
 
-  json::value brand = lead ? (*lead)["brand"].ToJson() : boat.at("engine_brand");
-  json::value engine_model = lead ? (*lead)["model"].ToJson() : boat.at("engine_model");
+  auto text = [](const std::optional<std::string>& s) { return s ? json::value(*s) : json::value(nullptr); };
+  json::value brand = lead ? text(lead->brand) : boat.at("engine_brand");
+  json::value engine_model = lead ? text(lead->model) : boat.at("engine_model");
   p.engine_profile = {{"display_name", nullptr},
                       {"brand", brand},
                       {"model", engine_model},
@@ -83,23 +78,20 @@ std::vector<model::VoyageSample> Samples(const std::vector<VoyageObservation>& v
 }
 
 json::object CalibrationJson(Context& ctx, const std::string& boat_id) {
-  auto rows = ctx.db().Query(
-      "SELECT factor, voyages_used, refills_used, expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, "
-      "calibrated_at FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?",
-      {boat_id, ctx.OrgId()});
-  if (rows.empty())
+  auto stored = store::FindCalibration(ctx.db(), ctx.OrgId(), boat_id);
+  if (!stored)
     return {{"factor", 1.0},           {"voyages_used", 0},      {"refills_used", 0},
             {"expected_accuracy_pct", model::kUncalibratedAccuracyPct}, {"std_dev_pct", nullptr},
             {"real_liters", 0.0},      {"estimated_liters", 0.0}, {"calibrated_at", nullptr}};
-  const auto& r = rows.rows[0];
-  return {{"factor", r["factor"].AsDouble()},
-          {"voyages_used", r["voyages_used"].AsInt()},
-          {"refills_used", r["refills_used"].AsInt()},
-          {"expected_accuracy_pct", r["expected_accuracy_pct"].AsDouble()},
-          {"std_dev_pct", OptNumber(r["std_dev_pct"])},
-          {"real_liters", r["real_liters"].AsDouble()},
-          {"estimated_liters", r["estimated_liters"].AsDouble()},
-          {"calibrated_at", r["calibrated_at"].ToJson()}};
+  const auto& c = stored->values;
+  return {{"factor", c.factor},
+          {"voyages_used", c.voyages_used},
+          {"refills_used", c.refills_used},
+          {"expected_accuracy_pct", c.expected_accuracy_pct},
+          {"std_dev_pct", c.std_dev_pct ? json::value(*c.std_dev_pct) : json::value(nullptr)},
+          {"real_liters", c.real_liters},
+          {"estimated_liters", c.estimated_liters},
+          {"calibrated_at", stored->calibrated_at}};
 }
 
 json::object ProfileJson(Context& ctx, const std::string& boat_id) {
@@ -145,12 +137,7 @@ json::object ProfileJson(Context& ctx, const std::string& boat_id) {
 json::object Recalibrate(Context& ctx, const std::string& boat_id) {
   Profile p = LoadProfile(ctx, boat_id);
   auto c = model::Calibrate(p.model.power_hp, Samples(ClosedVoyages(ctx, boat_id)));
-  ctx.db().Query("DELETE FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?", {boat_id, ctx.OrgId()});
-  ctx.db().Query(
-      "INSERT INTO consumption_calibrations (boat_id, organization_id, factor, voyages_used, refills_used, "
-      "expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, calibrated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {boat_id, ctx.OrgId(), c.factor, c.voyages_used, c.refills_used, c.expected_accuracy_pct, c.std_dev_pct,
-       c.real_liters, c.estimated_liters, NowIso()});
+  store::SaveCalibration(ctx.db(), ctx.OrgId(), boat_id, c);
   PublishBoatChanged(ctx, boat_id, "updated", "consumption");
   return CalibrationJson(ctx, boat_id);
 }

@@ -13,6 +13,7 @@
 #include "fleet/boats.h"
 #include "fleet/write_scope.h"
 #include "fleet/providers.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -215,10 +216,10 @@ void Finish(db::Connection& conn, const std::string& id, const std::string& orga
   if (!found) m.warnings.emplace_back("Aucune information trouvée : le bateau sera créé avec les codes saisis, à compléter.");
   json::value error = tried && all_failed ? json::value("Les registres n'ont pas pu être interrogés. Réessayez plus tard.")
                                           : json::value(nullptr);
-  conn.Query("UPDATE boat_lookups SET sources = ?, draft = ?, draft_sources = ?, warnings = ?, done = TRUE, error = ?, "
-             "updated_at = ? WHERE id = ? AND organization_id = ? AND done = FALSE",
-             {json::serialize(states), json::serialize(m.draft), json::serialize(m.draft_sources),
-              json::serialize(m.warnings), db::Value::FromJson(error), NowIso(), id, organization_id});
+  store::FinishLookup(conn, organization_id, id,
+                      {.sources = json::serialize(states), .draft = json::serialize(m.draft),
+                       .draft_sources = json::serialize(m.draft_sources), .warnings = json::serialize(m.warnings),
+                       .error = db::Value::FromJson(error)});
 }
 
 json::object Start(Context& ctx, const json::object& body) {
@@ -249,13 +250,10 @@ json::object Start(Context& ctx, const json::object& body) {
   auto& db = ctx.db();
   {
     WriteScope tx(db);
-    db.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?",
-             {ctx.OrgId(), FormatIso(now - std::chrono::hours(24))});
-    db.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "
-             "warnings, done, error, deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '{}', '{}', '[]', "
-             "FALSE, NULL, ?, ?, ?)",
-             {id, ctx.OrgId(), ctx.user().user_id, q.mmsi, q.eni, boat_id, json::serialize(states), deadline, created,
-              created});
+    store::PurgeLookups(db, ctx.OrgId(), FormatIso(now - std::chrono::hours(24)));
+    store::InsertLookup(db, ctx.OrgId(),
+                        {.id = id, .user_id = ctx.user().user_id, .mmsi = q.mmsi, .eni = q.eni, .boat_id = boat_id,
+                         .sources = json::serialize(states), .deadline_at = deadline, .created_at = created});
     // Nothing to ask outside: the job ends at once. Otherwise the job runner asks the sources.
     if (!pending) Finish(db, id, ctx.OrgId(), q, plan, std::vector<std::optional<Outcome>>(plan.size()));
     else jobs::Enqueue(db, {.kind = kLookupJob, .payload = json::serialize(json::object{{"lookup_id", id}}),
@@ -270,17 +268,15 @@ json::object Start(Context& ctx, const json::object& body) {
 void RunLookupJob(const jobs::Job& job, db::Database& database) {
   std::string id(json::parse(job.payload).at("lookup_id").as_string());
   auto conn = database.Acquire();
-  auto rows = conn->Query("SELECT mmsi, eni, done FROM boat_lookups WHERE id = ? AND organization_id = ?",
-                          {id, job.organization_id});
-  if (rows.empty() || rows.rows[0]["done"].AsBool()) return;
-  RegisterQuery q{rows.rows[0]["mmsi"].AsOptString(), rows.rows[0]["eni"].AsOptString()};
+  auto lookup = store::FindLookup(*conn, job.organization_id, id);
+  if (!lookup || (*lookup)["done"].AsBool()) return;
+  RegisterQuery q{(*lookup)["mmsi"].AsOptString(), (*lookup)["eni"].AsOptString()};
   auto plan = PlanSources(q);
-  json::array states = ParseArray(conn->Query("SELECT sources FROM boat_lookups WHERE id = ?", {id}).rows[0]["sources"].AsString());
+  json::array states = ParseArray((*lookup)["sources"].AsString());
   auto outcomes = RunSources(plan, [&](std::size_t i, const Outcome& o) {
     // Polls see each source's state as soon as it is known.
     if (i < states.size()) states[i] = OutcomeState(plan[i], o);
-    conn->Query("UPDATE boat_lookups SET sources = ?, updated_at = ? WHERE id = ? AND done = FALSE",
-                {json::serialize(states), NowIso(), id});
+    store::UpdateLookupSources(*conn, id, json::serialize(states));
   });
   Finish(*conn, id, job.organization_id, q, plan, outcomes);
 }
@@ -291,17 +287,13 @@ void CloseIfOverdue(Context& ctx, const db::Row& row) {
   json::array states = ParseArray(row["sources"].AsString());
   for (auto& s : states)
     if (s.at("status") == "pending") s = SourceState(std::string(s.at("name").as_string()), "error", nullptr, "Délai dépassé.");
-  ctx.db().Query("UPDATE boat_lookups SET sources = ?, done = TRUE, updated_at = ? WHERE id = ? AND organization_id = ? AND done = FALSE",
-                 {json::serialize(states), NowIso(), row["id"].AsString(), ctx.OrgId()});
+  store::CloseLookup(ctx.db(), ctx.OrgId(), row["id"].AsString(), json::serialize(states));
 }
 
 db::Row LoadJob(Context& ctx, const std::string& id) {
-  auto rows = ctx.db().Query(
-      "SELECT id, mmsi, eni, boat_id, sources, draft, draft_sources, warnings, done, error, deadline_at FROM boat_lookups "
-      "WHERE id = ? AND organization_id = ?",
-      {id, ctx.OrgId()});
-  if (rows.empty()) throw ApiError::NotFound();
-  return rows.rows[0];
+  auto lookup = store::FindLookup(ctx.db(), ctx.OrgId(), id);
+  if (!lookup) throw ApiError::NotFound();
+  return std::move(*lookup);
 }
 
 json::object Poll(Context& ctx, const std::string& id) {

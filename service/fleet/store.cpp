@@ -1,13 +1,22 @@
 #include "fleet/store.h"
 
-#include "fleet/fleet.h"
+#include <utility>
 
 #include "core/clock.h"
 #include "core/db/dialect.h"
 #include "core/ids.h"
+#include "fleet/fleet.h"
 
 namespace halovarde::fleet::store {
 namespace {
+
+// The rows of a query, each mapped to its type.
+template <typename Map>
+auto Rows(db::Connection& conn, const std::string& sql, const db::Params& params, Map map) {
+  std::vector<decltype(map(std::declval<const db::Row&>()))> out;
+  for (const auto& r : conn.Query(sql, params).rows) out.push_back(map(r));
+  return out;
+}
 
 constexpr const char* kReadingColumns = "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings ";
 
@@ -70,17 +79,15 @@ std::string InsertAnalysis(db::Connection& conn, const std::string& org, const s
 }
 
 std::vector<Delivery> DeliveriesOfBoat(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  std::vector<Delivery> out;
-  for (const auto& r : conn.Query("SELECT delivery_date, waste_type, quantity, unit, station_name, location, "
-                                  "confirmation_reference, station_stamped FROM oil_waste_deliveries "
-                                  "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL "
-                                  "ORDER BY delivery_date, created_at",
-                                  {boat_id, org})
-                           .rows)
-    out.push_back({r["delivery_date"].AsString(), r["waste_type"].AsString(), r["quantity"].AsDouble(),
-                   r["unit"].AsString(), r["station_name"].AsString(), r["location"].AsString(),
-                   r["confirmation_reference"].AsString(), r["station_stamped"].AsBool()});
-  return out;
+  return Rows(conn,
+              "SELECT delivery_date, waste_type, quantity, unit, station_name, location, confirmation_reference, "
+              "station_stamped FROM oil_waste_deliveries WHERE boat_id = ? AND organization_id = ? "
+              "AND deleted_at IS NULL ORDER BY delivery_date, created_at",
+              {boat_id, org}, [](const db::Row& r) {
+                return Delivery{r["delivery_date"].AsString(), r["waste_type"].AsString(), r["quantity"].AsDouble(),
+                                r["unit"].AsString(), r["station_name"].AsString(), r["location"].AsString(),
+                                r["confirmation_reference"].AsString(), r["station_stamped"].AsBool()};
+              });
 }
 
 namespace {
@@ -97,11 +104,7 @@ Photo PhotoOf(const db::Row& r) {
 }  // namespace
 
 std::vector<Photo> PhotosOfBoat(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  std::vector<Photo> out;
-  for (const auto& r :
-       conn.Query(std::string(kPhotoColumns) + "ORDER BY is_cover DESC, created_at, id", {boat_id, org}).rows)
-    out.push_back(PhotoOf(r));
-  return out;
+  return Rows(conn, std::string(kPhotoColumns) + "ORDER BY is_cover DESC, created_at, id", {boat_id, org}, PhotoOf);
 }
 
 std::optional<Photo> FindPhoto(db::Connection& conn, const std::string& org, const std::string& boat_id,
@@ -146,6 +149,42 @@ void DeletePhoto(db::Connection& conn, const std::string& org, const std::string
              {now, now, photo_id, org});
 }
 
+void PurgeLookups(db::Connection& conn, const std::string& org, const std::string& before) {
+  conn.Query("DELETE FROM boat_lookups WHERE organization_id = ? AND created_at < ?", {org, before});
+}
+
+void InsertLookup(db::Connection& conn, const std::string& org, const NewLookup& l) {
+  conn.Query("INSERT INTO boat_lookups (id, organization_id, user_id, mmsi, eni, boat_id, sources, draft, draft_sources, "
+             "warnings, done, error, deadline_at, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, '{}', '{}', '[]', "
+             "FALSE, NULL, ?, ?, ?)",
+             {l.id, org, l.user_id, l.mmsi, l.eni, l.boat_id, l.sources, l.deadline_at, l.created_at, l.created_at});
+}
+
+std::optional<db::Row> FindLookup(db::Connection& conn, const std::string& org, const std::string& id) {
+  auto rows = conn.Query(
+      "SELECT id, mmsi, eni, boat_id, sources, draft, draft_sources, warnings, done, error, deadline_at FROM boat_lookups "
+      "WHERE id = ? AND organization_id = ?",
+      {id, org});
+  if (rows.empty()) return std::nullopt;
+  return rows.rows[0];
+}
+
+void UpdateLookupSources(db::Connection& conn, const std::string& id, const std::string& sources) {
+  conn.Query("UPDATE boat_lookups SET sources = ?, updated_at = ? WHERE id = ? AND done = FALSE", {sources, NowIso(), id});
+}
+
+void FinishLookup(db::Connection& conn, const std::string& org, const std::string& id, const LookupResult& r) {
+  conn.Query("UPDATE boat_lookups SET sources = ?, draft = ?, draft_sources = ?, warnings = ?, done = TRUE, error = ?, "
+             "updated_at = ? WHERE id = ? AND organization_id = ? AND done = FALSE",
+             {r.sources, r.draft, r.draft_sources, r.warnings, r.error, NowIso(), id, org});
+}
+
+void CloseLookup(db::Connection& conn, const std::string& org, const std::string& id, const std::string& sources) {
+  conn.Query("UPDATE boat_lookups SET sources = ?, done = TRUE, updated_at = ? WHERE id = ? AND organization_id = ? "
+             "AND done = FALSE",
+             {sources, NowIso(), id, org});
+}
+
 bool TouchEngine(db::Connection& conn, const std::string& org, const std::string& engine_id) {
   return conn
              .Query("UPDATE boat_engines SET updated_at = updated_at WHERE id = ? AND organization_id = ? "
@@ -173,6 +212,46 @@ void LinkReplacement(db::Connection& conn, const std::string& org, const std::st
              {new_id, old_id, org});
   conn.Query("UPDATE boat_engines SET replaces_engine_id = ? WHERE id = ? AND organization_id = ?",
              {old_id, new_id, org});
+}
+
+std::vector<InstalledEngine> InstalledEngines(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto number = [](const db::Value& v) { return v.IsNull() ? std::nullopt : std::optional(v.AsDouble()); };
+  return Rows(conn,
+              "SELECT is_propulsion, is_main, power_hp, power_kw, brand, model FROM boat_engines WHERE boat_id = ? AND "
+              "organization_id = ? AND deleted_at IS NULL AND archived_at IS NULL ORDER BY is_main DESC, created_at",
+              {boat_id, org}, [&](const db::Row& r) {
+                return InstalledEngine{r["is_propulsion"].AsBool(), r["is_main"].AsBool(), number(r["power_hp"]),
+                                       number(r["power_kw"]), r["brand"].AsOptString(), r["model"].AsOptString()};
+              });
+}
+
+std::optional<StoredCalibration> FindCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto rows = conn.Query(
+      "SELECT factor, voyages_used, refills_used, expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, "
+      "calibrated_at FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?",
+      {boat_id, org});
+  if (rows.empty()) return std::nullopt;
+  const auto& r = rows.rows[0];
+  StoredCalibration out;
+  out.values.factor = r["factor"].AsDouble();
+  out.values.voyages_used = static_cast<int>(r["voyages_used"].AsInt());
+  out.values.refills_used = static_cast<int>(r["refills_used"].AsInt());
+  out.values.expected_accuracy_pct = r["expected_accuracy_pct"].AsDouble();
+  if (!r["std_dev_pct"].IsNull()) out.values.std_dev_pct = r["std_dev_pct"].AsDouble();
+  out.values.real_liters = r["real_liters"].AsDouble();
+  out.values.estimated_liters = r["estimated_liters"].AsDouble();
+  out.calibrated_at = r["calibrated_at"].AsString();
+  return out;
+}
+
+void SaveCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                     const consumption::Calibration& c) {
+  conn.Query("DELETE FROM consumption_calibrations WHERE boat_id = ? AND organization_id = ?", {boat_id, org});
+  conn.Query(
+      "INSERT INTO consumption_calibrations (boat_id, organization_id, factor, voyages_used, refills_used, "
+      "expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, calibrated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {boat_id, org, c.factor, c.voyages_used, c.refills_used, c.expected_accuracy_pct, c.std_dev_pct, c.real_liters,
+       c.estimated_liters, NowIso()});
 }
 
 std::optional<Reading> LastReadingAt(db::Connection& conn, const std::string& engine_id, const std::string& until) {
@@ -207,25 +286,19 @@ std::optional<Reading> FindReading(db::Connection& conn, const std::string& read
 }
 
 std::vector<Reading> ReadingsOfEngine(db::Connection& conn, const std::string& org, const std::string& engine_id) {
-  std::vector<Reading> out;
-  for (const auto& r : conn.Query(std::string(kReadingColumns) +
-                                      "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC "
-                                      "LIMIT 500",
-                                  {engine_id, org})
-                           .rows)
-    out.push_back(ReadingOf(r));
-  return out;
+  return Rows(conn,
+              std::string(kReadingColumns) +
+                  "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC LIMIT 500",
+              {engine_id, org}, ReadingOf);
 }
 
 std::vector<CompatibleItem> CompatibleItems(db::Connection& conn, const std::string& org,
                                             const std::string& equipment_id) {
-  std::vector<CompatibleItem> out;
-  for (const auto& r : conn.Query("SELECT item_id, recommended_quantity FROM equipment_compatible_items "
-                                  "WHERE equipment_id = ? AND organization_id = ? ORDER BY created_at, item_id",
-                                  {equipment_id, org})
-                           .rows)
-    out.push_back({r["item_id"].AsString(), r["recommended_quantity"].AsDouble()});
-  return out;
+  return Rows(conn,
+              "SELECT item_id, recommended_quantity FROM equipment_compatible_items "
+              "WHERE equipment_id = ? AND organization_id = ? ORDER BY created_at, item_id",
+              {equipment_id, org},
+              [](const db::Row& r) { return CompatibleItem{r["item_id"].AsString(), r["recommended_quantity"].AsDouble()}; });
 }
 
 void SetCompatibleItem(db::Connection& conn, const std::string& org, const std::string& equipment_id,
@@ -296,15 +369,15 @@ std::optional<BoatDimensions> FindBoatDimensions(db::Connection& conn, const std
 
 std::vector<CountingEngine> CountingEngines(db::Connection& conn, const std::string& org,
                                             const std::string& boat_id) {
-  std::vector<CountingEngine> out;
-  for (const auto& r : conn.Query("SELECT e.id, e.label, e.is_main, (SELECT MAX(hours) FROM engine_readings er "
-                                  "WHERE er.engine_id = e.id) AS last_hours FROM boat_engines e "
-                                  "WHERE e.boat_id = ? AND e.organization_id = ? AND e.deleted_at IS NULL "
-                                  "AND e.archived_at IS NULL AND e.tracks_hours = TRUE ORDER BY e.created_at",
-                                  {boat_id, org})
-                           .rows)
-    out.push_back({r["id"].AsString(), r["label"].AsString(), r["is_main"].AsBool(), OptionalNumber(r["last_hours"])});
-  return out;
+  return store::Rows(conn,
+                     "SELECT e.id, e.label, e.is_main, (SELECT MAX(hours) FROM engine_readings er "
+                     "WHERE er.engine_id = e.id) AS last_hours FROM boat_engines e "
+                     "WHERE e.boat_id = ? AND e.organization_id = ? AND e.deleted_at IS NULL "
+                     "AND e.archived_at IS NULL AND e.tracks_hours = TRUE ORDER BY e.created_at",
+                     {boat_id, org}, [](const db::Row& r) {
+                       return CountingEngine{r["id"].AsString(), r["label"].AsString(), r["is_main"].AsBool(),
+                                             OptionalNumber(r["last_hours"])};
+                     });
 }
 
 std::optional<double> MainEngineHours(db::Connection& conn, const std::string& org, const std::string& boat_id) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "fleet/consumption_model.h"
 
 namespace halovarde::fleet::store {
 
@@ -78,6 +79,33 @@ void ClearCover(db::Connection& conn, const std::string& org, const std::string&
 // Soft deletion; a deleted photo is no cover.
 void DeletePhoto(db::Connection& conn, const std::string& org, const std::string& photo_id);
 
+// --- register look-ups (boat_lookups; JSON members kept as their texts) ---
+
+struct NewLookup {
+  std::string id, user_id;
+  std::optional<std::string> mmsi, eni;
+  std::string boat_id, sources, deadline_at, created_at;
+};
+
+struct LookupResult {
+  std::string sources, draft, draft_sources, warnings;
+  db::Value error;  // text or null
+};
+
+// Forgets the organisation's look-ups created before `before`.
+void PurgeLookups(db::Connection& conn, const std::string& org, const std::string& before);
+// Stores a pending look-up (empty draft, no warnings).
+void InsertLookup(db::Connection& conn, const std::string& org, const NewLookup& lookup);
+// The look-up's row (id, mmsi, eni, boat_id, sources, draft, draft_sources, warnings, done, error,
+// deadline_at).
+std::optional<db::Row> FindLookup(db::Connection& conn, const std::string& org, const std::string& id);
+// The sources' states of a look-up still running.
+void UpdateLookupSources(db::Connection& conn, const std::string& id, const std::string& sources);
+// Ends a running look-up with its result; an ended one is left as it is.
+void FinishLookup(db::Connection& conn, const std::string& org, const std::string& id, const LookupResult& result);
+// Ends a running look-up whose deadline passed, with the sources' final states.
+void CloseLookup(db::Connection& conn, const std::string& org, const std::string& id, const std::string& sources);
+
 // --- engines (boat_engines) ---
 
 // Touches a live engine's row, so two readings of one counter are checked in turn (the row stays
@@ -94,6 +122,29 @@ void ArchiveEngine(db::Connection& conn, const std::string& org, const std::stri
 // Links a replaced engine and its replacement both ways.
 void LinkReplacement(db::Connection& conn, const std::string& org, const std::string& old_id,
                      const std::string& new_id);
+
+// A live, not archived engine as the consumption model reads it.
+struct InstalledEngine {
+  bool is_propulsion = false, is_main = false;
+  std::optional<double> power_hp, power_kw;
+  std::optional<std::string> brand, model;
+};
+
+// The boat's live, not archived engines, the main one first, then in the order they were added.
+std::vector<InstalledEngine> InstalledEngines(db::Connection& conn, const std::string& org, const std::string& boat_id);
+
+// --- consumption calibrations (consumption_calibrations) ---
+
+struct StoredCalibration {
+  consumption::Calibration values;
+  std::string calibrated_at;
+};
+
+std::optional<StoredCalibration> FindCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id);
+
+// Replaces the boat's calibration, dated now.
+void SaveCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                     const consumption::Calibration& c);
 
 // --- readings (engine_readings) ---
 
