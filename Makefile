@@ -9,7 +9,7 @@ export CCACHE_NOHASHDIR := true
 # Precompiled headers are cacheable only with these.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps deps-test client cpp build run test clean
+.PHONY: all deps deps-test client cpp build run test lint-cpp clean
 
 all: build
 
@@ -34,6 +34,13 @@ run: build
 
 test: deps-test client cpp
 	@bash scripts/test.sh
+
+# The C++ naming check (.clang-tidy) over the host's sources, with the build's compile commands
+# (written when CMake configures the build). Kept out of `make test`: it takes minutes on a small
+# machine.
+lint-cpp: deps-test
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DHALOVARDE_CLIENT_DIR=$(abspath $(BUILD_DIR))/client $(CMAKE_FLAGS) >/dev/null
+	@run-clang-tidy -quiet -p $(BUILD_DIR) -j $(shell nproc) '$(CURDIR)/host/'
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -22,16 +22,7 @@ export function subsystems(clientDir = path.join(here, 'client')) {
     .sort();
 }
 
-// Imports across subsystems that predate their index.ts; each goes once the imported subsystem
-// publishes what is used through its index.ts.
-const kKnownCrossImports = {
-  'client/voyages/voyage-logic.ts': ['fleet'],
-  'client/voyages/voyage-form-modal.tsx': ['fleet'],
-  'client/voyages/voyages-api.ts': ['fleet'],
-  'client/fleet/consumption-tab.tsx': ['voyages'],
-};
-
-function zones(names, allowedFolders = []) {
+function zones(names) {
   const coreZone = {
     target: './client/core',
     from: './client',
@@ -47,7 +38,6 @@ function zones(names, allowedFolders = []) {
       './core',
       './test-support',
       ...names.filter((other) => other !== name).map((other) => `./${other}/index.ts`),
-      ...allowedFolders.filter((folder) => folder !== name).map((folder) => `./${folder}`),
     ],
     message: 'a subsystem imports another only through its index.ts, and never the application (client/app).',
   }));
@@ -69,10 +59,6 @@ export function importBoundaries(names = subsystems()) {
         'import-x/no-cycle': ['error', { ignoreExternal: true }],
       },
     },
-    ...Object.entries(kKnownCrossImports).map(([file, folders]) => ({
-      files: [file],
-      rules: { 'import-x/no-restricted-paths': ['error', { basePath: here, zones: zones(names, folders) }] },
-    })),
   ];
 }
 

@@ -16,3 +16,5 @@ if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
   cp package-lock.json "$stamp"
 fi
 HALOVARDE_CLIENT_OUT="$out" npm run --silent build
+# Brotli and gzip copies beside the text files: the service sends them by Accept-Encoding.
+node scripts/precompress.mjs "$out"

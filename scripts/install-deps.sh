@@ -14,6 +14,8 @@ TEST_PKGS=(postgresql xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsec
   chromium nginx-light wrk curl python3 poppler-utils python3-networkx x11-utils xdotool)
 # The mail tests' SMTP server.
 TEST_PKGS+=(python3-aiosmtpd)
+# The C++ layout and naming checks (.clang-format, .clang-tidy; `make lint-cpp`).
+TEST_PKGS+=(clang-format clang-tidy)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi

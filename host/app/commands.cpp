@@ -25,7 +25,8 @@ bridge::Job OpenVeliJob(Host& host, const Args& args) {
   settings.extra_args = platform::BrowserArgs();
   return [settings = std::move(settings), script = bridge::StringArg(args, "script")](bridge::Done done,
                                                                                       std::stop_token stop) {
-    veli::OpenVeli(settings, script, [&done] { done(Json(nullptr)); }, stop);
+    const auto registered = [&done] { done(Json(nullptr)); };
+    veli::OpenVeli(settings, script, registered, stop);
   };
 }
 

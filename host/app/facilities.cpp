@@ -61,7 +61,7 @@ Json PathText(const fs::path& p) { return json::string(p.string()); }
 void RegisterOpener(Host& host) {
   host.bridge->Register("opener.open_url", {{"url", ArgType::kString}}, [](const Args& args) -> Json {
     const std::string url = bridge::StringArg(args, "url");
-    static const char* kSchemes[] = {"http://", "https://", "mailto:", "tel:"};
+    static constexpr const char* kSchemes[] = {"http://", "https://", "mailto:", "tel:"};
     bool link = false;
     for (const char* s : kSchemes) link = link || url.rfind(s, 0) == 0;
     if (!link) throw CommandError("ouverture refusée : " + url);

@@ -4,13 +4,16 @@
 //   3. the configuration, capability list and asset table, built on a thread with an 8 MiB stack;
 //   4. the main window on index.html of the bundle, and the event loop until it closes;
 //   5. the bridge's workers stopped and joined, then a plain return with the loop's exit code.
-// Options: --automation lets WebKitWebDriver control the window.
+// Options: --automation lets WebKitWebDriver control the window; --help and --version answer on
+// the standard output and end without opening a window.
 #include <pthread.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "app/host.h"
 #include "bridge/start_script.h"
@@ -59,6 +62,22 @@ bool RunConfigThread(ConfigJob& job) {
   return true;
 }
 
+constexpr const char* kUsage =
+    "Usage: halovarde [--automation] [--help] [--version]\n"
+    "Opens the Halovarde desktop window.\n"
+    "  --automation  let WebKitWebDriver control the window\n"
+    "  --help        print this help and exit\n"
+    "  --version     print the version and exit\n";
+
+// The answer of --help or --version when one is given (the first of them wins), else nullopt.
+std::optional<std::string> TerminalAnswer(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) return std::string(kUsage);
+    if (std::strcmp(argv[i], "--version") == 0) return std::string("halovarde ") + app::kVersion + "\n";
+  }
+  return std::nullopt;
+}
+
 platform::SchemeHandler AssetHandler(app::Host& host) {
   return [&host](std::string_view url) -> std::variant<platform::SchemeResponse, std::string> {
     const std::string prefix = std::string(app::kOrigin) + "/";
@@ -76,6 +95,10 @@ platform::SchemeHandler AssetHandler(app::Host& host) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answer = TerminalAnswer(argc, argv)) {
+    std::fputs(answer->c_str(), stdout);
+    return 0;
+  }
   app::Host host;
   host.argv.assign(argv, argv + argc);
   platform::ShellOptions options;

@@ -1,8 +1,9 @@
 // The asset bundle linked into the executable by bundle_blob.S (.incbin of the packed blob).
 #include "bundle/bundle.h"
 
-extern "C" const std::uint8_t halovarde_bundle_start[];
-extern "C" const std::uint8_t halovarde_bundle_end[];
+// The symbols bundle_blob.S defines: their names are the assembly's.
+extern "C" const std::uint8_t halovarde_bundle_start[];  // NOLINT(readability-identifier-naming)
+extern "C" const std::uint8_t halovarde_bundle_end[];    // NOLINT(readability-identifier-naming)
 
 namespace halovarde::bundle {
 

@@ -35,7 +35,10 @@ void OpenWithDefaultHandler(const std::string& url);
 std::filesystem::path FindOnPath(const std::string& name);
 
 // The protected store: secrets kept by the platform's keyring, never in a plain file.
-// Each throws std::runtime_error with the keyring's error text.
+// Each throws std::runtime_error with the keyring's error text. None waits for the user: on
+// Linux a locked (or missing) default keyring fails at once with kStoreLocked, and the page
+// keeps its tokens in memory.
+inline constexpr const char* kStoreLocked = "trousseau verrouillé : la session reste en mémoire";
 void SecretSet(const std::string& key, const std::string& value);
 std::optional<std::string> SecretGet(const std::string& key);
 void SecretDelete(const std::string& key);

@@ -1,3 +1,4 @@
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include "bundle/bundle.h"
@@ -107,6 +108,31 @@ TEST_F(BundleTest, RepacksOnlyWhatChanged) {
   EXPECT_EQ(stats_.compressed_now, 1u);
   EXPECT_EQ(table_.Serve("/assets/app-5678.js").bytes, "new chunk");
   EXPECT_EQ(*table_.ResolvePath("/about"), "/index.html");
+}
+
+// The client build leaves "<file>.br" and "<file>.gz" beside its text files: the brotli copy is
+// packed as the file's stream, byte for byte, and neither copy becomes an entry of its own.
+TEST_F(BundleTest, TakesTheBuildsBrotliCopyAndPacksNoCopyAsAnEntry) {
+  const std::string script = test::ReadAll(client_ / "assets/app-1234.js");
+  std::string copy(BrotliEncoderMaxCompressedSize(script.size()), '\0');
+  std::size_t copy_size = copy.size();
+  ASSERT_TRUE(BrotliEncoderCompress(2, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, script.size(),
+                                    reinterpret_cast<const std::uint8_t*>(script.data()), &copy_size,
+                                    reinterpret_cast<std::uint8_t*>(copy.data())));
+  copy.resize(copy_size);
+  WriteFile(client_ / "assets/app-1234.js", script);  // rebuilt, with its copies after it
+  WriteFile(client_ / "assets/app-1234.js.br", copy);
+  WriteFile(client_ / "assets/app-1234.js.gz", "gzip bytes");
+  WriteFile(client_ / "archive.gz", "a download of its own");  // no file beside it: an entry
+  Pack();
+
+  EXPECT_EQ(table_.Find("/assets/app-1234.js.br"), nullptr);
+  EXPECT_EQ(table_.Find("/assets/app-1234.js.gz"), nullptr);
+  ASSERT_NE(table_.Find("/archive.gz"), nullptr);
+  const auto* entry = table_.Find("/assets/app-1234.js");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(std::string(entry->compressed.begin(), entry->compressed.end()), copy);
+  EXPECT_EQ(table_.Serve("/assets/app-1234.js").bytes, script);
 }
 
 TEST(BundleFormat, RejectsCorruptBlobs) {

@@ -23,7 +23,8 @@ class VeliSession {
     std::future<std::string> result = answer->get_future();
     workers_.Start([settings, script, answer](std::stop_token stop) {
       try {
-        veli::OpenVeli(settings, script, [&] { answer->set_value(""); }, stop);
+        veli::OpenVeli(
+            settings, script, [&] { answer->set_value(""); }, stop);
       } catch (const veli::VeliError& e) {
         answer->set_value(e.what());
       }

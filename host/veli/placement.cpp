@@ -10,9 +10,9 @@ namespace {
 // Float to int32 as a saturating conversion: truncation, NaN to 0.
 std::int32_t ClampToInt32(double v) {
   if (std::isnan(v)) return 0;
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(std::trunc(std::clamp(v, lo, hi)));
+  constexpr double kLowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHighest = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(std::trunc(std::clamp(v, kLowest, kHighest)));
 }
 
 }  // namespace

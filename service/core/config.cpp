@@ -102,7 +102,10 @@ Settings LoadSettingsFromEnvironment() {
   s.max_json_body_bytes = Number("HALOVARDE_MAX_JSON_BODY_KB", 2048, 16, 1 << 20) * 1024;
   s.max_upload_bytes = Number("HALOVARDE_MAX_UPLOAD_MB", 64, 1, 4096) * 1024 * 1024;
   unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-  s.worker_threads = static_cast<unsigned>(Number("HALOVARDE_WORKERS", std::min(hw * 2, 32u), 1, 256));
+  // Handlers are CPU work on SQLite and short waits on PostgreSQL: one thread per core serves
+  // both; the I/O threads also answer health checks and the client's files themselves.
+  s.worker_threads = static_cast<unsigned>(Number("HALOVARDE_WORKERS", std::clamp(hw, 4u, 32u), 1, 256));
+  s.io_threads = std::clamp(hw / 4, 2u, 8u);
   s.db_connections = static_cast<unsigned>(Number("HALOVARDE_DB_CONNECTIONS", s.worker_threads + 4, 1, 512));
   s.log_level = Env("HALOVARDE_LOG_LEVEL", "info");
   s.log_requests = Env("HALOVARDE_LOG_REQUESTS", "1") != "0";

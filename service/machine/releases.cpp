@@ -94,31 +94,26 @@ const Release* Newest(const std::vector<Release>& all, const std::string& platfo
 }
 
 Response VersionAnswer(const fs::path& folder, Request& req) {
-  std::string platform = req.QueryParam("platform").value_or("windows");
-  std::string channel = req.QueryParam("channel").value_or("stable");
-  auto current = Version::Parse(req.QueryParam("current").value_or(""));
+  const std::string platform = req.QueryParam("platform").value_or("windows");
+  const std::string channel = req.QueryParam("channel").value_or("stable");
+  const auto current = Version::Parse(req.QueryParam("current").value_or(""));
   if (!current) {
     http::FieldErrors errors;
     errors.Add("current", "Version invalide (attendu : 1.2.3).");
     errors.ThrowIfAny();
   }
-  auto catalogue = ReadCatalogue(folder);
-  json::object out{{"update_available", false}, {"update_required", false}, {"current_version", current->ToString()},
-                   {"latest", nullptr}};
-  const Release* newest = Newest(catalogue, platform, channel);
-  if (!newest) return Response::Json(out);
-  out["latest"] = json::object{{"version", newest->version.ToString()},
-                               {"binary_url", DownloadPath(*newest, newest->installer.filename().string())},
-                               {"signature_url", DownloadPath(*newest, newest->installer.filename().string() + ".sig")},
-                               {"binary_size_bytes", newest->installer_size},
-                               {"changelog", newest->changelog}};
-  bool available = newest->version > *current;
-  bool required = false;
-  // Required when any release newer than the running one is marked so, even if a later one is not.
-  for (const auto& r : catalogue)
-    if (r.platform == platform && r.channel == channel && r.version > *current && r.required) required = true;
-  out["update_available"] = available;
-  out["update_required"] = available && required;
+  const auto catalogue = ReadCatalogue(folder);
+  const UpdateCheck check = CheckForUpdate(catalogue, platform, channel, *current);
+  json::object out{{"update_available", check.available}, {"update_required", check.required},
+                   {"current_version", current->ToString()}, {"latest", nullptr}};
+  if (const Release* newest = check.newest) {
+    const std::string installer = newest->installer.filename().string();
+    out["latest"] = json::object{{"version", newest->version.ToString()},
+                                 {"binary_url", DownloadPath(*newest, installer)},
+                                 {"signature_url", DownloadPath(*newest, installer + ".sig")},
+                                 {"binary_size_bytes", newest->installer_size},
+                                 {"changelog", newest->changelog}};
+  }
   return Response::Json(out);
 }
 
@@ -129,6 +124,23 @@ Response Download(const Release& r, const std::string& file) {
   res.SetHeader("Content-Disposition", "attachment; filename=\"" + file + "\"");
   res.SetHeader("Cache-Control", "no-cache");
   return res;
+}
+
+// The file is looked up among the catalogue's own names, never joined from the path.
+Response ReleaseFile(const fs::path& folder, Request& req) {
+  for (const auto& r : ReadCatalogue(folder)) {
+    if (r.platform != req.Param("platform") || r.version.ToString() != req.Param("version")) continue;
+    const std::string name = r.installer.filename().string();
+    if (req.Param("file") == name || req.Param("file") == name + ".sig") return Download(r, req.Param("file"));
+  }
+  throw ApiError::NotFound();
+}
+
+Response NewestInstaller(const fs::path& folder, Request& req) {
+  const auto catalogue = ReadCatalogue(folder);
+  const Release* newest = Newest(catalogue, req.QueryParam("platform").value_or("windows"), "stable");
+  if (!newest) throw ApiError::NotFound("NO_RELEASE", "Aucune version n'est disponible au téléchargement.");
+  return Download(*newest, newest->installer.filename().string());
 }
 
 }  // namespace
@@ -145,25 +157,23 @@ std::vector<Release> ReadCatalogue(const fs::path& folder) {
   return out;
 }
 
+UpdateCheck CheckForUpdate(const std::vector<Release>& catalogue, const std::string& platform,
+                           const std::string& channel, const Version& current) {
+  UpdateCheck check{.newest = Newest(catalogue, platform, channel)};
+  if (!check.newest || check.newest->version <= current) return check;
+  check.available = true;
+  for (const auto& r : catalogue)
+    if (r.platform == platform && r.channel == channel && r.version > current && r.required) check.required = true;
+  return check;
+}
+
 void RegisterReleaseRoutes(http::Router& router, fs::path folder) {
   router.Add({"GET", "/api/app/version", http::Auth::kPublic, "",
               [folder](Request& req, Context&) { return VersionAnswer(folder, req); }});
   router.Add({"GET", "/api/app/releases/{platform}/{version}/{file}", http::Auth::kPublic, "",
-              [folder](Request& req, Context&) {
-                // The file is looked up among the catalogue's own names, never joined from the path.
-                for (const auto& r : ReadCatalogue(folder)) {
-                  if (r.platform != req.Param("platform") || r.version.ToString() != req.Param("version")) continue;
-                  std::string name = r.installer.filename().string();
-                  if (req.Param("file") == name || req.Param("file") == name + ".sig") return Download(r, req.Param("file"));
-                }
-                throw ApiError::NotFound();
-              }});
-  router.Add({"GET", "/api/app/install", http::Auth::kPublic, "", [folder](Request& req, Context&) {
-                auto catalogue = ReadCatalogue(folder);
-                const Release* newest = Newest(catalogue, req.QueryParam("platform").value_or("windows"), "stable");
-                if (!newest) throw ApiError(404, "NO_RELEASE", "Aucune version n'est disponible au téléchargement.");
-                return Download(*newest, newest->installer.filename().string());
-              }});
+              [folder](Request& req, Context&) { return ReleaseFile(folder, req); }});
+  router.Add({"GET", "/api/app/install", http::Auth::kPublic, "",
+              [folder](Request& req, Context&) { return NewestInstaller(folder, req); }});
 }
 
 }  // namespace halovarde::machine

@@ -39,6 +39,16 @@ struct Release {
 // missing, are skipped (and logged). Sorted newest first.
 std::vector<Release> ReadCatalogue(const std::filesystem::path& folder);
 
+// What a PC running `current` on a platform and channel is told: the newest release there, and
+// whether it should (newer than `current`) or must update (some release newer than `current`
+// is marked required, even if a later one is not).
+struct UpdateCheck {
+  const Release* newest = nullptr;  // into the catalogue; null when it has none for the pair
+  bool available = false, required = false;
+};
+UpdateCheck CheckForUpdate(const std::vector<Release>& catalogue, const std::string& platform,
+                           const std::string& channel, const Version& current);
+
 void RegisterReleaseRoutes(http::Router& router, std::filesystem::path folder);
 
 }  // namespace halovarde::machine

@@ -446,4 +446,9 @@ int Network::WaterwayIndex(std::string_view id) const {
   return it == waterway_by_id_.end() ? -1 : it->second;
 }
 
+std::string Network::WaterwayName(std::string_view id) const {
+  const int w = WaterwayIndex(id);
+  return w < 0 ? std::string(id) : ds_.waterways[w].name;
+}
+
 }  // namespace halovarde::reference

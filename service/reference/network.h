@@ -115,6 +115,8 @@ class Network {
   const Lock* FindLock(std::string_view id_or_isrs) const;
   int LockIndex(std::string_view id_or_isrs) const;
   int WaterwayIndex(std::string_view id) const;
+  // The name of the waterway with this id, or the id itself when there is no such waterway.
+  std::string WaterwayName(std::string_view id) const;
   int NodeOfLock(int lock) const { return lock_node_.at(lock); }
   int NodeOfBridge(int bridge) const { return bridge_node_.at(bridge); }
 

@@ -2,23 +2,12 @@
 // nearest place, berths, routes). Every one needs a signed-in member and no permission.
 // Registering also loads the network from the reference tables (service start).
 #pragma once
-#include <boost/json/object.hpp>
-
 #include "core/context.h"
 #include "core/http/router.h"
-#include "reference/network.h"
-#include "reference/route_planner.h"
+#include "reference/to_json.h"  // RouteToJson and LockToJson, for the subsystems that forward them
 
 namespace halovarde::reference {
 
 void RegisterReferenceRoutes(http::Router& router, Services& services);
-
-// A planned route as JSON (the answer of GET /api/reference/route), for the subsystems that
-// store or forward one.
-boost::json::object RouteToJson(const RouteResult& route);
-
-// A reference lock with its details (chambers, limits, contacts, kilometre, nearest gauging
-// station), as GET /api/locks/{id} answers it; field names follow the lock progress.
-boost::json::object LockToJson(const Network& network, const Lock& lock);
 
 }  // namespace halovarde::reference

@@ -12,6 +12,7 @@
 #include "core/config.h"
 #include "reference/dataset_reader.h"
 #include "reference/sql_export.h"
+#include "reference/store.h"
 
 namespace halovarde::reference {
 namespace {
@@ -23,38 +24,9 @@ struct Current {
   std::string loaded_at;  // ref_dataset.loaded_at of the network in force
 };
 
-std::string LoadedAt(db::Connection& conn) {
-  auto rows = conn.Query("SELECT loaded_at FROM ref_dataset").rows;
-  return rows.empty() ? std::string("-") : rows[0]["loaded_at"].AsString();
-}
-
 Current& State() {
   static Current state;
   return state;
-}
-
-Cell ToCell(const db::Value& v) {
-  return std::visit(
-      [](const auto& x) -> Cell {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, db::Null>)
-          return std::monostate{};
-        else
-          return x;
-      },
-      v.storage());
-}
-
-db::Value ToValue(const Cell& c) {
-  return std::visit(
-      [](const auto& x) -> db::Value {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, std::monostate>)
-          return db::Value();
-        else
-          return db::Value(x);
-      },
-      c);
 }
 
 }  // namespace
@@ -70,19 +42,9 @@ std::shared_ptr<const RoutePlanner> CurrentPlanner() {
 }
 
 void ReloadNetwork(db::Connection& conn) {
-  const std::string loaded_at = LoadedAt(conn);
+  const std::string loaded_at = store::DatasetLoadedAt(conn);
   std::vector<TableRows> tables = ReferenceTables();
-  for (TableRows& t : tables) {
-    std::string sql = "SELECT ";
-    for (std::size_t i = 0; i < t.columns.size(); ++i) sql += (i ? ", " : "") + t.columns[i];
-    sql += " FROM " + t.table;
-    if (t.table != "ref_dataset") sql += " ORDER BY seq";
-    for (const db::Row& row : conn.Query(sql).rows) {
-      std::vector<Cell> cells;
-      for (std::size_t i = 0; i < row.size(); ++i) cells.push_back(ToCell(row[i]));
-      t.rows.push_back(std::move(cells));
-    }
-  }
+  store::ReadTables(conn, tables);
   auto network = std::make_shared<const Network>(DatasetFromTables(tables));
   auto planner = std::shared_ptr<const RoutePlanner>(MakeGraphRoutePlanner(network));
   spdlog::info("waterway reference: {} waterways, {} locks, {} bridges, {} ports ({} nodes)",
@@ -95,7 +57,7 @@ void ReloadNetwork(db::Connection& conn) {
 }
 
 std::shared_ptr<const Network> FreshNetwork(db::Connection& conn) {
-  const std::string loaded_at = LoadedAt(conn);
+  const std::string loaded_at = store::DatasetLoadedAt(conn);
   {
     std::lock_guard lock(State().mu);
     if (State().loaded_at == loaded_at) return State().network;
@@ -110,23 +72,7 @@ std::shared_ptr<const RoutePlanner> FreshPlanner(db::Connection& conn) {
 }
 
 void WriteDataset(db::Connection& conn, const Dataset& ds, const std::string& loaded_at) {
-  const std::vector<TableRows> tables = DatasetToTables(ds);
-  for (auto it = tables.rbegin(); it != tables.rend(); ++it) conn.Query("DELETE FROM " + it->table);
-  for (const TableRows& t : tables) {
-    std::string sql = "INSERT INTO " + t.table + " (";
-    std::string marks;
-    for (std::size_t i = 0; i < t.columns.size(); ++i) {
-      sql += (i ? ", " : "") + t.columns[i];
-      marks += i ? ", ?" : "?";
-    }
-    sql += ") VALUES (" + marks + ")";
-    for (const auto& row : t.rows) {
-      db::Params params;
-      for (const Cell& c : row) params.push_back(ToValue(c));
-      conn.Query(sql, params);
-    }
-  }
-  conn.Query("UPDATE ref_dataset SET loaded_at = ?", {loaded_at});
+  store::ReplaceTables(conn, DatasetToTables(ds), loaded_at);
 }
 
 int RunLoadReference(const std::vector<std::string>& args) {

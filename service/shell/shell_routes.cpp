@@ -1,6 +1,7 @@
 #include "shell/shell_routes.h"
 
 #include "core/context.h"
+#include "shell/store.h"
 
 namespace halovarde::shell {
 namespace json = boost::json;
@@ -14,8 +15,7 @@ namespace {
 Response UnseenAnnouncements(Request&, Context&) { return Response::Json(json::object{{"count", 0}}); }
 
 Response FirmOptions(Request&, Context& ctx) {
-  auto rows = ctx.db().Query("SELECT options FROM accountant_firm_links WHERE owner_organization_id = ?", {ctx.OrgId()});
-  return Response::Json(FirmOptionsFrom(rows.empty() ? "" : rows.rows[0]["options"].AsString()));
+  return Response::Json(FirmOptionsFrom(store::FirmLinkOptions(ctx.db(), ctx.OrgId()).value_or("")));
 }
 
 }  // namespace

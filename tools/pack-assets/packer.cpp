@@ -6,6 +6,7 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -36,6 +37,22 @@ void WriteFileAtomically(const fs::path& path, const std::string& bytes) {
     }
   }
   fs::rename(tmp, path);
+}
+
+// "<file>.br" and "<file>.gz" beside their file are the client build's compressed copies.
+bool IsCompressedCopy(const fs::path& path) {
+  auto ext = path.extension();
+  if (ext != ".br" && ext != ".gz") return false;
+  std::error_code ec;
+  return fs::is_regular_file(fs::path(path).replace_extension(), ec);
+}
+
+std::optional<fs::path> BrotliCopyOf(const std::string& source) {
+  fs::path copy = source + ".br";
+  std::error_code ec;
+  if (!fs::is_regular_file(copy, ec) || fs::last_write_time(copy, ec) < fs::last_write_time(source, ec) || ec)
+    return std::nullopt;
+  return copy;
 }
 
 std::string Compress(const std::string& data, int quality) {
@@ -134,7 +151,7 @@ std::vector<PackedEntry> ListEntries(const std::vector<fs::path>& folders) {
     const fs::path root = fs::canonical(folder);
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink);
          it != fs::recursive_directory_iterator(); ++it) {
-      if (!it->is_regular_file()) continue;
+      if (!it->is_regular_file() || IsCompressedCopy(it->path())) continue;
       PackedEntry e;
       e.path = "/" + fs::relative(it->path(), root).generic_string();
       e.source = it->path().string();
@@ -195,7 +212,9 @@ PackStats PackFolders(const std::vector<fs::path>& folders, const fs::path& out,
         PackedEntry& e = *todo[i];
         std::string data = ReadFile(e.source);
         e.size = data.size();
-        e.compressed = Compress(data, QualityFor(e.path));
+        // The build's own brotli copy is the same stream the service sends: taken as it is.
+        auto copy = BrotliCopyOf(e.source);
+        e.compressed = copy ? ReadFile(*copy) : Compress(data, QualityFor(e.path));
       } catch (...) {
         std::lock_guard lock(failure_mutex);
         failure = std::current_exception();

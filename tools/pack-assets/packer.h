@@ -2,7 +2,9 @@
 // Each file becomes one brotli stream under its path relative to its folder, with a leading "/".
 // Later folders win when two hold the same path. Packing is incremental: a previous blob and its
 // manifest let unchanged files (same source, size and modification time) reuse their compressed
-// bytes, and the blob is rewritten only when its content changes.
+// bytes, and the blob is rewritten only when its content changes. The client build's compressed
+// copies ("<file>.br", "<file>.gz" beside their file) are not entries of their own; a file's
+// brotli copy, when not older than the file, is taken as its stream instead of compressing again.
 #pragma once
 
 #include <cstdint>

@@ -21,8 +21,8 @@ std::optional<fs::path> FindBrowser() {
     if (!p.empty() && access(p.c_str(), X_OK) == 0) return p;
     return std::nullopt;
   }
-  for (const char* name : {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
-                           "microsoft-edge", "microsoft-edge-stable"}) {
+  for (const char* name : {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable", "microsoft-edge",
+                           "microsoft-edge-stable"}) {
     if (fs::path p = FindOnPath(name); !p.empty()) return p;
   }
   return std::nullopt;

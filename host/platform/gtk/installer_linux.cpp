@@ -20,8 +20,8 @@ void StartInstaller(const fs::path& installer, const std::string& checked_bytes,
   const fs::path copy = fs::path(folder) / installer.filename();
   int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
   if (fd < 0) throw std::runtime_error(std::strerror(errno));
-  const bool written = write(fd, checked_bytes.data(), checked_bytes.size()) ==
-                       static_cast<ssize_t>(checked_bytes.size());
+  const bool written =
+      write(fd, checked_bytes.data(), checked_bytes.size()) == static_cast<ssize_t>(checked_bytes.size());
   if (close(fd) != 0 || !written) throw std::runtime_error("cannot copy the installer");
   LaunchSequence(copy, {"/S"}, 1, program);
 }

@@ -19,17 +19,61 @@ namespace halovarde::platform {
 namespace {
 
 const SecretSchema* TokenSchema() {
-  static const SecretSchema schema = {
+  static const SecretSchema kSchema = {
       "fr.halovarde.desktop.Secret", SECRET_SCHEMA_NONE,
       {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-  return &schema;
+  return &kSchema;
 }
 
 std::runtime_error SecretError(GError* error) {
   std::string text = error ? error->message : "protected store unavailable";
   if (error) g_error_free(error);
   return std::runtime_error(text);
+}
+
+constexpr int kStoreCallTimeoutMs = 5000;
+
+// One method call to the Secret Service on the session bus; nullptr (and `error`) on failure.
+GVariant* CallSecretService(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                            GVariant* args, const char* reply_type, GError** error) {
+  return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method, args,
+                                     G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NONE, kStoreCallTimeoutMs, nullptr,
+                                     error);
+}
+
+// Throws, without waiting for anyone, when the default collection is locked or missing: every
+// libsecret call on it would then ask the desktop to unlock or create it and wait for the user.
+// Asks the service itself (no cached state), each call bounded by kStoreCallTimeoutMs.
+void RequireUnlockedStore() {
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) throw SecretError(error);
+  GVariant* alias = CallSecretService(bus, "/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias",
+                                      g_variant_new("(s)", "default"), "(o)", &error);
+  std::string path;
+  if (alias) {
+    const char* text = nullptr;
+    g_variant_get(alias, "(&o)", &text);
+    path = text;
+    g_variant_unref(alias);
+  }
+  GVariant* locked = nullptr;
+  if (!path.empty() && path != "/") {
+    locked = CallSecretService(bus, path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)", &error);
+  }
+  g_object_unref(bus);
+  if (error) throw SecretError(error);
+  bool is_locked = true;  // no default collection: creating one would prompt
+  if (locked) {
+    GVariant* value = nullptr;
+    g_variant_get(locked, "(v)", &value);
+    is_locked = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) ? g_variant_get_boolean(value) : true;
+    g_variant_unref(value);
+    g_variant_unref(locked);
+  }
+  if (is_locked) throw std::runtime_error(kStoreLocked);
 }
 
 // argv for execv: pointers into `storage`, which must outlive the result.
@@ -162,6 +206,7 @@ fs::path FindOnPath(const std::string& name) {
 }
 
 void SecretSet(const std::string& key, const std::string& value) {
+  RequireUnlockedStore();
   GError* error = nullptr;
   const std::string label = "Halovarde: " + key;
   if (!secret_password_store_sync(TokenSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
@@ -171,6 +216,7 @@ void SecretSet(const std::string& key, const std::string& value) {
 }
 
 std::optional<std::string> SecretGet(const std::string& key) {
+  RequireUnlockedStore();
   GError* error = nullptr;
   gchar* value = secret_password_lookup_sync(TokenSchema(), nullptr, &error, "key", key.c_str(), nullptr);
   if (error) throw SecretError(error);
@@ -181,6 +227,7 @@ std::optional<std::string> SecretGet(const std::string& key) {
 }
 
 void SecretDelete(const std::string& key) {
+  RequireUnlockedStore();
   GError* error = nullptr;
   secret_password_clear_sync(TokenSchema(), nullptr, &error, "key", key.c_str(), nullptr);
   if (error) throw SecretError(error);

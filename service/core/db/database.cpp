@@ -26,18 +26,27 @@ std::optional<std::string> Database::Check(std::string_view sql, std::chrono::mi
   }
 }
 
+void Database::SetStatementObserver(StatementObserver observer) {
+  std::lock_guard lock(mu_);
+  observer_ = observer ? std::make_shared<const StatementObserver>(std::move(observer)) : nullptr;
+}
+
 PooledConnection Database::Acquire() {
   std::unique_lock lock(mu_);
   cv_.wait(lock, [&] { return !idle_.empty() || open_ < max_; });
   if (!idle_.empty()) {
     auto c = std::move(idle_.back());
     idle_.pop_back();
+    c->SetObserver(observer_);
     return PooledConnection(this, std::move(c));
   }
   ++open_;
+  auto observer = observer_;
   lock.unlock();
   try {
-    return PooledConnection(this, factory_());
+    auto c = factory_();
+    c->SetObserver(std::move(observer));
+    return PooledConnection(this, std::move(c));
   } catch (...) {
     std::lock_guard relock(mu_);
     --open_;
@@ -82,7 +91,7 @@ std::shared_ptr<Database> OpenDatabase(const std::string& url, const std::filesy
   else if (!url.empty()) throw DbError("unsupported database URL (expected postgresql:// or sqlite:)");
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
   auto db = std::make_shared<Database>(
-      Engine::kSqlite, [file] { return OpenSqlite(file); }, max_connections,
+      Engine::kSqlite, [shared = ShareSqliteFile(file)] { return OpenSqlite(shared); }, max_connections,
       "SQLite " + file.string(), [file] { return OpenSqlite(file, true); });
   db->Acquire();
   return db;

@@ -30,10 +30,15 @@ class DbError : public std::runtime_error {
   bool unique_violation_;
 };
 
+// Sees each statement a pooled connection runs, with its parameters, before it runs. Called on
+// the thread running the statement (tests use it to read the SQL the service issues).
+using StatementObserver = std::function<void(std::string_view sql, const Params& params)>;
+
 // A single connection. Not thread-safe: one user at a time (the pool hands it out).
 class Connection {
  public:
   virtual ~Connection() = default;
+  void SetObserver(std::shared_ptr<const StatementObserver> observer) { observer_ = std::move(observer); }
   virtual Engine engine() const = 0;
   // Runs one statement with bound parameters; rows for statements that return them.
   virtual Result Query(std::string_view sql, const Params& params = {}) = 0;
@@ -46,6 +51,14 @@ class Connection {
   virtual bool InTransaction() const = 0;
   // True when the connection still answers a trivial query.
   virtual bool Ping() = 0;
+
+ protected:
+  void Observe(std::string_view sql, const Params& params) const {
+    if (observer_) (*observer_)(sql, params);
+  }
+
+ private:
+  std::shared_ptr<const StatementObserver> observer_;
 };
 
 class Database;
@@ -83,6 +96,8 @@ class Database {
   // Runs `sql` on a probe connection (or a pooled one) to tell whether the database answers.
   // Returns the error text, or nothing when it answered.
   std::optional<std::string> Check(std::string_view sql, std::chrono::milliseconds wait);
+  // Every connection handed out from now on reports its statements to `observer` (nullptr: none).
+  void SetStatementObserver(StatementObserver observer);
 
  private:
   friend class PooledConnection;
@@ -97,6 +112,7 @@ class Database {
   std::mutex mu_;
   std::condition_variable cv_;
   std::vector<std::unique_ptr<Connection>> idle_;
+  std::shared_ptr<const StatementObserver> observer_;
 };
 
 // Opens the database named by `url`: empty means SQLite at `<data_dir>/halovarde.db`,
@@ -104,6 +120,13 @@ class Database {
 std::shared_ptr<Database> OpenDatabase(const std::string& url, const std::filesystem::path& data_dir,
                                        std::size_t max_connections);
 
+// What the pooled connections to one SQLite file in this process share: the writer queue and
+// the background checkpointer (stopped when the last holder lets go).
+class SqliteFile;
+std::shared_ptr<SqliteFile> ShareSqliteFile(const std::filesystem::path& file);
+// A pooled connection: its writing transactions queue behind each other in this process.
+std::unique_ptr<Connection> OpenSqlite(const std::shared_ptr<SqliteFile>& file);
+// A connection standing alone (probes, tools): SQLite's own locking and checkpoints only.
 std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& file, bool read_only = false);
 std::unique_ptr<Connection> OpenPostgres(const std::string& url);
 

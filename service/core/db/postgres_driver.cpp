@@ -29,6 +29,7 @@ class PgConnection final : public Connection {
   Engine engine() const override { return Engine::kPostgres; }
 
   Result Query(std::string_view sql, const Params& params) override {
+    Observe(sql, params);
     std::string text = NumberPlaceholders(sql);
     std::vector<std::string> storage(params.size());
     std::vector<const char*> values(params.size());
@@ -104,8 +105,9 @@ class PgConnection final : public Connection {
     if (affected && *affected) result.affected = std::stoll(affected);
     int ncols = PQnfields(res);
     if (PQresultStatus(res) != PGRES_TUPLES_OK) return result;
-    auto columns = std::make_shared<std::vector<std::string>>();
-    for (int c = 0; c < ncols; ++c) columns->emplace_back(PQfname(res, c));
+    std::vector<std::string> names;
+    for (int c = 0; c < ncols; ++c) names.emplace_back(PQfname(res, c));
+    auto columns = std::make_shared<const Columns>(std::move(names));
     for (int r = 0; r < PQntuples(res); ++r) {
       std::vector<Value> values;
       values.reserve(ncols);

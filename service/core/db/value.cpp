@@ -82,15 +82,25 @@ Value Value::FromJson(const json::value& v) {
   }
 }
 
+Columns::Columns(std::vector<std::string> names) : names_(std::move(names)) {
+  positions_.reserve(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) positions_.emplace(names_[i], i);  // the first one wins
+}
+
+std::optional<std::size_t> Columns::Find(std::string_view name) const {
+  auto it = positions_.find(name);
+  if (it == positions_.end()) return std::nullopt;
+  return it->second;
+}
+
 const Value& Row::operator[](std::string_view column) const {
-  for (std::size_t i = 0; i < columns_->size(); ++i)
-    if ((*columns_)[i] == column) return values_[i];
+  if (auto i = columns_->Find(column)) return values_[*i];
   throw std::out_of_range("no column " + std::string(column));
 }
 
 json::object Row::ToJson() const {
-  json::object out;
-  for (std::size_t i = 0; i < values_.size(); ++i) out[(*columns_)[i]] = values_[i].ToJson();
+  json::object out(values_.size());
+  for (std::size_t i = 0; i < values_.size(); ++i) out[columns_->names()[i]] = values_[i].ToJson();
   return out;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -54,20 +56,36 @@ class Value {
 
 using Params = std::vector<Value>;
 
-// A result set: column names shared by every row.
+// The column names of one statement's result, with their positions resolved once for all its
+// rows (a look-up by name costs a hash, not a walk along the names). Immutable.
+class Columns {
+ public:
+  explicit Columns(std::vector<std::string> names);
+  Columns(const Columns&) = delete;
+  Columns& operator=(const Columns&) = delete;
+  const std::vector<std::string>& names() const { return names_; }
+  // The first column of that name, or nothing.
+  std::optional<std::size_t> Find(std::string_view name) const;
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_map<std::string_view, std::size_t> positions_;
+};
+
+// A result row: its values, and the columns it shares with every row of the same result.
 class Row {
  public:
-  Row(std::shared_ptr<const std::vector<std::string>> columns, std::vector<Value> values)
+  Row(std::shared_ptr<const Columns> columns, std::vector<Value> values)
       : columns_(std::move(columns)), values_(std::move(values)) {}
   const Value& operator[](std::size_t i) const { return values_.at(i); }
   // Throws std::out_of_range when the column is absent.
   const Value& operator[](std::string_view column) const;
   std::size_t size() const { return values_.size(); }
-  const std::vector<std::string>& columns() const { return *columns_; }
+  const std::vector<std::string>& columns() const { return columns_->names(); }
   boost::json::object ToJson() const;
 
  private:
-  std::shared_ptr<const std::vector<std::string>> columns_;
+  std::shared_ptr<const Columns> columns_;
   std::vector<Value> values_;
 };
 

@@ -45,10 +45,11 @@ std::optional<Principal> Dispatcher::Authenticate(const std::string& token) {
   return services_.verify_token(token, *conn);
 }
 
-Response Dispatcher::Handle(Request& req) {
-  Response res;
+template <typename Answer>
+auto Dispatcher::Guarded(Request& req, Answer answer) -> decltype(answer()) {
+  decltype(answer()) res;
   try {
-    res = Route(req);
+    res = answer();
   } catch (const ApiError& e) {
     if (!e.internal().empty())
       spdlog::log(e.status() >= 500 ? spdlog::level::err : spdlog::level::warn, "{} {}: {} {}", req.method, req.path,
@@ -58,23 +59,41 @@ Response Dispatcher::Handle(Request& req) {
     spdlog::error("{} {}: {}", req.method, req.path, e.what());
     res = ErrorResponse(ApiError::Internal());
   }
-  cors_.Decorate(req, res);
+  if (res) cors_.Decorate(req, *res);
   return res;
 }
 
-Response Dispatcher::Route(Request& req) {
+Response Dispatcher::Handle(Request& req) {
+  return *Guarded(req, [&] { return std::optional<Response>(Route(req)); });
+}
+
+std::optional<Response> Dispatcher::HandleWithoutDatabase(Request& req) {
+  return Guarded(req, [&] { return Early(req); });
+}
+
+std::optional<Response> Dispatcher::Early(Request& req) {
   if (CorsPolicy::IsPreflight(req)) return cors_.Preflight(req);
   std::string origin = req.Header("Origin");
   if (!origin.empty() && req.IsWrite() && !cors_.IsAllowed(origin) && !CorsPolicy::IsSameOrigin(req, origin))
     throw ApiError::Forbidden("ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
 
-  if (req.path == "/health" && (req.method == "GET" || req.method == "HEAD")) return Health();
+  if (req.path == "/health" && (req.method == "GET" || req.method == "HEAD")) {
+    if (std::chrono::steady_clock::now().time_since_epoch().count() < healthy_until_.load(std::memory_order_relaxed))
+      return HealthAnswer(200);
+    return std::nullopt;
+  }
   bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0;
   if (!api) {
     if (static_files_.enabled() && (req.method == "GET" || req.method == "HEAD"))
-      return static_files_.Serve(req.path);
+      return static_files_.Serve(req.path, req.Header("Accept-Encoding"), req.Header("If-None-Match"));
     throw ApiError::NotFound();
   }
+  return std::nullopt;
+}
+
+Response Dispatcher::Route(Request& req) {
+  if (auto early = Early(req)) return std::move(*early);
+  if (req.path == "/health") return Health();
 
   auto match = router_.Match(req.method, req.raw_segments);
   if (match.status == 405) {
@@ -99,22 +118,25 @@ Response Dispatcher::Route(Request& req) {
   return RunRoute(route, req, ctx);
 }
 
-Response Dispatcher::Health() {
-  json::object body{{"status", "ok"}, {"version", HALOVARDE_VERSION},
+Response Dispatcher::HealthAnswer(int status) const {
+  json::object body{{"status", status == 200 ? "ok" : "unavailable"}, {"version", HALOVARDE_VERSION},
                     {"database", db::EngineName(services_.database->engine())}};
+  return Response::Json(body, status);
+}
+
+Response Dispatcher::Health() {
   // Probing opens a fresh connection, so a success is reused for a second: load balancers and
   // the clients' probes call this often.
-  std::lock_guard lock(health_mu_);
+  std::lock_guard lock(probe_mu_);
   auto now = std::chrono::steady_clock::now();
-  if (now < healthy_until_) return Response::Json(body);
+  if (now.time_since_epoch().count() < healthy_until_.load()) return HealthAnswer(200);
   // A real table, not "SELECT 1": a damaged database must make the check fail.
   if (auto error = services_.database->Check("SELECT count(*) FROM schema_migrations", std::chrono::seconds(2))) {
     spdlog::warn("health check: database does not answer: {}", *error);
-    body["status"] = "unavailable";
-    return Response::Json(body, 503);
+    return HealthAnswer(503);
   }
-  healthy_until_ = now + std::chrono::seconds(1);
-  return Response::Json(body);
+  healthy_until_ = (now + std::chrono::seconds(1)).time_since_epoch().count();
+  return HealthAnswer(200);
 }
 
 Response Dispatcher::RunRoute(const http::Route& route, Request& req, Context& ctx) {

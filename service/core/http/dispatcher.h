@@ -1,7 +1,8 @@
 // Turns one request into one response: health, CORS, the route table with its access checks,
-// idempotent writes in a transaction, the built client, and the error envelope. Runs on a
-// worker thread; the server owns the sockets.
+// idempotent writes in a transaction, the built client, and the error envelope. Handle runs on
+// a worker thread; HandleWithoutDatabase on the I/O thread. The server owns the sockets.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -20,13 +21,21 @@ class Dispatcher {
   Dispatcher(Services& services, const Router& router, CorsPolicy cors, StaticFiles static_files);
   // Never throws: every failure becomes an error response.
   Response Handle(Request& req);
+  // The answer when it needs neither the database nor a handler (preflights, refusals, the
+  // built client, a health answer probed within the last second); nothing otherwise, and the
+  // request then goes to Handle. Never throws, never blocks on the database.
+  std::optional<Response> HandleWithoutDatabase(Request& req);
   // The principal for a bearer token, or nothing (used by the WebSocket upgrade as well).
   std::optional<Principal> Authenticate(const std::string& token);
   const CorsPolicy& cors() const { return cors_; }
 
  private:
+  template <typename Answer>
+  auto Guarded(Request& req, Answer answer) -> decltype(answer());
+  std::optional<Response> Early(Request& req);
   Response Route(Request& req);
   Response Health();
+  Response HealthAnswer(int status) const;
   Response RunRoute(const http::Route& route, Request& req, Context& ctx);
   Response RunWrite(const http::Route& route, Request& req, Context& ctx);
   Response RunIdempotent(const http::Route& route, Request& req, Context& ctx, const std::string& key);
@@ -37,9 +46,10 @@ class Dispatcher {
   CorsPolicy cors_;
   StaticFiles static_files_;
   IdempotencyStore idempotency_;
-  // The last successful database probe: health checks within a second reuse it.
-  std::mutex health_mu_;
-  std::chrono::steady_clock::time_point healthy_until_{};
+  // The last successful database probe: health checks within a second reuse it without a lock.
+  // The mutex keeps concurrent probes to one.
+  std::mutex probe_mu_;
+  std::atomic<std::chrono::steady_clock::rep> healthy_until_{0};
 };
 
 // The error envelope for an ApiError (status, body, content type).

@@ -1,4 +1,4 @@
-// What a handler answers: a status, headers and a body (text, or a file sent from disk), or a
+// What a handler answers: a status, headers and a body (text, shared bytes, or a file sent from disk), or a
 // server-sent event stream that the server keeps open.
 #pragma once
 #include <boost/json/array.hpp>
@@ -35,6 +35,8 @@ struct Response {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::optional<std::filesystem::path> file;
+  // A body shared with a cache (static files): sent as is, instead of `body`.
+  std::shared_ptr<const std::string> shared_body;
   std::shared_ptr<EventStreamSpec> stream;
 
   void SetHeader(std::string name, std::string value);

@@ -9,6 +9,9 @@
 #include <boost/json.hpp>
 
 #include <condition_variable>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <deque>
 #include <fstream>
 #include <map>
@@ -32,6 +35,7 @@ namespace {
 constexpr const char* kLiveChannelPath = "/ws/messaging";
 constexpr std::uint16_t kCloseUnauthorized = 4401;
 constexpr std::uintmax_t kInMemoryFileLimit = 8 * 1024 * 1024;
+constexpr std::chrono::seconds kTrimCheckEvery{5};
 }  // namespace
 
 // Something the server can ask to close during a graceful stop.
@@ -56,6 +60,13 @@ struct Server::Impl {
   std::mutex mu;
   std::condition_variable cv;
   std::map<Closable*, std::weak_ptr<Closable>> sessions;
+
+  // Memory freed after a burst goes back to the system once requests have paused.
+  net::steady_timer trim_timer{ioc};
+  std::atomic<std::chrono::steady_clock::rep> last_request{0};
+  std::chrono::steady_clock::rep trimmed_after = 0;
+  void NoteRequest() { last_request.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed); }
+  void TrimWhenIdle();
 
   Impl(Dispatcher& d, live::Hub& h, ServerOptions o)
       : dispatcher(d), hub(h), options(std::move(o)), ioc(static_cast<int>(options.io_threads)),
@@ -325,6 +336,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     if (ec == bhttp::error::end_of_stream || ec) return Shutdown();
     busy_ = true;
     started_ = std::chrono::steady_clock::now();
+    server_.NoteRequest();
     auto& head = header_parser_->get();
     method_ = std::string(head.method_string());
     target_ = std::string(head.target());
@@ -408,6 +420,10 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
       RemoveUpload();
       return Refuse(400, "BAD_REQUEST", "Adresse de requête invalide.");
     }
+    // What needs no database is answered here, without the round trip through a worker.
+    if (!boundary_) {
+      if (auto res = server_.dispatcher.HandleWithoutDatabase(*req)) return Write(std::move(*res));
+    }
     net::post(server_.workers, [self = shared_from_this(), req = std::move(req)]() mutable { self->Process(std::move(req)); });
   }
 
@@ -462,6 +478,7 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   void Write(Response res) {
     status_ = res.status;
     if (res.stream) return StartStream(std::move(res));
+    if (res.shared_body) return SendShared(std::move(res));
     std::error_code size_error;
     if (res.file && std::filesystem::file_size(*res.file, size_error) <= kInMemoryFileLimit && !size_error) {
       // Small files (the client's assets) go out in one write; Beast's file body reads 4 KiB
@@ -486,10 +503,21 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
       ApplyHeaders(msg, res);
       msg.body() = std::move(res.body);
       msg.prepare_payload();
-      if (res.status == 204) msg.erase(bhttp::field::content_length);
+      if (res.status == 204 || res.status == 304) msg.erase(bhttp::field::content_length);
       if (head_) return WriteHead(msg.base(), msg.body().size());
       Send(std::move(msg));
     }
+  }
+
+  // Bytes held by a cache go out without a copy; the message keeps them alive until written.
+  void SendShared(Response res) {
+    auto bytes = std::move(res.shared_body);
+    bhttp::response<bhttp::span_body<const char>> msg{static_cast<bhttp::status>(res.status), 11};
+    ApplyHeaders(msg, res);
+    msg.body() = {bytes->data(), bytes->size()};
+    msg.prepare_payload();
+    if (head_) return WriteHead(msg.base(), msg.body().size());
+    Send(std::move(msg), std::move(bytes));
   }
 
   void WriteHead(const bhttp::response_header<>& base, std::uint64_t size) {
@@ -499,10 +527,10 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
   }
 
   template <typename Message>
-  void Send(Message&& msg) {
+  void Send(Message&& msg, std::shared_ptr<const std::string> keep_bytes = nullptr) {
     auto sp = std::make_shared<std::decay_t<Message>>(std::forward<Message>(msg));
     bool keep = sp->keep_alive();
-    bhttp::async_write(stream_, *sp, [self = shared_from_this(), sp, keep](beast::error_code ec, std::size_t) {
+    bhttp::async_write(stream_, *sp, [self = shared_from_this(), sp, keep, keep_bytes](beast::error_code ec, std::size_t) {
       self->LogLine(self->status_);
       self->busy_ = false;
       if (ec) return self->Shutdown();
@@ -598,6 +626,23 @@ void Server::Impl::Accept() {
   });
 }
 
+void Server::Impl::TrimWhenIdle() {
+  trim_timer.expires_after(kTrimCheckEvery);
+  trim_timer.async_wait([this](beast::error_code ec) {
+    if (ec || draining) return;
+    auto last = last_request.load(std::memory_order_relaxed);
+    auto quiet = std::chrono::steady_clock::now().time_since_epoch().count() - last >
+                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(kTrimCheckEvery).count();
+    if (last != trimmed_after && quiet) {
+      trimmed_after = last;
+#ifdef __GLIBC__
+      net::post(workers, [] { malloc_trim(0); });
+#endif
+    }
+    TrimWhenIdle();
+  });
+}
+
 Server::Server(Dispatcher& dispatcher, live::Hub& hub, ServerOptions options)
     : impl_(std::make_unique<Impl>(dispatcher, hub, std::move(options))) {}
 
@@ -614,6 +659,7 @@ void Server::Start() {
   i.bound_port = i.acceptor.local_endpoint().port();
   i.work.emplace(i.ioc.get_executor());
   i.Accept();
+  i.TrimWhenIdle();
   for (unsigned t = 0; t < std::max(1u, i.options.io_threads); ++t) i.threads.emplace_back([&i] { i.ioc.run(); });
 }
 
@@ -639,6 +685,7 @@ void Server::Stop(std::chrono::seconds grace) {
     std::unique_lock lock(i.mu);
     i.cv.wait_for(lock, grace, [&i] { return i.sessions.empty(); });
   }
+  net::post(i.ioc, [&i] { i.trim_timer.cancel(); });
   i.work.reset();
   i.ioc.stop();
   for (auto& t : i.threads) t.join();

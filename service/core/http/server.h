@@ -1,6 +1,7 @@
 // The HTTP/1.1 server: Beast on Asio. I/O threads own the sockets (keep-alive, limits,
 // time-outs, WebSocket framing, event streams); ordinary handlers run on a worker pool through
-// the dispatcher. Stop() is graceful: no new connections, in-flight requests finish, idle
+// the dispatcher, while answers that need no database (health, the client's files, refusals) are
+// written by the I/O thread itself. Stop() is graceful: no new connections, in-flight requests finish, idle
 // keep-alive connections and streams are closed.
 #pragma once
 #include <chrono>

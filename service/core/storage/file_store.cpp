@@ -8,15 +8,12 @@
 #include "core/clock.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
+#include "core/storage/file_records.h"
 
 namespace halovarde::storage {
 namespace fs = std::filesystem;
 using http::ApiError;
 namespace {
-
-constexpr const char* kColumns =
-    "storage_key, organization_id, local_path, original_name, content_type, size_bytes, sha256, purpose, created_at, "
-    "generic_read";
 
 std::string HexDigest(crypto_hash_sha256_state& state) {
   unsigned char digest[crypto_hash_sha256_BYTES];
@@ -72,21 +69,6 @@ void CheckSize(std::uint64_t size, const Accept& accept) {
   if (size > accept.max_bytes)
     throw ApiError::TooLarge("FILE_TOO_LARGE",
                              "Fichier trop volumineux (maximum " + std::to_string(accept.max_bytes / (1024 * 1024)) + " Mo).");
-}
-
-StoredFile FromRow(const db::Row& r) {
-  StoredFile f;
-  f.storage_key = r["storage_key"].AsString();
-  f.organization_id = r["organization_id"].AsString();
-  f.local_path = r["local_path"].AsString();
-  f.original_name = r["original_name"].AsString();
-  f.content_type = r["content_type"].AsString();
-  f.size_bytes = static_cast<std::uint64_t>(r["size_bytes"].AsInt());
-  f.sha256 = r["sha256"].AsString();
-  f.purpose = r["purpose"].AsString();
-  f.created_at = r["created_at"].AsString();
-  f.generic_read = r["generic_read"].AsBool();
-  return f;
 }
 
 bool IsAttrChar(unsigned char c) {
@@ -150,12 +132,7 @@ StoredFile FileStore::Record(db::Connection& conn, const NewFile& file, FileType
   f.purpose = file.purpose;
   f.created_at = NowIso();
   f.generic_read = file.generic_read;
-  conn.Query(
-      "INSERT INTO stored_files (storage_key, organization_id, local_path, original_name, content_type, size_bytes, "
-      "sha256, purpose, created_by, created_at, generic_read) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {f.storage_key, f.organization_id, f.local_path, f.original_name, f.content_type,
-       static_cast<std::int64_t>(f.size_bytes), f.sha256, f.purpose,
-       file.created_by.empty() ? db::Value() : db::Value(file.created_by), f.created_at, f.generic_read});
+  records::Insert(conn, f, file.created_by);
   return f;
 }
 
@@ -219,20 +196,12 @@ StoredFile FileStore::StoreUpload(db::Connection& conn, const NewFile& file, con
 
 std::optional<StoredFile> FileStore::Find(db::Connection& conn, const std::string& org, std::string_view key) const {
   if (!IsStorageKey(key)) return std::nullopt;
-  auto r = conn.Query(std::string("SELECT ") + kColumns +
-                          " FROM stored_files WHERE organization_id = ? AND storage_key = ? AND deleted_at IS NULL",
-                      {org, std::string(key)});
-  if (r.empty()) return std::nullopt;
-  return FromRow(r.rows[0]);
+  return records::FindByKey(conn, org, std::string(key));
 }
 
 std::optional<StoredFile> FileStore::FindByLocalPath(db::Connection& conn, const std::string& org,
                                                      std::string_view local_path) const {
-  auto r = conn.Query(std::string("SELECT ") + kColumns +
-                          " FROM stored_files WHERE organization_id = ? AND local_path = ? AND deleted_at IS NULL",
-                      {org, std::string(local_path)});
-  if (r.empty()) return std::nullopt;
-  return FromRow(r.rows[0]);
+  return records::FindByLocalPath(conn, org, std::string(local_path));
 }
 
 std::string FileStore::Read(const StoredFile& file) const {
@@ -257,21 +226,16 @@ http::Response FileStore::Serve(const StoredFile& file, bool attachment) const {
 
 void FileStore::Delete(db::Connection& conn, const std::string& org, std::string_view key) {
   if (!IsStorageKey(key)) return;
-  conn.Query("UPDATE stored_files SET deleted_at = ? WHERE organization_id = ? AND storage_key = ? AND deleted_at IS NULL",
-             {NowIso(), org, std::string(key)});
+  records::MarkDeleted(conn, org, std::string(key), NowIso());
 }
 
 int FileStore::Sweep(db::Connection& conn, std::chrono::hours grace) {
-  auto cutoff = std::chrono::system_clock::now() - grace;
-  std::string cutoff_iso = FormatIso(std::chrono::time_point_cast<std::chrono::milliseconds>(cutoff));
   int removed = 0;
   std::error_code ec;
-  for (const auto& r : conn.Query("SELECT storage_key FROM stored_files WHERE deleted_at IS NOT NULL AND deleted_at < ?",
-                                  {cutoff_iso}).rows) {
-    std::string key = r["storage_key"].AsString();
+  for (const std::string& key : records::DeletedBefore(conn, FormatIso(Now() - grace))) {
     if (!IsStorageKey(key)) continue;
     fs::remove(PathForKey(key), ec);
-    conn.Query("DELETE FROM stored_files WHERE storage_key = ?", {key});
+    records::Remove(conn, key);
     ++removed;
   }
   // Files whose recording transaction rolled back have no row.
@@ -280,7 +244,7 @@ int FileStore::Sweep(db::Connection& conn, std::chrono::hours grace) {
     for (const auto& entry : fs::directory_iterator(dir.path(), ec)) {
       std::string key = entry.path().filename().string();
       if (!IsStorageKey(key) || fs::last_write_time(entry.path(), ec) > fs::file_time_type::clock::now() - grace) continue;
-      if (conn.Query("SELECT 1 FROM stored_files WHERE storage_key = ?", {key}).empty()) {
+      if (!records::Exists(conn, key)) {
         fs::remove(entry.path(), ec);
         ++removed;
       }

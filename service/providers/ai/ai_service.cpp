@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/ids.h"
+#include "providers/ai/usage_store.h"
 
 namespace halovarde::providers {
 namespace json = boost::json;
@@ -13,10 +14,7 @@ namespace {
 // The first instant of this UTC month, as stored ("2026-05-01T00:00:00.000Z").
 std::string MonthStart() { return NowIso().substr(0, 7) + "-01T00:00:00.000Z"; }
 
-std::string DaysAgo(int days) {
-  return FormatIso(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()) -
-                   std::chrono::hours(24 * days));
-}
+std::string DaysAgo(int days) { return FormatIso(Now() - std::chrono::hours(24 * days)); }
 
 std::int64_t ToCents(std::int64_t millicents) { return (millicents + 500) / 1000; }
 
@@ -47,26 +45,17 @@ AiService::AiService(const Settings& settings, std::unique_ptr<AiProvider> provi
 AiService::~AiService() = default;
 
 std::int64_t AiService::BudgetCents(db::Connection& conn, const std::string& org) {
-  auto r = conn.Query("SELECT monthly_budget_cents FROM ai_budgets WHERE organization_id = ?", {org});
-  return r.empty() ? default_budget_cents_ : r.rows[0][0].AsInt();
+  return usage_store::FindBudgetCents(conn, org).value_or(default_budget_cents_);
 }
 
 void AiService::SetBudgetCents(db::Connection& conn, const std::string& org, std::int64_t cents) {
-  conn.Query(
-      "INSERT INTO ai_budgets (organization_id, monthly_budget_cents, updated_at) VALUES (?, ?, ?) "
-      "ON CONFLICT (organization_id) DO UPDATE SET monthly_budget_cents = excluded.monthly_budget_cents, "
-      "updated_at = excluded.updated_at",
-      {org, cents, NowIso()});
+  usage_store::SaveBudgetCents(conn, org, cents, NowIso());
 }
 
 AiUsageSummary AiService::Usage(db::Connection& conn, const std::string& org) {
   AiUsageSummary u;
-  auto r = conn.Query(
-      "SELECT COALESCE(SUM(cost_millicents), 0) AS total, "
-      "COALESCE(SUM(CASE WHEN feature_code = 'halvi' THEN cost_millicents ELSE 0 END), 0) AS halvi "
-      "FROM ai_usage WHERE organization_id = ? AND created_at >= ?",
-      {org, MonthStart()});
-  std::int64_t total = r.rows[0]["total"].AsInt(), halvi = r.rows[0]["halvi"].AsInt();
+  const usage_store::Spending spent = usage_store::SpentSince(conn, org, MonthStart());
+  const std::int64_t total = spent.total_millicents, halvi = spent.halvi_millicents;
   u.spent_cents = ToCents(total);
   u.halvi_cents = ToCents(halvi);
   u.analysis_cents = ToCents(total - halvi);
@@ -91,12 +80,18 @@ void AiService::Record(db::Connection& conn, const AiCall& call, const TokenUsag
                        const std::string& error) {
   // Millicents: a short call costs a fraction of a cent and must still count.
   std::int64_t cost = (usage.input_tokens * input_price_ + usage.output_tokens * output_price_) / 1000;
-  conn.Query(
-      "INSERT INTO ai_usage (id, organization_id, user_id, feature_code, context_type, model, input_tokens, "
-      "output_tokens, cost_millicents, succeeded, error, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {NewUuid(), call.organization_id, call.user_id.empty() ? db::Value() : db::Value(call.user_id), call.feature_code,
-       call.context_type, provider_->model(), usage.input_tokens, usage.output_tokens, cost, ok,
-       error.empty() ? db::Value() : db::Value(error.substr(0, 500)), NowIso()});
+  usage_store::InsertUsage(conn, {.id = NewUuid(),
+                                  .organization_id = call.organization_id,
+                                  .user_id = call.user_id,
+                                  .feature_code = call.feature_code,
+                                  .context_type = call.context_type,
+                                  .model = provider_->model(),
+                                  .input_tokens = usage.input_tokens,
+                                  .output_tokens = usage.output_tokens,
+                                  .cost_millicents = cost,
+                                  .succeeded = ok,
+                                  .error = error.substr(0, 500),
+                                  .created_at = NowIso()});
 }
 
 ChatReply AiService::Chat(db::Connection& conn, const AiCall& call, const ChatRequest& request,
@@ -125,32 +120,23 @@ ExtractionReply AiService::Extract(db::Connection& conn, const AiCall& call, con
 json::object AiService::History(db::Connection& conn, const std::string& org, int days, int limit) {
   std::string since = DaysAgo(days);
   json::array by_usage, monthly, calls;
-  for (const auto& r : conn.Query(
-           "SELECT feature_code, context_type, COUNT(*) AS calls, SUM(cost_millicents) AS cost FROM ai_usage "
-           "WHERE organization_id = ? AND created_at >= ? GROUP BY feature_code, context_type ORDER BY cost DESC",
-           {org, since}).rows)
-    by_usage.push_back({{"feature_code", r["feature_code"].AsString()},
-                        {"context_type", r["context_type"].AsString()},
-                        {"calls", r["calls"].AsInt()},
-                        {"cost_cents", ToCents(r["cost"].AsInt())}});
-  for (const auto& r : conn.Query(
-           "SELECT SUBSTR(created_at, 1, 7) AS month, SUM(cost_millicents) AS cost FROM ai_usage "
-           "WHERE organization_id = ? AND created_at >= ? GROUP BY SUBSTR(created_at, 1, 7) ORDER BY month",
-           {org, DaysAgo(366)}).rows)
-    monthly.push_back({{"month", r["month"].AsString()}, {"cost_cents", ToCents(r["cost"].AsInt())}});
-  for (const auto& r : conn.Query(
-           "SELECT id, feature_code, context_type, model, input_tokens, output_tokens, cost_millicents, succeeded, "
-           "created_at FROM ai_usage WHERE organization_id = ? AND created_at >= ? ORDER BY created_at DESC LIMIT ?",
-           {org, since, limit}).rows)
-    calls.push_back({{"id", r["id"].AsString()},
-                     {"feature_code", r["feature_code"].AsString()},
-                     {"context_type", r["context_type"].AsString()},
-                     {"model", r["model"].AsString()},
-                     {"input_tokens", r["input_tokens"].AsInt()},
-                     {"output_tokens", r["output_tokens"].AsInt()},
-                     {"cost_cents", static_cast<double>(r["cost_millicents"].AsInt()) / 1000.0},
-                     {"succeeded", r["succeeded"].AsBool()},
-                     {"created_at", r["created_at"].AsString()}});
+  for (const auto& f : usage_store::SpendingByFeature(conn, org, since))
+    by_usage.push_back({{"feature_code", f.feature_code},
+                        {"context_type", f.context_type},
+                        {"calls", f.calls},
+                        {"cost_cents", ToCents(f.cost_millicents)}});
+  for (const auto& m : usage_store::SpendingByMonth(conn, org, DaysAgo(366)))
+    monthly.push_back({{"month", m.month}, {"cost_cents", ToCents(m.cost_millicents)}});
+  for (const auto& c : usage_store::LatestCalls(conn, org, since, limit))
+    calls.push_back({{"id", c.id},
+                     {"feature_code", c.feature_code},
+                     {"context_type", c.context_type},
+                     {"model", c.model},
+                     {"input_tokens", c.input_tokens},
+                     {"output_tokens", c.output_tokens},
+                     {"cost_cents", static_cast<double>(c.cost_millicents) / 1000.0},
+                     {"succeeded", c.succeeded},
+                     {"created_at", c.created_at}});
   return {{"by_usage", std::move(by_usage)}, {"monthly", std::move(monthly)}, {"calls", std::move(calls)}};
 }
 

@@ -93,6 +93,41 @@ TEST(ReleaseVersions, CompareAsSemanticVersions) {
     EXPECT_FALSE(Version::Parse(bad)) << bad;
 }
 
+TEST(ReleaseVersions, UpdateCheckOverTheCatalogue) {
+  using machine::Release;
+  auto release = [](const char* version, const char* platform, const char* channel, bool required) {
+    return Release{.version = *machine::Version::Parse(version), .platform = platform, .channel = channel,
+                   .required = required};
+  };
+  // Newest first, as ReadCatalogue sorts it.
+  const std::vector<Release> catalogue = {
+      release("9.0.0", "linux", "stable", true),  release("3.0.0", "windows", "beta", true),
+      release("2.3.1", "windows", "stable", false), release("2.3.0", "windows", "stable", true),
+      release("2.2.90", "windows", "stable", false),
+  };
+  struct Case {
+    const char *platform, *channel, *current, *newest;  // newest: "" for none
+    bool available, required;
+  };
+  const std::vector<Case> cases = {
+      {"windows", "stable", "2.2.0", "2.3.1", true, true},     // a required release lies between
+      {"windows", "stable", "2.3.0", "2.3.1", true, false},    // the required one is already installed
+      {"windows", "stable", "2.3.1", "2.3.1", false, false},
+      {"windows", "stable", "2.4.0", "2.3.1", false, false},   // newer than the catalogue
+      {"windows", "stable", "2.3.1-rc.1", "2.3.1", true, false},
+      {"windows", "beta", "2.3.1", "3.0.0", true, true},       // other channels do not count
+      {"linux", "stable", "1.0.0", "9.0.0", true, true},
+      {"macos", "stable", "1.0.0", "", false, false},
+  };
+  for (const auto& k : cases) {
+    const auto check = machine::CheckForUpdate(catalogue, k.platform, k.channel, *machine::Version::Parse(k.current));
+    const std::string label = std::string(k.platform) + "/" + k.channel + " " + k.current;
+    EXPECT_EQ(check.newest ? check.newest->version.ToString() : "", k.newest) << label;
+    EXPECT_EQ(check.available, k.available) << label;
+    EXPECT_EQ(check.required, k.required) << label;
+  }
+}
+
 class Releases : public ::testing::Test {
  protected:
   static void Add(const fs::path& root, const std::string& version, bool required, bool with_signature = true) {

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +45,77 @@ TEST(Serving, ClientIsServedWithTheHostsFallBack) {
   EXPECT_TRUE(head.body.empty());
   // The API never falls back to the page.
   EXPECT_EQ(c.Get("/api/unknown").status, 404);
+}
+
+// The build's brotli and gzip copies, chosen by Accept-Encoding; one ETag per coding and 304
+// when it matches; a file rewritten on disk is served anew, without its now older copies.
+TEST(Serving, ClientFilesAreSentInTheCodingAskedForWithTheirOwnEtag) {
+  TestService svc{{.serve_client = true}};
+  auto c = svc.client();
+  const auto script = svc.client_dir() / "assets/index-abc123.js";
+  auto write = [](const std::filesystem::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; };
+  write(script.string() + ".br", "brotli bytes");
+  write(script.string() + ".gz", "gzip bytes");
+  const std::string path = "/assets/index-abc123.js";
+
+  struct Case {
+    std::string accept, coding, body;
+  };
+  const std::vector<Case> cases = {
+      {"gzip, deflate, br", "br", "brotli bytes"},
+      {"gzip", "gzip", "gzip bytes"},
+      {"br;q=0, gzip;q=0.5", "gzip", "gzip bytes"},
+      {"*", "br", "brotli bytes"},
+      {"gzip;q=0, *", "br", "brotli bytes"},
+      {"br;q=0, gzip;q=0", "", "console.log('halovarde');"},
+      {"identity", "", "console.log('halovarde');"},
+      {"", "", "console.log('halovarde');"},
+  };
+  std::set<std::string> etags;
+  for (const auto& k : cases) {
+    Headers h;
+    if (!k.accept.empty()) h.emplace_back("Accept-Encoding", k.accept);
+    auto res = c.Get(path, h);
+    EXPECT_EQ(res.status, 200) << k.accept;
+    EXPECT_EQ(res.Header("content-encoding"), k.coding) << k.accept;
+    EXPECT_EQ(res.body, k.body) << k.accept;
+    EXPECT_EQ(res.Header("vary"), "Accept-Encoding") << k.accept;
+    EXPECT_EQ(res.Header("content-type"), "text/javascript; charset=utf-8") << k.accept;
+    EXPECT_EQ(res.Header("cache-control"), "public, max-age=31536000, immutable") << k.accept;
+    ASSERT_FALSE(res.Header("etag").empty()) << k.accept;
+    etags.insert(k.coding + " " + res.Header("etag"));
+
+    // Revalidation: the same ETag answers 304 with no body; another coding's ETag does not.
+    h.emplace_back("If-None-Match", "\"other\", " + res.Header("etag"));
+    auto again = c.Get(path, h);
+    EXPECT_EQ(again.status, 304) << k.accept;
+    EXPECT_TRUE(again.body.empty()) << k.accept;
+    EXPECT_EQ(again.Header("etag"), res.Header("etag")) << k.accept;
+    EXPECT_EQ(again.Header("vary"), "Accept-Encoding") << k.accept;
+  }
+  EXPECT_EQ(etags.size(), 3u);  // one per coding, the same for every request of that coding
+  auto br = c.Get(path, {{"Accept-Encoding", "br"}});
+  EXPECT_EQ(c.Get(path, {{"Accept-Encoding", "gzip"}, {"If-None-Match", br.Header("etag")}}).status, 200);
+  auto head = c.Send("HEAD", path, "", {{"Accept-Encoding", "br"}});
+  EXPECT_EQ(head.Header("content-length"), "12");
+  EXPECT_EQ(head.Header("content-encoding"), "br");
+  // A page without compressed copies does not vary.
+  EXPECT_EQ(c.Get("/", {{"Accept-Encoding", "br"}}).Header("vary"), "");
+
+  // Rebuilt: the new bytes are served (within the second the server trusts what it read) and the
+  // copies, now older than their file, are not.
+  std::filesystem::last_write_time(script.string() + ".br", std::filesystem::last_write_time(script) - std::chrono::hours(1));
+  std::filesystem::last_write_time(script.string() + ".gz", std::filesystem::last_write_time(script) - std::chrono::hours(1));
+  write(script, "console.log('rebuilt');");
+  HttpResult fresh;
+  for (int i = 0; i < 100; ++i) {
+    fresh = c.Get(path, {{"Accept-Encoding", "br, gzip"}});
+    if (fresh.body != "brotli bytes") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(fresh.body, "console.log('rebuilt');");
+  EXPECT_EQ(fresh.Header("content-encoding"), "");
+  EXPECT_EQ(c.Get(path, {{"If-None-Match", br.Header("etag")}}).status, 200);
 }
 
 TEST(Serving, HealthAnswersWhileTheDatabaseDoesAndFailsWhenItDoesNot) {
