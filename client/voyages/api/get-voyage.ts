@@ -23,5 +23,5 @@ export function useVoyage(voyageId: string) {
 
 /** Reads the voyage now, even offline (see `readNow`), into the sheet's entry or the form's. */
 export function fetchVoyage(voyageId: string, entry: 'sheet' | 'edit' = 'sheet'): Promise<Voyage> {
-  return readNow(entry === 'sheet' ? voyageQueryOptions(voyageId) : voyageEditQueryOptions(voyageId));
+  return entry === 'sheet' ? readNow(voyageQueryOptions(voyageId)) : readNow(voyageEditQueryOptions(voyageId));
 }
