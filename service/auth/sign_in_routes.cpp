@@ -10,7 +10,7 @@
 #include "auth/jwt.h"
 #include "auth/password.h"
 #include "auth/routes.h"
-#include "auth/sealed.h"
+#include "core/crypto/sealed.h"
 #include "auth/totp.h"
 #include "core/clock.h"
 #include "core/context.h"
@@ -125,7 +125,7 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   std::string factor = SecondFactorBucket(user->id), address = AddressBucket(auth, req);
   if (auto wait = std::max(BlockedSeconds(conn, factor), BlockedSeconds(conn, address))) return TooManySignIns(wait);
 
-  auto secret = Unseal(auth.services().secrets.encryption_key, user->totp_secret);
+  auto secret = crypto::Unseal(auth.services().secrets.encryption_key, user->totp_secret);
   std::optional<std::int64_t> step;
   if (secret) step = MatchTotp(*secret, Digits(TextField(body, "code")), UnixSeconds(), user->totp_last_step);
   WriteTransaction tx(conn);

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "core/app.h"
+#include "core/db/open.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "reference/dataset_reader.h"
@@ -151,7 +151,7 @@ int RunLoadReference(const std::vector<std::string>& args) {
   }
   const Network check(ds);
   const Settings settings = LoadSettingsFromEnvironment();
-  auto database = OpenAndMigrate(settings);
+  auto database = db::OpenAndMigrate(settings);
   auto conn = database->Acquire();
   db::Transaction tx(*conn, true);
   WriteDataset(*conn, ds, NowIso());

@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "auth/encoding.h"
+#include "core/crypto/encoding.h"
 #include "auth/password.h"
 #include "auth/totp.h"
 #include "org/organizations.h"
@@ -92,7 +92,7 @@ HttpResult AuthService::Me(const std::string& access_token) const { return clien
 
 std::string AuthenticatorCode(const std::string& secret_base32, int steps) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return auth::TotpAt(*auth::Base32Decode(secret_base32), now + steps * 30);
+  return auth::TotpAt(*crypto::Base32Decode(secret_base32), now + steps * 30);
 }
 
 void WaitForFreshTotpStep() {

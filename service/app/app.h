@@ -58,7 +58,4 @@ class App {
   std::unique_ptr<http::Server> server_;
 };
 
-// Opens the database of the settings and applies the migrations (the `migrate` command).
-std::shared_ptr<db::Database> OpenAndMigrate(const Settings& settings);
-
 }  // namespace halovarde

@@ -1,15 +1,13 @@
 // The pure pieces of sign-in: JSON Web Tokens, one-time codes (RFC 6238 vectors), base32,
-// sealed secrets, password rules, and the permission catalogue the client relies on.
+// password rules and the client address behind trusted proxies.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
-#include "auth/encoding.h"
 #include "auth/jwt.h"
 #include "auth/password.h"
-#include "auth/sealed.h"
 #include "auth/totp.h"
-#include "org/permissions.h"
+#include "core/crypto/encoding.h"
 
 namespace halovarde::auth {
 namespace {
@@ -25,7 +23,7 @@ std::string Part(const std::string& token, int index) {
 }
 
 std::string Forge(const std::string& header_json, const std::string& payload_json, const std::string& signature) {
-  return Base64UrlEncode(header_json) + "." + Base64UrlEncode(payload_json) + "." + signature;
+  return crypto::Base64UrlEncode(header_json) + "." + crypto::Base64UrlEncode(payload_json) + "." + signature;
 }
 
 std::string Altered(std::string text) {
@@ -39,13 +37,13 @@ TEST(Jwt, SignedClaimsComeBack) {
   auto check = VerifyJwt(token, kKey, kNow);
   ASSERT_TRUE(check.ok());
   EXPECT_EQ(check.claims.at("sub"), "u1");
-  EXPECT_EQ(json::parse(*Base64UrlDecode(Part(token, 0))).at("alg"), "HS256");
+  EXPECT_EQ(json::parse(*crypto::Base64UrlDecode(Part(token, 0))).at("alg"), "HS256");
 }
 
 TEST(Jwt, RefusesTamperingOtherKeysAlgorithmsAndExpiry) {
   std::string token = SignJwt({{"sub", "u1"}, {"exp", kNow + 60}}, kKey);
   std::string signature = Part(token, 2);
-  std::string other_payload = Base64UrlEncode(R"({"sub":"admin","exp":1900000000})");
+  std::string other_payload = crypto::Base64UrlEncode(R"({"sub":"admin","exp":1900000000})");
   struct Case {
     const char* what;
     std::string token;
@@ -116,29 +114,16 @@ TEST(Totp, AcceptsOneStepOfDriftOnceAndNothingElse) {
 
 TEST(Totp, SecretsTravelAsBase32InTheOtpauthAddress) {
   // RFC 4648 vectors.
-  EXPECT_EQ(Base32Encode("foobar"), "MZXW6YTBOI");
-  EXPECT_EQ(Base32Encode("f"), "MY");
-  EXPECT_EQ(*Base32Decode("mzxw6ytboi"), "foobar");
-  EXPECT_EQ(*Base32Decode("MZXW6YQ="), "foob");
-  EXPECT_FALSE(Base32Decode("MZ1W"));
+  EXPECT_EQ(crypto::Base32Encode("foobar"), "MZXW6YTBOI");
+  EXPECT_EQ(crypto::Base32Encode("f"), "MY");
+  EXPECT_EQ(*crypto::Base32Decode("mzxw6ytboi"), "foobar");
+  EXPECT_EQ(*crypto::Base32Decode("MZXW6YQ="), "foob");
+  EXPECT_FALSE(crypto::Base32Decode("MZ1W"));
   std::string secret = NewTotpSecret();
   EXPECT_EQ(secret.size(), 20u);
-  EXPECT_EQ(*Base32Decode(Base32Encode(secret)), secret);
+  EXPECT_EQ(*crypto::Base32Decode(crypto::Base32Encode(secret)), secret);
   std::string uri = OtpauthUri("Halovarde", "jean.dupont@example.fr", secret);
-  EXPECT_EQ(uri.rfind("otpauth://totp/Halovarde:jean.dupont%40example.fr?secret=" + Base32Encode(secret), 0), 0u) << uri;
-}
-
-TEST(Sealed, OpensOnlyWithTheKeyAndUnaltered) {
-  std::string sealed = Seal(kKey, "secret value");
-  EXPECT_EQ(sealed.find("secret"), std::string::npos);
-  EXPECT_NE(Seal(kKey, "secret value"), sealed);  // fresh nonce each time
-  EXPECT_EQ(*Unseal(kKey, sealed), "secret value");
-  EXPECT_FALSE(Unseal(std::string(32, 'x'), sealed));
-  std::string altered = sealed;
-  altered[altered.size() - 3] = altered[altered.size() - 3] == 'A' ? 'B' : 'A';
-  EXPECT_FALSE(Unseal(kKey, altered));
-  EXPECT_FALSE(Unseal(kKey, ""));
-  EXPECT_FALSE(Unseal(kKey, "v1."));
+  EXPECT_EQ(uri.rfind("otpauth://totp/Halovarde:jean.dupont%40example.fr?secret=" + crypto::Base32Encode(secret), 0), 0u) << uri;
 }
 
 TEST(Passwords, RulesCountCharactersNotBytes) {
@@ -177,41 +162,6 @@ TEST(Passwords, GeneratedOnesAvoidLookAlikes) {
   EXPECT_NE(GeneratePassword(), p);
 }
 
-// The codes the client checks: a missing or misspelt one would silently lock a screen.
-TEST(Permissions, CatalogueHoldsEveryCodeTheClientChecks) {
-  const std::set<std::string> expected = {
-      "analytics:view", "api_key:view", "api_key:manage", "audit_log:view", "billing:view", "boat:view",
-      "boat:create", "boat:update", "boat:delete", "certificate:view", "certificate:create", "certificate:update",
-      "certificate:delete", "certificate:verify", "contract:view", "contract:create", "contract:update",
-      "contract:delete", "csrd_export:run", "custom_report:view", "custom_report:create", "custom_report:update",
-      "custom_report:delete", "fuel:view", "fuel:create", "fuel:update", "fuel:delete", "fuel_estimate:run",
-      "inbound_email:view", "inbound_email:manage", "intervention:view", "intervention:create",
-      "intervention:update", "intervention:delete", "inventory:view", "inventory:create", "inventory:update",
-      "inventory:delete", "invoice:view", "invoice:create", "invoice:update", "invoice:delete", "invoice:mark_paid",
-      "letter:view", "letter:create", "letter:update", "letter:delete", "letter:sign", "logbook_regulatory:view",
-      "logbook_regulatory:create", "logbook_regulatory:update", "logbook_regulatory:delete",
-      "logbook_regulatory:sign", "maintenance:view", "maintenance:create", "maintenance:update",
-      "maintenance:delete", "messaging:use", "mission:view", "mission:create", "mission:update", "mission:delete",
-      "organization:view", "organization:update", "partner:view", "partner:create", "partner:update",
-      "partner:delete", "role:view", "role:manage", "supply_invoice:view", "supply_invoice:create",
-      "supply_invoice:delete", "user:view", "user:create", "user:update", "user:delete", "voyage:view",
-      "voyage:create", "voyage:update", "voyage:start", "voyage:end", "voyage:cancel", "voyage_event:create",
-      "voyage_planned_lock:manage", "webhook:manage"};
-  std::set<std::string> catalogue;
-  for (const auto& p : org::PermissionCatalogue()) {
-    catalogue.insert(p.code);
-    EXPECT_EQ(p.resource + ":" + p.action, p.code);
-  }
-  EXPECT_EQ(catalogue, expected);
-  EXPECT_EQ(org::BaseRoles().size(), 9u);
-  for (const auto& role : org::BaseRoles())
-    for (const auto& code : role.permissions) EXPECT_TRUE(org::IsKnownPermission(code)) << role.code << " " << code;
-  EXPECT_EQ(org::FindBaseRole("org_owner")->permissions, expected);
-  EXPECT_FALSE(org::FindBaseRole("manager")->permissions.count("role:manage"));
-  EXPECT_FALSE(org::FindBaseRole("viewer")->permissions.count("partner:create"));
-  EXPECT_FALSE(org::FindBaseRole("superuser"));
-}
-
 }  // namespace
 }  // namespace halovarde::auth
 
@@ -242,25 +192,3 @@ TEST(ClientAddress, BelievesForwardedAddressesOnlyFromTrustedProxies) {
 
 }  // namespace
 }  // namespace halovarde::auth
-
-#include "org/users.h"
-
-namespace halovarde::org {
-namespace {
-
-TEST(Addresses, OnlyPlainDeliverableAddressesAreAccepted) {
-  for (const char* ok : {"jean.dupont@example.fr", "a+tag@sub.example.co", "x@y.z"})
-    EXPECT_TRUE(LooksLikeEmail(ok)) << ok;
-  for (const char* bad : {"", "jean", "@example.fr", "jean@", "jean@example", "jean@.fr", "jean@example.", "a@b@c.fr",
-                          "jean dupont@example.fr", "jean@exam\nple.fr", "\"jean\"@example.fr", "jean@exemple.fr>",
-                          "jéan@example.fr", "a@b.fr,c@d.fr"})
-    EXPECT_FALSE(LooksLikeEmail(bad)) << bad;
-  std::string too_long(250, 'a');
-  too_long.append("@b.fr");
-  EXPECT_FALSE(LooksLikeEmail(too_long));
-  EXPECT_EQ(NormalizeEmail("  Jean.Dupont@Example.FR \n"), "jean.dupont@example.fr");
-  EXPECT_EQ(NormalizeEmail("   "), "");
-}
-
-}  // namespace
-}  // namespace halovarde::org

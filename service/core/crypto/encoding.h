@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace halovarde::auth {
+namespace halovarde::crypto {
 
 std::string Base64UrlEncode(std::string_view bytes);
 // Nothing for text that is not unpadded URL-safe base64.
@@ -16,4 +16,4 @@ std::string Base32Encode(std::string_view bytes);
 // Accepts either case, ignores spaces and trailing '='; nothing for any other character.
 std::optional<std::string> Base32Decode(std::string_view text);
 
-}  // namespace halovarde::auth
+}  // namespace halovarde::crypto

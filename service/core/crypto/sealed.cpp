@@ -1,12 +1,12 @@
-#include "auth/sealed.h"
+#include "core/crypto/sealed.h"
 
 #include <sodium.h>
 
 #include <stdexcept>
 
-#include "auth/encoding.h"
+#include "core/crypto/encoding.h"
 
-namespace halovarde::auth {
+namespace halovarde::crypto {
 namespace {
 constexpr std::string_view kPrefix = "v1.";
 const unsigned char* Bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
@@ -34,4 +34,4 @@ std::optional<std::string> Unseal(std::string_view key, std::string_view sealed)
   return plain;
 }
 
-}  // namespace halovarde::auth
+}  // namespace halovarde::crypto

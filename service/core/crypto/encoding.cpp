@@ -1,10 +1,10 @@
-#include "auth/encoding.h"
+#include "core/crypto/encoding.h"
 
 #include <sodium.h>
 
 #include <cctype>
 
-namespace halovarde::auth {
+namespace halovarde::crypto {
 namespace {
 constexpr std::string_view kBase32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 }
@@ -65,4 +65,4 @@ std::optional<std::string> Base32Decode(std::string_view text) {
   return out;
 }
 
-}  // namespace halovarde::auth
+}  // namespace halovarde::crypto

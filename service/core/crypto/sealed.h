@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-namespace halovarde::auth {
+namespace halovarde::crypto {
 
 // `key` is the 32-byte encryption key of Secrets.
 std::string Seal(std::string_view key, std::string_view plaintext);
 // Nothing when the text was not sealed with this key or was altered.
 std::optional<std::string> Unseal(std::string_view key, std::string_view sealed);
 
-}  // namespace halovarde::auth
+}  // namespace halovarde::crypto

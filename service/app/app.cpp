@@ -1,10 +1,10 @@
-#include "core/app.h"
+#include "app/app.h"
 
 #include <spdlog/spdlog.h>
 
 #include "auth/auth_module.h"
 #include "commercial/partners.h"
-#include "core/db/migrations.h"
+#include "core/db/open.h"
 #include "core/idempotency.h"
 #include "machine/releases.h"
 #include "machine/remote_support.h"
@@ -16,18 +16,10 @@
 
 namespace halovarde {
 
-std::shared_ptr<db::Database> OpenAndMigrate(const Settings& settings) {
-  std::filesystem::create_directories(settings.data_dir);
-  auto database = db::OpenDatabase(settings.database_url, settings.data_dir, settings.db_connections);
-  int applied = db::Migrate(*database);
-  if (applied) spdlog::info("{} migration(s) applied on {}", applied, database->description());
-  return database;
-}
-
 App::App(Settings settings)
     : settings_(std::move(settings)),
       secrets_(LoadOrCreateSecrets(settings_)),
-      database_(OpenAndMigrate(settings_)),
+      database_(db::OpenAndMigrate(settings_)),
       capabilities_(std::make_unique<Capabilities>(settings_, secrets_, database_)),
       services_{settings_, secrets_, database_, hub_, nullptr, capabilities_.get()} {
   if (database_->engine() == db::Engine::kPostgres)
