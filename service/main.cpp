@@ -63,8 +63,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (command == "seed-demo") {
-      auto database = halovarde::db::OpenAndMigrate(settings);
-      return halovarde::demo::SeedDemo(*database, std::vector<std::string>(args.begin() + 1, args.end()));
+      // The same App as `serve` (without listening): each module seeds its own demo data.
+      halovarde::App app(settings);
+      return halovarde::demo::SeedDemo(app.database(), app.modules(),
+                                       std::vector<std::string>(args.begin() + 1, args.end()));
     }
     if (command == "create-org") {
       auto database = halovarde::db::OpenAndMigrate(settings);

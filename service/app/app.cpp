@@ -2,19 +2,47 @@
 
 #include <spdlog/spdlog.h>
 
-#include "auth/auth_module.h"
-#include "commercial/partners.h"
+#include "auth/module.h"
+#include "commercial/module.h"
 #include "core/db/open.h"
 #include "core/idempotency.h"
-#include "machine/releases.h"
-#include "machine/remote_support.h"
-#include "reference/reference_routes.h"
-#include "fleet/routes.h"
-#include "shell/shell_routes.h"
 #include "core/jobs/job_runner.h"
-#include "voyages/routes.h"
+#include "fleet/module.h"
+#include "machine/module.h"
+#include "org/module.h"
+#include "reference/module.h"
+#include "shell/module.h"
+#include "voyages/module.h"
 
 namespace halovarde {
+
+namespace {
+
+auth::AuthOptions AuthOptionsFor(const Settings& settings) {
+  auth::AuthOptions options;
+  options.public_url = settings.public_url.empty()
+                           ? "http://" + settings.listen_host + ":" + std::to_string(settings.listen_port)
+                           : settings.public_url;
+  options.trusted_proxies = settings.trusted_proxies;
+  return options;
+}
+
+}  // namespace
+
+// The subsystems, in the order their routes are declared. Each gets its ports here.
+void App::BuildModules() {
+  auto& auth = Add<auth::AuthModule>(services_, AuthOptionsFor(settings_),
+                                     std::make_shared<auth::OutboxMailer>(capabilities_->Mail()));
+  auth_ = &auth;
+  Add<org::OrgModule>(auth.session_revocation());
+  Add<commercial::CommercialModule>();
+  auto& reference = Add<reference::ReferenceModule>(services_);
+  network_ = &reference.network();
+  Add<voyages::VoyagesModule>(services_, voyages::VoyagePorts{reference.network(), ports_.voyages});
+  Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
+  Add<fleet::FleetModule>(ports_.fleet);
+  Add<shell::ShellModule>();
+}
 
 App::App(Settings settings)
     : settings_(std::move(settings)),
@@ -24,36 +52,19 @@ App::App(Settings settings)
       services_{settings_, secrets_, database_, hub_, nullptr, capabilities_.get()} {
   if (database_->engine() == db::Engine::kPostgres)
     bridge_ = std::make_unique<live::PgBridge>(hub_, database_, settings_.database_url);
+  BuildModules();
   {
     auto conn = database_->Acquire();
     if (auto n = IdempotencyStore::Purge(*conn)) spdlog::info("{} expired idempotency key(s) removed", n);
-    if (auto n = auth::PurgeExpiredCredentials(*conn)) spdlog::info("{} expired session record(s) removed", n);
+    for (auto& m : modules_) m->PurgeAtStart(*conn);
   }
-  auth::AuthOptions auth_options;
-  auth_options.public_url = settings_.public_url.empty()
-                                ? "http://" + settings_.listen_host + ":" + std::to_string(settings_.listen_port)
-                                : settings_.public_url;
-  auth_options.trusted_proxies = settings_.trusted_proxies;
-  auth_ = std::make_unique<auth::AuthModule>(services_, std::move(auth_options),
-                                             std::make_shared<auth::OutboxMailer>(capabilities_->Mail()));
   services_.verify_token = auth_->Verifier();
-  RegisterRoutes();
+  capabilities_->RegisterRoutes(router_);
+  for (auto& m : modules_) m->RegisterRoutes(router_);
+  for (auto& m : modules_) m->RegisterJobs(capabilities_->Jobs());
 }
 
 App::~App() { Stop(); }
-
-void App::RegisterRoutes() {
-  capabilities_->RegisterRoutes(router_);
-  auth_->RegisterRoutes(router_);
-  commercial::RegisterPartnerRoutes(router_);
-  reference::RegisterReferenceRoutes(router_, services_);
-  voyages::RegisterVoyageRoutes(router_, services_);
-  machine::RegisterRemoteSupportRoutes(router_);
-  machine::RegisterReleaseRoutes(router_, settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
-  fleet::RegisterFleetRoutes(router_);
-  shell::RegisterShellRoutes(router_);
-  fleet::RegisterFleetJobs(capabilities_->Jobs());
-}
 
 http::Server& App::Start() {
   dispatcher_ = std::make_unique<http::Dispatcher>(services_, router_, http::CorsPolicy(settings_.cors_origins),

@@ -1,7 +1,10 @@
-// Wiring of the service: settings → secrets → database (migrated) → hub → routes → server.
-// `main` and the service tests build the same App, so tests run the real thing.
+// The composition root of the service: settings → secrets → database (migrated) → hub →
+// capabilities → modules (their routes and jobs) → server. `main` and the service tests build the
+// same App, so tests run the real thing. The list of modules is in app/app.cpp (BuildModules):
+// adding a subsystem adds one line there.
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "core/capabilities.h"
 #include "core/config.h"
@@ -11,17 +14,31 @@
 #include "core/http/server.h"
 #include "core/live/hub.h"
 #include "core/live/pg_bridge.h"
+#include "core/module.h"
 #include "core/secrets.h"
+#include "fleet/providers.h"
+#include "voyages/providers.h"
 
 namespace halovarde {
 
 namespace auth {
 class AuthModule;
 }
+namespace reference {
+class NetworkHolder;
+}
+
+// What the subsystems read from outside sources, plugged in before the service answers
+// requests (tests put fakes here; nothing plugged in means "not available").
+struct AppPorts {
+  fleet::FleetProviders fleet;
+  voyages::VoyageProviders voyages;
+};
 
 class App {
  public:
-  // Opens (and migrates) the database and loads the secrets. Throws with a clear message.
+  // Opens (and migrates) the database, loads the secrets and builds the modules. Throws with a
+  // clear message.
   explicit App(Settings settings);
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -33,9 +50,13 @@ class App {
   db::Database& database() { return *database_; }
   live::Hub& hub() { return hub_; }
   void SetTokenVerifier(TokenVerifier verifier) { services_.verify_token = std::move(verifier); }
+  Capabilities& capabilities() { return *capabilities_; }
+  AppPorts& ports() { return ports_; }
+  const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
   // Sessions, sign-in and account links (its verifier is the one installed by default).
   auth::AuthModule& auth() { return *auth_; }
-  Capabilities& capabilities() { return *capabilities_; }
+  // The waterway network in force.
+  reference::NetworkHolder& network() { return *network_; }
 
   // Builds the dispatcher and server over the routes declared so far and starts listening.
   http::Server& Start();
@@ -43,7 +64,14 @@ class App {
   std::uint16_t port() const;
 
  private:
-  void RegisterRoutes();
+  void BuildModules();
+  template <typename M, typename... Args>
+  M& Add(Args&&... args) {
+    auto module = std::make_unique<M>(std::forward<Args>(args)...);
+    M& added = *module;
+    modules_.push_back(std::move(module));
+    return added;
+  }
 
   Settings settings_;
   Secrets secrets_;
@@ -52,7 +80,10 @@ class App {
   std::unique_ptr<live::PgBridge> bridge_;
   std::unique_ptr<Capabilities> capabilities_;
   Services services_;
-  std::unique_ptr<auth::AuthModule> auth_;
+  AppPorts ports_;
+  std::vector<std::unique_ptr<Module>> modules_;
+  auth::AuthModule* auth_ = nullptr;
+  reference::NetworkHolder* network_ = nullptr;
   http::Router router_;
   std::unique_ptr<http::Dispatcher> dispatcher_;
   std::unique_ptr<http::Server> server_;

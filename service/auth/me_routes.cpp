@@ -1,11 +1,11 @@
 // The signed-in user's own routes: who am I, the device report, and the second factor.
 #include <boost/json.hpp>
 
-#include "auth/auth_module.h"
+#include "auth/module.h"
 #include "core/crypto/encoding.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "auth/routes.h"
 #include "core/crypto/sealed.h"
 #include "auth/totp.h"
@@ -119,7 +119,7 @@ Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
   auto& conn = ctx.db();
   if (auto wait = BlockedSeconds(conn, bucket))
     return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
-  bool ok = VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
+  bool ok = crypto::VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
   WriteTransaction tx(conn);
   if (!ok) {
     RecordFailure(conn, bucket, auth.options().account_throttle);

@@ -5,10 +5,10 @@
 
 #include <boost/json.hpp>
 
-#include "auth/auth_module.h"
+#include "auth/module.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "auth/routes.h"
 #include "core/crypto/sealed.h"
 #include "auth/totp.h"
@@ -74,8 +74,8 @@ Response Login(AuthModule& auth, Request& req, Context& ctx) {
 
   auto user = org::FindUserByEmail(conn, email);
   bool password_ok = false;
-  if (user && !user->password_hash.empty()) password_ok = VerifyPassword(password, user->password_hash);
-  else SpendPasswordCheckTime(password);
+  if (user && !user->password_hash.empty()) password_ok = crypto::VerifyPassword(password, user->password_hash);
+  else crypto::SpendPasswordCheckTime(password);
 
   WriteTransaction tx(conn);
   if (!password_ok || !user->MaySignIn()) {

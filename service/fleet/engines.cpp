@@ -138,7 +138,7 @@ json::object CreateEngine(Context& ctx, const std::string& boat_id, json::object
   return GetEngine(ctx, id);
 }
 
-json::object ReplaceEngine(Context& ctx, const std::string& old_id, const json::object& sent) {
+json::object ReplaceEngine(Context& ctx, const FleetProviders& providers, const std::string& old_id, const json::object& sent) {
   json::object old = RequireEngine(ctx, old_id);
   RequireActive(old);
   json::object body = EngineBody(sent);
@@ -156,7 +156,7 @@ json::object ReplaceEngine(Context& ctx, const std::string& old_id, const json::
                  {new_id, old_id, ctx.OrgId()});
   ctx.db().Query("UPDATE boat_engines SET replaces_engine_id = ? WHERE id = ? AND organization_id = ?",
                  {old_id, new_id, ctx.OrgId()});
-  for (const auto& listener : Providers().engine_replaced) listener(ctx.db(), ctx.OrgId(), old_id, new_id);
+  for (const auto& listener : providers.engine_replaced) listener(ctx.db(), ctx.OrgId(), old_id, new_id);
   return GetEngine(ctx, new_id);
 }
 
@@ -227,7 +227,7 @@ json::object RecordEngineReading(Context& ctx, const NewReading& reading) {
   return ReadingJson(row.rows[0]);
 }
 
-void RegisterEngineRoutes(http::Router& router) {
+void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers) {
   auto r = EngineResource();
   const auto& p = r->permissions;
   router.Add({"GET", "/api/boats/{id}/engines", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
@@ -251,8 +251,8 @@ void RegisterEngineRoutes(http::Router& router) {
                 PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
                 return Response::Json(GetEngine(ctx, req.Param("id")));
               }});
-  router.Add({"POST", "/api/engines/{id}/replace", http::Auth::kMember, p.update, [](Request& req, Context& ctx) {
-                return Response::Json(ReplaceEngine(ctx, req.Param("id"), req.Json()), 201);
+  router.Add({"POST", "/api/engines/{id}/replace", http::Auth::kMember, p.update, [&providers](Request& req, Context& ctx) {
+                return Response::Json(ReplaceEngine(ctx, providers, req.Param("id"), req.Json()), 201);
               }});
   // Soft deletion: the readings stay, for the maintenance history that relies on them.
   router.Add({"DELETE", "/api/engines/{id}", http::Auth::kMember, p.remove, [r](Request& req, Context& ctx) {

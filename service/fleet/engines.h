@@ -17,6 +17,7 @@
 // it, or above the reading after it when it is dated in the past. A replaced engine is archived
 // with its readings; the new one starts from its own counter and inherits the main-engine mark.
 #pragma once
+#include "fleet/providers.h"
 #include <optional>
 #include <string>
 
@@ -38,6 +39,6 @@ struct NewReading {
 // counter, 422 for a value that would make the counter go down. Returns the stored reading.
 boost::json::object RecordEngineReading(Context& ctx, const NewReading& reading);
 
-void RegisterEngineRoutes(http::Router& router);
+void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

@@ -47,12 +47,12 @@ std::shared_ptr<const resource::Resource> EquipmentResource() {
 
 std::string BoatOf(const json::object& e) { return std::string(e.at("boat_id").as_string()); }
 
-json::object WithCompatibleItems(Context& ctx, json::object equipment) {
+json::object WithCompatibleItems(Context& ctx, const FleetProviders& providers, json::object equipment) {
   auto rows = ctx.db().Query(
       "SELECT item_id, recommended_quantity FROM equipment_compatible_items WHERE equipment_id = ? AND "
       "organization_id = ? ORDER BY created_at, item_id",
       {std::string(equipment.at("id").as_string()), ctx.OrgId()});
-  auto& catalog = Providers().items;
+  auto& catalog = providers.items;
   json::array items;
   for (const auto& r : rows.rows) {
     std::string item_id = r["item_id"].AsString();
@@ -79,7 +79,7 @@ json::object ClientBody(const json::object& sent) {
   return body;
 }
 
-json::object AddCompatibleItem(Context& ctx, const std::string& equipment_id, const json::object& body) {
+json::object AddCompatibleItem(Context& ctx, const FleetProviders& providers, const std::string& equipment_id, const json::object& body) {
   json::object equipment = RequireEquipment(ctx, equipment_id);
   http::FieldErrors errors;
   const auto* item = body.if_contains("item_id");
@@ -92,7 +92,7 @@ json::object AddCompatibleItem(Context& ctx, const std::string& equipment_id, co
   }
   errors.ThrowIfAny();
   std::string item_id(item->as_string());
-  auto& catalog = Providers().items;
+  auto& catalog = providers.items;
   if (!catalog || !catalog->Find(ctx.db(), ctx.OrgId(), item_id)) throw ApiError::NotFound();
   // One link per item: adding it again sets its quantity.
   ctx.db().Query("DELETE FROM equipment_compatible_items WHERE equipment_id = ? AND item_id = ? AND organization_id = ?",
@@ -101,7 +101,7 @@ json::object AddCompatibleItem(Context& ctx, const std::string& equipment_id, co
                  "created_at) VALUES (?, ?, ?, ?, ?)",
                  {equipment_id, item_id, ctx.OrgId(), quantity, NowIso()});
   PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
-  json::object updated = WithCompatibleItems(ctx, std::move(equipment));
+  json::object updated = WithCompatibleItems(ctx, providers, std::move(equipment));
   for (auto& linked : updated.at("compatible_items").as_array())
     if (linked.at("item_id").as_string() == item_id) return linked.as_object();
   return {};
@@ -109,45 +109,45 @@ json::object AddCompatibleItem(Context& ctx, const std::string& equipment_id, co
 
 }  // namespace
 
-void RegisterEquipmentRoutes(http::Router& router) {
+void RegisterEquipmentRoutes(http::Router& router, const FleetProviders& providers) {
   auto r = EquipmentResource();
   const auto& p = r->permissions;
-  router.Add({"GET", "/api/boats/{id}/equipments", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
+  router.Add({"GET", "/api/boats/{id}/equipments", http::Auth::kMember, p.view, [r, &providers](Request& req, Context& ctx) {
                 RequireBoat(ctx, req.Param("id"));
                 auto out = resource::List(ctx, *r, req, nullptr);
                 json::array data;
-                for (auto& e : out["data"].as_array()) data.push_back(WithCompatibleItems(ctx, std::move(e.as_object())));
+                for (auto& e : out["data"].as_array()) data.push_back(WithCompatibleItems(ctx, providers, std::move(e.as_object())));
                 return Response::List(std::move(data));
               }});
-  router.Add({"POST", "/api/boats/{id}/equipments", http::Auth::kMember, p.create, [r](Request& req, Context& ctx) {
+  router.Add({"POST", "/api/boats/{id}/equipments", http::Auth::kMember, p.create, [r, &providers](Request& req, Context& ctx) {
                 RequireBoat(ctx, req.Param("id"));
                 json::object body = ClientBody(req.Json());
                 body["boat_id"] = req.Param("id");
                 auto equipment = resource::Create(ctx, *r, body);
                 PublishBoatChanged(ctx, req.Param("id"), "updated", "equipments");
-                return Response::Json(WithCompatibleItems(ctx, std::move(equipment)), 201);
+                return Response::Json(WithCompatibleItems(ctx, providers, std::move(equipment)), 201);
               }});
-  router.Add({"GET", "/api/equipments/{id}", http::Auth::kMember, p.view, [](Request& req, Context& ctx) {
-                return Response::Json(WithCompatibleItems(ctx, RequireEquipment(ctx, req.Param("id"))));
+  router.Add({"GET", "/api/equipments/{id}", http::Auth::kMember, p.view, [&providers](Request& req, Context& ctx) {
+                return Response::Json(WithCompatibleItems(ctx, providers, RequireEquipment(ctx, req.Param("id"))));
               }});
-  router.Add({"PATCH", "/api/equipments/{id}", http::Auth::kMember, p.update, [r](Request& req, Context& ctx) {
+  router.Add({"PATCH", "/api/equipments/{id}", http::Auth::kMember, p.update, [r, &providers](Request& req, Context& ctx) {
                 RequireEquipment(ctx, req.Param("id"));
                 auto equipment = resource::Patch(ctx, *r, req.Param("id"), ClientBody(req.Json()));
                 PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
-                return Response::Json(WithCompatibleItems(ctx, std::move(equipment)));
+                return Response::Json(WithCompatibleItems(ctx, providers, std::move(equipment)));
               }});
-  router.Add({"DELETE", "/api/equipments/{id}", http::Auth::kMember, p.remove, [r](Request& req, Context& ctx) {
+  router.Add({"DELETE", "/api/equipments/{id}", http::Auth::kMember, p.remove, [r, &providers](Request& req, Context& ctx) {
                 auto equipment = RequireEquipment(ctx, req.Param("id"));
                 resource::SoftDelete(ctx, *r, req.Param("id"));
                 PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
                 return Response::NoContent();
               }});
   router.Add({"POST", "/api/equipments/{id}/compatible-items", http::Auth::kMember, p.update,
-              [](Request& req, Context& ctx) {
-                return Response::Json(AddCompatibleItem(ctx, req.Param("id"), req.Json()), 201);
+              [&providers](Request& req, Context& ctx) {
+                return Response::Json(AddCompatibleItem(ctx, providers, req.Param("id"), req.Json()), 201);
               }});
   router.Add({"DELETE", "/api/equipments/{id}/compatible-items/{itemId}", http::Auth::kMember, p.update,
-              [](Request& req, Context& ctx) {
+              [&providers](Request& req, Context& ctx) {
                 auto equipment = RequireEquipment(ctx, req.Param("id"));
                 auto res = ctx.db().Query(
                     "DELETE FROM equipment_compatible_items WHERE equipment_id = ? AND item_id = ? AND organization_id = ?",

@@ -309,11 +309,11 @@ std::string WaterwayName(const Network& net, const std::string& id) {
   return w < 0 ? id : net.dataset().waterways[w].name;
 }
 
-Response NearestPk(Request& req, Context& ctx) {
+Response NearestPk(Request& req, Context& ctx, NetworkHolder& network) {
   Query q(req);
   const LonLat p = q.Position();
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   const auto snap = net->Snap(p, 10000);
   if (!snap) return Response::Json(json::object{{"km", nullptr}, {"waterway", nullptr}, {"distance_m", nullptr}});
   const Waterway& w = net->dataset().waterways[snap->waterway];
@@ -323,11 +323,11 @@ Response NearestPk(Request& req, Context& ctx) {
                                      {"distance_m", std::lround(snap->distance_m)}});
 }
 
-Response NearestPlace(Request& req, Context& ctx) {
+Response NearestPlace(Request& req, Context& ctx, NetworkHolder& network) {
   Query q(req);
   const LonLat p = q.Position();
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   const auto hits = net->NearestPlaces(p, 1, 20000);
   if (hits.empty()) return Response::Json(json::object{{"place", nullptr}});
   const PlaceHit& h = hits[0];
@@ -340,13 +340,13 @@ Response NearestPlace(Request& req, Context& ctx) {
                                      {"distance_m", std::lround(h.distance_m)}});
 }
 
-Response LocksNearby(Request& req, Context& ctx) {
+Response LocksNearby(Request& req, Context& ctx, NetworkHolder& network) {
   Query q(req);
   const LonLat p = q.Position();
   const double radius_km = q.Number("radius_km", 0.001, 50, false).value_or(15);
   const int limit = q.Limit("limit", 15, 50);
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   json::array data;
   for (const IndexHit& h : net->LocksNear(p, radius_km * 1000, limit)) {
     const Lock& l = net->dataset().locks[h.item];
@@ -359,8 +359,8 @@ Response LocksNearby(Request& req, Context& ctx) {
   return Response::List(std::move(data));
 }
 
-Response LockDetails(Request& req, Context& ctx) {
-  const auto net = FreshNetwork(ctx.db());
+Response LockDetails(Request& req, Context& ctx, NetworkHolder& network) {
+  const auto net = network.Fresh(ctx.db());
   const Lock* lock = net->FindLock(req.Param("id"));
   if (!lock) throw ApiError::NotFound();
   return Response::Json(LockToJson(*net, *lock));
@@ -371,13 +371,13 @@ LonLat Centre(Query& q, const BBox& box) {
   return {lng.value_or((box.west + box.east) / 2), lat.value_or((box.south + box.north) / 2)};
 }
 
-Response Bridges(Request& req, Context& ctx) {
+Response Bridges(Request& req, Context& ctx, NetworkHolder& network) {
   Query q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
   const int limit = q.Limit("limit", 300, 1000);
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   json::array bridges;
   for (int i : net->BridgesInBox(box, centre, limit)) {
     const Bridge& b = net->dataset().bridges[i];
@@ -392,13 +392,13 @@ Response Bridges(Request& req, Context& ctx) {
   return Response::Json(json::object{{"bridges", std::move(bridges)}});
 }
 
-Response DistanceMarks(Request& req, Context& ctx) {
+Response DistanceMarks(Request& req, Context& ctx, NetworkHolder& network) {
   Query q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
   const int limit = q.Limit("limit", 500, 2000);
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   json::array marks;
   for (const KmMark& m : net->KmMarksInBox(box, centre, limit))
     marks.push_back(json::object{{"lng", Round(m.position.lon, 6)},
@@ -417,7 +417,7 @@ Waypoint WaypointFrom(Query& q, const std::string& prefix) {
   return w;
 }
 
-Response PlanRoute(Request& req, Context& ctx) {
+Response PlanRoute(Request& req, Context& ctx, NetworkHolder& network) {
   Query q(req);
   RouteRequest route;
   route.waypoints.push_back(WaypointFrom(q, "from"));
@@ -433,7 +433,7 @@ Response PlanRoute(Request& req, Context& ctx) {
   if (route.waypoints.back().place.empty() && !route.waypoints.back().position) missing.Add("to", "Valeur obligatoire");
   q.Check();
   missing.ThrowIfAny();
-  return Response::Json(RouteToJson(FreshPlanner(ctx.db())->Plan(route)));
+  return Response::Json(RouteToJson(network.FreshPlanner(ctx.db())->Plan(route)));
 }
 
 json::array Coordinates(const std::vector<LonLat>& line) {
@@ -536,32 +536,38 @@ json::object RouteToJson(const RouteResult& r) {
                       {"waterways", std::move(waterways)}};
 }
 
-void RegisterReferenceRoutes(http::Router& router, Services& services) {
-  {
-    auto conn = services.database->Acquire();
-    ReloadNetwork(*conn);
-  }
+void RegisterReferenceRoutes(http::Router& router, NetworkHolder& network) {
   const std::pair<const char*, http::Handler> routes[] = {
       {"/api/places", Places},
       {"/api/euris/ports", EurisPorts},
       {"/api/euris/locks", EurisLocks},
       {"/api/locks", Locks},
-      {"/api/locks/nearby", LocksNearby},
-      {"/api/locks/{id}", LockDetails},
       {"/api/srs/hscode/search", HsCodes},
       {"/api/srs/shiptype/inland", ShipTypes},
       {"/api/nomenclatures/adn/search", Adn},
       {"/api/isrs/search", IsrsSearch},
       {"/api/locode/{code}", LocodeLookup},
+      {"/api/berths", Berths},
+  };
+  for (const auto& [path, handler] : routes)
+    router.Add({.method = "GET", .path = path, .auth = http::Auth::kMember, .permission = "", .handler = handler});
+  // The look-ups in the network in force.
+  using NetworkHandler = Response (*)(Request&, Context&, NetworkHolder&);
+  const std::pair<const char*, NetworkHandler> network_routes[] = {
+      {"/api/locks/nearby", LocksNearby},
+      {"/api/locks/{id}", LockDetails},
       {"/api/ienc/nearest-pk", NearestPk},
       {"/api/ienc/bridges", Bridges},
       {"/api/ienc/distance-marks", DistanceMarks},
       {"/api/vigie/nearest-place", NearestPlace},
-      {"/api/berths", Berths},
       {"/api/reference/route", PlanRoute},
   };
-  for (const auto& [path, handler] : routes)
-    router.Add({.method = "GET", .path = path, .auth = http::Auth::kMember, .permission = "", .handler = handler});
+  for (const auto& [path, handler] : network_routes)
+    router.Add({.method = "GET",
+                .path = path,
+                .auth = http::Auth::kMember,
+                .permission = "",
+                .handler = [handler, &network](Request& req, Context& ctx) { return handler(req, ctx, network); }});
 }
 
 }  // namespace halovarde::reference

@@ -16,21 +16,9 @@
 namespace halovarde::reference {
 namespace {
 
-struct Current {
-  std::mutex mu;
-  std::shared_ptr<const Network> network = std::make_shared<const Network>(Dataset{});
-  std::shared_ptr<const RoutePlanner> planner = MakeGraphRoutePlanner(network);
-  std::string loaded_at;  // ref_dataset.loaded_at of the network in force
-};
-
 std::string LoadedAt(db::Connection& conn) {
   auto rows = conn.Query("SELECT loaded_at FROM ref_dataset").rows;
   return rows.empty() ? std::string("-") : rows[0]["loaded_at"].AsString();
-}
-
-Current& State() {
-  static Current state;
-  return state;
 }
 
 Cell ToCell(const db::Value& v) {
@@ -59,17 +47,20 @@ db::Value ToValue(const Cell& c) {
 
 }  // namespace
 
-std::shared_ptr<const Network> CurrentNetwork() {
-  std::lock_guard lock(State().mu);
-  return State().network;
+NetworkHolder::NetworkHolder()
+    : network_(std::make_shared<const Network>(Dataset{})), planner_(MakeGraphRoutePlanner(network_)) {}
+
+std::shared_ptr<const Network> NetworkHolder::Current() const {
+  std::lock_guard lock(mu_);
+  return network_;
 }
 
-std::shared_ptr<const RoutePlanner> CurrentPlanner() {
-  std::lock_guard lock(State().mu);
-  return State().planner;
+std::shared_ptr<const RoutePlanner> NetworkHolder::Planner() const {
+  std::lock_guard lock(mu_);
+  return planner_;
 }
 
-void ReloadNetwork(db::Connection& conn) {
+void NetworkHolder::Reload(db::Connection& conn) {
   const std::string loaded_at = LoadedAt(conn);
   std::vector<TableRows> tables = ReferenceTables();
   for (TableRows& t : tables) {
@@ -88,25 +79,25 @@ void ReloadNetwork(db::Connection& conn) {
   spdlog::info("waterway reference: {} waterways, {} locks, {} bridges, {} ports ({} nodes)",
                network->dataset().waterways.size(), network->dataset().locks.size(),
                network->dataset().bridges.size(), network->dataset().ports.size(), network->nodes().size());
-  std::lock_guard lock(State().mu);
-  State().network = std::move(network);
-  State().planner = std::move(planner);
-  State().loaded_at = loaded_at;
+  std::lock_guard lock(mu_);
+  network_ = std::move(network);
+  planner_ = std::move(planner);
+  loaded_at_ = loaded_at;
 }
 
-std::shared_ptr<const Network> FreshNetwork(db::Connection& conn) {
+std::shared_ptr<const Network> NetworkHolder::Fresh(db::Connection& conn) {
   const std::string loaded_at = LoadedAt(conn);
   {
-    std::lock_guard lock(State().mu);
-    if (State().loaded_at == loaded_at) return State().network;
+    std::lock_guard lock(mu_);
+    if (loaded_at_ == loaded_at) return network_;
   }
-  ReloadNetwork(conn);
-  return CurrentNetwork();
+  Reload(conn);
+  return Current();
 }
 
-std::shared_ptr<const RoutePlanner> FreshPlanner(db::Connection& conn) {
-  FreshNetwork(conn);
-  return CurrentPlanner();
+std::shared_ptr<const RoutePlanner> NetworkHolder::FreshPlanner(db::Connection& conn) {
+  Fresh(conn);
+  return Planner();
 }
 
 void WriteDataset(db::Connection& conn, const Dataset& ds, const std::string& loaded_at) {

@@ -101,8 +101,8 @@ struct Plan {
   reference::RouteResult route;
 };
 
-Plan MakePlan(db::Connection& conn, const std::string& org, const std::string& voyage_id, const std::string& via,
-              int via_leg) {
+Plan MakePlan(db::Connection& conn, reference::NetworkHolder& network, const std::string& org,
+              const std::string& voyage_id, const std::string& via, int via_leg) {
   Plan p{ReadPlanInput(conn, org, voyage_id), {}};
   if (!p.input.plannable) return p;
   if (!via.empty()) {
@@ -112,7 +112,7 @@ Plan MakePlan(db::Connection& conn, const std::string& org, const std::string& v
     int at = std::clamp(via_leg + 1, 1, static_cast<int>(wps.size()) - 1);
     wps.insert(wps.begin() + at, w);
   }
-  p.route = reference::FreshPlanner(conn)->Plan(p.input.request);
+  p.route = network.FreshPlanner(conn)->Plan(p.input.request);
   return p;
 }
 
@@ -160,14 +160,9 @@ ItineraryOutcome Store(db::Connection& conn, const std::string& org, const std::
 
 }  // namespace
 
-VoyageProviders& Providers() {
-  static VoyageProviders providers;
-  return providers;
-}
-
-ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& org, const std::string& voyage_id,
-                                    const std::string& via, int via_leg) {
-  return Store(conn, org, voyage_id, MakePlan(conn, org, voyage_id, via, via_leg));
+ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHolder& network, const std::string& org,
+                                    const std::string& voyage_id, const std::string& via, int via_leg) {
+  return Store(conn, org, voyage_id, MakePlan(conn, network, org, voyage_id, via, via_leg));
 }
 
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id) {
@@ -184,7 +179,8 @@ constexpr const char* kItineraryJob = "voyage.itinerary";
 
 // Plans outside the write transaction, then stores only when no change came meanwhile.
 // Returns whether a new itinerary was stored.
-bool RunItineraryJob(db::Database& database, const std::string& org, const std::string& voyage_id) {
+bool RunItineraryJob(db::Database& database, reference::NetworkHolder& network, const std::string& org,
+                     const std::string& voyage_id) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     auto conn = database.Acquire();
     auto state = conn->Query(
@@ -192,7 +188,7 @@ bool RunItineraryJob(db::Database& database, const std::string& org, const std::
         {voyage_id, org});
     if (state.empty()) return false;  // discarded meanwhile
     if (state.rows[0]["itinerary_version"].AsInt() <= state.rows[0]["itinerary_computed_version"].AsInt()) return false;
-    Plan plan = MakePlan(*conn, org, voyage_id, "", -1);
+    Plan plan = MakePlan(*conn, network, org, voyage_id, "", -1);
     db::Transaction tx(*conn, true);
     auto now = conn->Query("SELECT itinerary_version FROM voyages WHERE id = ?", {voyage_id});
     if (now.empty()) return false;
@@ -206,15 +202,15 @@ bool RunItineraryJob(db::Database& database, const std::string& org, const std::
 
 }  // namespace
 
-JobItineraryQueue::JobItineraryQueue(Services& services) : services_(services) {
+JobItineraryQueue::JobItineraryQueue(Services& services, reference::NetworkHolder& network) : services_(services) {
   auto& hub = services_.hub;
   services_.capabilities->Jobs().Register(
       {.kind = kItineraryJob,
        .run =
-           [&hub](const jobs::Job& job, db::Database& database) {
+           [&hub, &network](const jobs::Job& job, db::Database& database) {
              auto payload = json::parse(job.payload).as_object();
              std::string voyage_id(payload.at("voyage_id").as_string());
-             if (RunItineraryJob(database, job.organization_id, voyage_id))
+             if (RunItineraryJob(database, network, job.organization_id, voyage_id))
                hub.Publish({job.organization_id, std::nullopt,
                             {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
            },
@@ -412,16 +408,16 @@ std::optional<json::object> LockHoursFor(const reference::Lock* lock, SystemTime
 
 }  // namespace
 
-void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue) {
+void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue, VoyagePorts ports) {
   const std::string base = "/api/voyages/{id}";
   router.Add({"GET", base + "/planned-locks", http::Auth::kMember, "voyage:view", ListPlannedLocks});
 
   router.Add({"POST", base + "/planned-locks/recalculate", http::Auth::kMember, "voyage_planned_lock:manage",
-              [](Request& req, Context& ctx) {
+              [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 ctx.db().Query("UPDATE voyages SET itinerary_version = itinerary_version + 1 WHERE id = ?", {req.Param("id")});
-                auto out = RecomputeItinerary(ctx.db(), ctx.OrgId(), req.Param("id"));
+                auto out = RecomputeItinerary(ctx.db(), ports.network, ctx.OrgId(), req.Param("id"));
                 PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
                 return Response::Json({{"ok", out.ok},
                                        {"inserted_count", out.inserted_count},
@@ -430,7 +426,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
               }});
 
   router.Add({"POST", base + "/planned-locks", http::Auth::kMember, "voyage_planned_lock:manage",
-              [](Request& req, Context& ctx) {
+              [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 auto body = req.Json();
@@ -438,7 +434,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 std::string waterway = TextParam(body, "waterway");
                 db::Value ref_id;
                 if (!isrs.empty()) {
-                  auto net = reference::CurrentNetwork();
+                  auto net = ports.network.Current();
                   const auto& lock = ReferenceLock(*net, isrs, "lock_isrs");
                   ref_id = lock.id;
                   isrs = lock.isrs;
@@ -464,7 +460,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
               }});
 
   router.Add({"PUT", base + "/planned-locks/reorder", http::Auth::kMember, "voyage_planned_lock:manage",
-              [](Request& req, Context& ctx) {
+              [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 ApplyOrder(ctx, OrderedTable::kPlannedLocks, req.Param("id"), req.Json(), "ordered_ids");
@@ -473,7 +469,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
               }});
 
   router.Add({"PATCH", base + "/planned-locks/{lockId}", http::Auth::kMember, "voyage_planned_lock:manage",
-              [](Request& req, Context& ctx) {
+              [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 auto body = req.Json();
@@ -499,7 +495,7 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
               }});
 
   router.Add({"DELETE", base + "/planned-locks/{lockId}", http::Auth::kMember, "voyage_planned_lock:manage",
-              [](Request& req, Context& ctx) {
+              [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 auto res = ctx.db().Query("DELETE FROM planned_locks WHERE id = ? AND voyage_id = ? AND organization_id = ?",
@@ -510,9 +506,9 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 return Response::NoContent();
               }});
 
-  router.Add({"GET", base + "/lock-alternatives", http::Auth::kMember, "voyage:view", [](Request& req, Context& ctx) {
+  router.Add({"GET", base + "/lock-alternatives", http::Auth::kMember, "voyage:view", [ports](Request& req, Context& ctx) {
                 LoadVoyage(ctx, req.Param("id"));
-                auto net = reference::CurrentNetwork();
+                auto net = ports.network.Current();
                 std::string isrs = req.QueryParam("isrs").value_or("");
                 int lock = isrs.empty() ? -1 : net->LockIndex(isrs);
                 json::array data;
@@ -532,28 +528,28 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 return Response::Json({{"data", std::move(data)}});
               }});
 
-  router.Add({"POST", base + "/swap-lock", http::Auth::kMember, "voyage:update", [](Request& req, Context& ctx) {
+  router.Add({"POST", base + "/swap-lock", http::Auth::kMember, "voyage:update", [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 auto body = req.Json();
-                auto net = reference::CurrentNetwork();
+                auto net = ports.network.Current();
                 const auto& with = ReferenceLock(*net, TextParam(body, "withIsrs"), "withIsrs");
                 Swap(ctx, *net, PlannedLockByIsrs(ctx, req.Param("id"), TextParam(body, "replaceIsrs")), with);
                 PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
                 return Response::NoContent();
               }});
 
-  router.Add({"POST", base + "/replan", http::Auth::kMember, "voyage:update", [](Request& req, Context& ctx) {
+  router.Add({"POST", base + "/replan", http::Auth::kMember, "voyage:update", [ports](Request& req, Context& ctx) {
                 auto voyage = LoadVoyage(ctx, req.Param("id"));
                 RequireOpen(voyage);
                 auto body = req.Json();
-                auto net = reference::CurrentNetwork();
+                auto net = ports.network.Current();
                 const auto& with = ReferenceLock(*net, TextParam(body, "withIsrs"), "withIsrs");
                 auto planned = PlannedLockByIsrs(ctx, req.Param("id"), TextParam(body, "replaceIsrs"));
                 int leg = planned["segment_index"].IsNull() ? 0 : static_cast<int>(planned["segment_index"].AsInt());
                 // Plan through the new lock; keep the plan only when it passes there instead of the
                 // replaced lock (a route that still passes the replaced one replaces nothing).
-                Plan plan = MakePlan(ctx.db(), ctx.OrgId(), req.Param("id"), with.isrs.empty() ? with.id : with.isrs, leg);
+                Plan plan = MakePlan(ctx.db(), ports.network, ctx.OrgId(), req.Param("id"), with.isrs.empty() ? with.id : with.isrs, leg);
                 const auto* replaced = ReferenceLockOf(*net, planned);
                 auto passes = [&](const reference::Lock* lock) {
                   return lock && std::any_of(plan.route.locks.begin(), plan.route.locks.end(),
@@ -574,10 +570,10 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 return Response::Json({{"recalculated", through}, {"swapped", !through}});
               }});
 
-  router.Add({"GET", base + "/hydrometeo", http::Auth::kMember, "voyage:view", [](Request& req, Context& ctx) {
+  router.Add({"GET", base + "/hydrometeo", http::Auth::kMember, "voyage:view", [ports](Request& req, Context& ctx) {
                 LoadVoyage(ctx, req.Param("id"));
-                auto net = reference::CurrentNetwork();
-                auto source = Providers().hydrometeo;
+                auto net = ports.network.Current();
+                auto source = ports.providers.hydrometeo;
                 json::array per_lock;
                 for (const auto& r : PlannedLocks(ctx, req.Param("id")).rows) {
                   const auto* lock = ReferenceLockOf(*net, r);
@@ -609,9 +605,9 @@ void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueu
                 return Response::Json(std::move(out));
               }});
 
-  router.Add({"GET", base + "/lock-hours", http::Auth::kMember, "voyage:view", [](Request& req, Context& ctx) {
+  router.Add({"GET", base + "/lock-hours", http::Auth::kMember, "voyage:view", [ports](Request& req, Context& ctx) {
                 LoadVoyage(ctx, req.Param("id"));
-                auto net = reference::CurrentNetwork();
+                auto net = ports.network.Current();
                 json::array per_lock;
                 bool any = false;
                 auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());

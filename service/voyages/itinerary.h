@@ -15,6 +15,7 @@
 #include "core/db/database.h"
 #include "core/http/router.h"
 #include "reference/route_planner.h"
+#include "voyages/providers.h"
 
 namespace halovarde::voyages {
 
@@ -36,8 +37,9 @@ struct ItineraryOutcome {
 // Plans the voyage's route now and replaces its computed locks, in the caller's transaction.
 // `via` adds one more place (a lock's ISRS code) as a waypoint on leg `via_leg` (from 0).
 // Marks the voyage's current itinerary version as computed.
-ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& organization_id,
-                                    const std::string& voyage_id, const std::string& via = "", int via_leg = -1);
+ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHolder& network,
+                                    const std::string& organization_id, const std::string& voyage_id,
+                                    const std::string& via = "", int via_leg = -1);
 
 // Bumps the voyage's itinerary version (status "pending") in the request's transaction and asks
 // the queue.
@@ -48,8 +50,8 @@ void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& 
 // and pushes `voyage_changed`; a job for a version already computed does nothing.
 class JobItineraryQueue : public ItineraryQueue {
  public:
-  // Registers the job kind on the services' runner (before it starts).
-  explicit JobItineraryQueue(Services& services);
+  // Registers the job kind on the services' runner (before it starts); the job plans on `network`.
+  JobItineraryQueue(Services& services, reference::NetworkHolder& network);
   void Request(Context& ctx, const std::string& voyage_id) override;
 
  private:
@@ -61,6 +63,6 @@ class JobItineraryQueue : public ItineraryQueue {
 // nothing for an empty or unreadable pattern.
 std::optional<boost::json::object> LockHoursOnDay(const std::string& pattern, SystemTime when);
 
-void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue);
+void RegisterItineraryRoutes(http::Router& router, std::shared_ptr<ItineraryQueue> queue, VoyagePorts ports);
 
 }  // namespace halovarde::voyages

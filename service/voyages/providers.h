@@ -1,5 +1,5 @@
 // What the voyages read from outside sources, behind small interfaces plugged in at start-up (or
-// by a test) before the service answers requests. Nothing plugged in means "no data": the
+// by a test, through App::ports) before the service answers requests. Nothing plugged in means "no data": the
 // hydrometeo answer says so in its body (`available` false and a French `message`).
 #pragma once
 #include <memory>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "reference/model.h"
+#include "reference/reference_service.h"
 
 namespace halovarde::voyages {
 
@@ -32,6 +33,11 @@ struct VoyageProviders {
   std::shared_ptr<HydrometeoSource> hydrometeo;
 };
 
-VoyageProviders& Providers();
+// What the voyages are given at wiring: the reference network to plan on and look up in, and
+// the outside sources. Both belong to the App and outlive every request.
+struct VoyagePorts {
+  reference::NetworkHolder& network;
+  VoyageProviders& providers;
+};
 
 }  // namespace halovarde::voyages

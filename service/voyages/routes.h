@@ -19,13 +19,14 @@
 
 #include "core/context.h"
 #include "core/http/router.h"
+#include "voyages/providers.h"
 
 namespace halovarde::voyages {
 
 class ItineraryQueue;
 
 // Registers every voyage route and the itinerary job on the services' job runner.
-void RegisterVoyageRoutes(http::Router& router, Services& services);
+void RegisterVoyageRoutes(http::Router& router, Services& services, VoyagePorts ports);
 
 //   GET    /api/voyages/{id}/stops                       voyage:view   → {data: VoyageStop[]} by sequence
 //   POST   /api/voyages/{id}/stops {id, stopType, …}     voyage:update → 201 VoyageStop (200 on a replay)

@@ -366,8 +366,8 @@ Response ListEvents(Request& req, Context& ctx) {
 
 }  // namespace
 
-void RegisterVoyageRoutes(http::Router& router, Services& services) {
-  auto worker = std::shared_ptr<ItineraryQueue>(std::make_shared<JobItineraryQueue>(services));
+void RegisterVoyageRoutes(http::Router& router, Services& services, VoyagePorts ports) {
+  auto worker = std::shared_ptr<ItineraryQueue>(std::make_shared<JobItineraryQueue>(services, ports.network));
   auto with_queue = [worker](Response (*fn)(Request&, Context&, ItineraryQueue&)) {
     return [worker, fn](Request& req, Context& ctx) { return fn(req, ctx, *worker); };
   };
@@ -385,7 +385,7 @@ void RegisterVoyageRoutes(http::Router& router, Services& services) {
   router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});
   router.Add({"GET", "/api/boats/{id}/last-readings", http::Auth::kMember, "voyage:view", LastReadings});
   RegisterStopRoutes(router, worker);
-  RegisterItineraryRoutes(router, worker);
+  RegisterItineraryRoutes(router, worker, ports);
 }
 
 }  // namespace halovarde::voyages

@@ -57,7 +57,7 @@ TEST_F(BoatSheet, RecalibrationFitsTheFactorOnClosedVoyages) {
   observations->voyages = {{"v1", "VOY-001", "Rouen → Gennevilliers", "2026-03-02T10:00:00.000Z", 1500, 2, 10, 8},
                            {"v2", "VOY-002", "Gennevilliers → Rouen", "2026-03-05T10:00:00.000Z", 3000, 3, 20, 8},
                            {"v3", "VOY-003", "Sans plein", "2026-03-06T10:00:00.000Z", 0, 0, 5, 6}};
-  fleet::Providers().observations = observations;
+  svc.app().ports().fleet.observations = observations;
   auto calibrated = c.PostJson("/api/boats/" + boat + "/consumption/recalibrate", json::object(), A()).Json();
   EXPECT_NEAR(calibrated.at("factor").as_double(), 1.2, 1e-9);
   EXPECT_EQ(Num(calibrated.at("voyages_used")), 2);
@@ -108,7 +108,7 @@ TEST_F(BoatSheet, PositionReadOutsSayNoDataUntilThePositionSubsystemHasSome) {
   EXPECT_TRUE(position.at("position").is_null());
   EXPECT_TRUE(position.at("age_seconds").is_null());
 
-  fleet::Providers().positions = std::make_shared<FakePositions>();
+  svc.app().ports().fleet.positions = std::make_shared<FakePositions>();
   ais = GetJson("/api/boats/" + boat + "/ais-static").as_object();
   EXPECT_EQ(ais.at("callsign"), "FM1234");
   EXPECT_EQ(Num(ais.at("beam_meters")), 0);  // a zero beam is data, not "missing"
@@ -177,7 +177,7 @@ class FakeCatalog : public fleet::ItemCatalog {
 TEST_F(BoatSheet, EquipmentWithCompatibleStockItems) {
   auto catalog = std::make_shared<FakeCatalog>();
   catalog->owner = org_a;
-  fleet::Providers().items = catalog;
+  svc.app().ports().fleet.items = catalog;
   auto pump = Post("/api/boats/" + boat + "/equipments",
                    {{"name", "Pompe de cale"}, {"category", "pump"}, {"next_inspection_date", "2026-09-01"}});
   EXPECT_EQ(pump.at("status"), "operational");

@@ -113,7 +113,7 @@ TEST_F(Engines, ReplacementArchivesTheOldEngineWithItsHistory) {
                                            {"model", "3508"}, {"power_hp", 1000}, {"serial_number", "CAT-1"}});
   ASSERT_EQ(Reading(old_id, {{"hours", 42000}}).status, 201);
   std::vector<std::pair<std::string, std::string>> moved;
-  fleet::Providers().engine_replaced.push_back(
+  svc.app().ports().fleet.engine_replaced.push_back(
       [&](db::Connection&, const std::string&, const std::string& from, const std::string& to) { moved.emplace_back(from, to); });
 
   auto res = c.PostJson("/api/engines/" + old_id + "/replace",

@@ -1,5 +1,6 @@
 // A service with two organisations and callers holding every fleet permission, plus helpers to
-// create boats and engines. Fleet providers are reset around each test.
+// create boats and engines. Each test's service starts with no fleet provider plugged in; a test
+// plugs its fakes into svc.app().ports().fleet.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -25,9 +26,6 @@ inline double Num(const boost::json::value& v) { return v.is_number() ? v.to_num
 
 class FleetTest : public ::testing::Test {
  protected:
-  FleetTest() { fleet::Providers() = {}; }
-  ~FleetTest() override { fleet::Providers() = {}; }
-
   TestService svc;
   HttpClient c = svc.client();
   std::string org_a = svc.CreateOrganization("Armement A");

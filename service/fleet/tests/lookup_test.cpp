@@ -107,8 +107,8 @@ TEST_F(Lookup, MergesFoundFieldsWithTheirSourceAndKeepsOnlyValidOnes) {
       ""});
   auto ais = std::make_shared<FakeRegister>(fleet::RegisterAnswer{
       fleet::SourceStatus::kSuccess, {{"name", "LA MARNE"}, {"beam_overall", 9.5}, {"current_destination", "ROUEN"}}, ""});
-  fleet::Providers().anfr = anfr;
-  fleet::Providers().ais = ais;
+  svc.app().ports().fleet.anfr = anfr;
+  svc.app().ports().fleet.ais = ais;
 
   auto poll = PollUntilDone(Start({{"mmsi", "226000300"}, {"eni", "01234530"}}));
   ASSERT_TRUE(poll.at("done").as_bool());
@@ -136,9 +136,9 @@ TEST_F(Lookup, MergesFoundFieldsWithTheirSourceAndKeepsOnlyValidOnes) {
 }
 
 TEST_F(Lookup, ASlowOrFailingSourceEndsInErrorAndTheLookupStillEnds) {
-  fleet::Providers().source_timeout = 300ms;
-  fleet::Providers().anfr = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kError, {}, "HTTP 503"});
-  fleet::Providers().ais = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kSuccess, {{"name", "X"}}, ""}, 5s);
+  svc.app().ports().fleet.source_timeout = 300ms;
+  svc.app().ports().fleet.anfr = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kError, {}, "HTTP 503"});
+  svc.app().ports().fleet.ais = std::make_shared<FakeRegister>(fleet::RegisterAnswer{fleet::SourceStatus::kSuccess, {{"name", "X"}}, ""}, 5s);
   std::string id = Start({{"mmsi", "226000400"}});
   // While the job runs, each source shows its own state: the register has answered, AIS has not.
   json::value running;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/crypto/encoding.h"
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "auth/totp.h"
 #include "org/organizations.h"
 #include "org/users.h"
@@ -67,7 +67,7 @@ Member AuthService::AddMember(const std::string& role, std::string org) {
   u.first_name = "Prénom";
   u.last_name = role;
   u.role = role;
-  u.password_hash = auth::HashPassword(m.password);
+  u.password_hash = crypto::HashPassword(m.password);
   WithDb([&](db::Connection& c) { m.id = org::CreateUser(c, u); });
   return m;
 }

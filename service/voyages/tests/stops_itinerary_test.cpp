@@ -106,7 +106,7 @@ TEST_F(Itinerary, BackgroundRecomputeGivesThePlannersLocksForParisToRouen) {
   reference::RouteRequest request;
   request.waypoints = {{std::nullopt, "FRPAR", "Paris"}, {std::nullopt, "FRURO", "Rouen"}};
   request.boat = {85.0, 9.5, 2.2, 6.5 - 2.2};
-  auto expected = reference::CurrentPlanner()->Plan(request);
+  auto expected = svc.app().network().Planner()->Plan(request);
   ASSERT_TRUE(expected.ok) << expected.error_message;
   ASSERT_FALSE(expected.locks.empty());
   auto locks = planned.at("data").as_array();
@@ -233,7 +233,7 @@ TEST_F(Itinerary, HandCorrectionsRecalculateSwapAndReplan) {
   auto hours = c.Get("/api/voyages/" + id + "/lock-hours", A()).Json();
   EXPECT_EQ(hours.at("available"), true);
   EXPECT_EQ(Num(hours.at("per_lock").at(0).at("sequence_order")), 1);
-  auto net = reference::CurrentNetwork();
+  auto net = svc.app().network().Current();
   for (const auto& entry : hours.at("per_lock").as_array()) {
     if (entry.at("hours").is_null()) continue;
     auto h = entry.at("hours");
@@ -262,9 +262,9 @@ TEST_F(Itinerary, HydrometeoComesFromTheSourceWhenOneIsPlugged) {
   std::string id = Str(v["id"]);
   WaitItinerary(id);
   auto source = std::make_shared<FakeHydrometeo>();
-  voyages::Providers().hydrometeo = source;
+  svc.app().ports().voyages.hydrometeo = source;
   auto hydro = c.Get("/api/voyages/" + id + "/hydrometeo", A()).Json();
-  voyages::Providers() = {};
+  svc.app().ports().voyages = {};
   EXPECT_EQ(hydro.at("available"), true);
   EXPECT_FALSE(hydro.as_object().contains("message"));
   int with_level = 0;

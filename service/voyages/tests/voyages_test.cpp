@@ -368,7 +368,7 @@ TEST_F(Voyages, DemoFleetHasPastRunningAndPlannedVoyagesWithItineraries) {
   std::istringstream in("mot de passe de démo\n");
   auto* previous = std::cin.rdbuf(in.rdbuf());
   ::testing::internal::CaptureStdout();
-  int rc = demo::SeedDemo(svc.app().database(), {"--password-stdin"});
+  int rc = demo::SeedDemo(svc.app().database(), svc.app().modules(), {"--password-stdin"});
   ::testing::internal::GetCapturedStdout();
   std::cin.rdbuf(previous);
   ASSERT_EQ(rc, 0);

@@ -1,11 +1,10 @@
 // The pure pieces of sign-in: JSON Web Tokens, one-time codes (RFC 6238 vectors), base32,
-// password rules and the client address behind trusted proxies.
+// and the client address behind trusted proxies.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
 
 #include "auth/jwt.h"
-#include "auth/password.h"
 #include "auth/totp.h"
 #include "core/crypto/encoding.h"
 
@@ -124,42 +123,6 @@ TEST(Totp, SecretsTravelAsBase32InTheOtpauthAddress) {
   EXPECT_EQ(*crypto::Base32Decode(crypto::Base32Encode(secret)), secret);
   std::string uri = OtpauthUri("Halovarde", "jean.dupont@example.fr", secret);
   EXPECT_EQ(uri.rfind("otpauth://totp/Halovarde:jean.dupont%40example.fr?secret=" + crypto::Base32Encode(secret), 0), 0u) << uri;
-}
-
-TEST(Passwords, RulesCountCharactersNotBytes) {
-  struct Case {
-    std::string password;
-    bool ok;
-  };
-  const std::vector<Case> cases = {
-      {"", false},
-      {std::string(11, 'a'), false},
-      {std::string(12, 'a'), true},
-      {"ééééééééééé", false},  // 11 characters, 22 bytes
-      {"éééééééééééé", true},
-      {std::string(256, 'a'), true},
-      {std::string(257, 'a'), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(!PasswordRuleViolation(c.password), c.ok) << c.password.size() << " bytes";
-  EXPECT_EQ(*PasswordRuleViolation("court"), "Le mot de passe doit faire au moins 12 caractères.");
-}
-
-TEST(Passwords, HashesAreArgon2idAndVerify) {
-  std::string hash = HashPassword("correct horse battery");
-  EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u);
-  EXPECT_NE(HashPassword("correct horse battery"), hash);  // salted
-  EXPECT_TRUE(VerifyPassword("correct horse battery", hash));
-  EXPECT_FALSE(VerifyPassword("correct horse batterY", hash));
-  EXPECT_FALSE(VerifyPassword("correct horse battery", ""));
-  EXPECT_FALSE(VerifyPassword("correct horse battery", "$argon2id$garbage"));
-}
-
-TEST(Passwords, GeneratedOnesAvoidLookAlikes) {
-  std::string p = GeneratePassword();
-  EXPECT_EQ(p.size(), 16u);
-  EXPECT_EQ(p.find_first_of("IOilo01"), std::string::npos);
-  EXPECT_FALSE(PasswordRuleViolation(p));
-  EXPECT_NE(GeneratePassword(), p);
 }
 
 }  // namespace

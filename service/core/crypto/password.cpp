@@ -1,11 +1,11 @@
-#include "auth/password.h"
+#include "core/crypto/password.h"
 
 #include <sodium.h>
 
 #include <semaphore>
 #include <stdexcept>
 
-namespace halovarde::auth {
+namespace halovarde::crypto {
 namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghjkmnpqrstuvwxyz23456789";
@@ -72,4 +72,4 @@ std::string GeneratePassword(std::size_t length) {
   return out;
 }
 
-}  // namespace halovarde::auth
+}  // namespace halovarde::crypto

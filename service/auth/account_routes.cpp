@@ -1,4 +1,4 @@
-#include "org/account_routes.h"
+#include "auth/account_routes.h"
 
 #include <spdlog/spdlog.h>
 
@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "auth/auth_module.h"
+#include "auth/module.h"
 #include "auth/http_support.h"
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "auth/sessions.h"
 #include "core/clock.h"
 #include "core/context.h"
@@ -19,10 +19,10 @@
 #include "org/user_tokens.h"
 #include "org/users.h"
 
-namespace halovarde::org {
+namespace halovarde::auth {
 namespace json = boost::json;
-using auth::AuthModule;
-using auth::TextField;
+// Account links are about the organisation's members.
+using namespace org;
 using http::ApiError;
 using http::Request;
 using http::Response;
@@ -34,7 +34,7 @@ std::string DisplayName(const UserRecord& u) {
   return name.empty() ? u.email : name;
 }
 
-auth::OutgoingMail InvitationMail(AuthModule& auth, const UserRecord& user, const std::string& token) {
+OutgoingMail InvitationMail(AuthModule& auth, const UserRecord& user, const std::string& token) {
   std::string link = auth.PublicLink("/activate/" + token);
   return {"user_invitation", user.id, user.organization_id, user.email, DisplayName(user), "Activez votre compte Halovarde",
           "Bonjour " + DisplayName(user) + ",\n\n" + "Vous êtes invité à rejoindre " + user.organization_name +
@@ -43,7 +43,7 @@ auth::OutgoingMail InvitationMail(AuthModule& auth, const UserRecord& user, cons
               link + "\n\nSi vous n'attendiez pas cette invitation, ignorez ce message.\n"};
 }
 
-auth::OutgoingMail ResetMail(AuthModule& auth, const UserRecord& user, const std::string& token) {
+OutgoingMail ResetMail(AuthModule& auth, const UserRecord& user, const std::string& token) {
   std::string link = auth.PublicLink("/reset-password/" + token);
   return {"password_reset", user.id, "", user.email, DisplayName(user), "Réinitialisation de votre mot de passe Halovarde",
           "Bonjour " + DisplayName(user) + ",\n\n" +
@@ -155,12 +155,12 @@ std::pair<LinkLookup, UserRecord> OpenLink(db::Connection& conn, const std::stri
 
 std::string NewPasswordHash(const json::object& body) {
   std::string password = TextField(body, "password");
-  if (auto violation = auth::PasswordRuleViolation(password)) {
+  if (auto violation = crypto::PasswordRuleViolation(password)) {
     http::FieldErrors errors;
     errors.Add("password", *violation);
     errors.ThrowIfAny();
   }
-  return auth::HashPassword(password);
+  return crypto::HashPassword(password);
 }
 
 Response ShowInvitation(AuthModule&, Request& req, Context& ctx) {
@@ -180,12 +180,12 @@ Response AcceptLink(AuthModule& auth, Request& req, Context& ctx, const char* pu
   auto& conn = ctx.db();
   auto [link, user] = OpenLink(conn, purpose, req.Param("token"), errors);
   std::string hash = NewPasswordHash(req.Json());
-  auth::WriteTransaction tx(conn);
+  WriteTransaction tx(conn);
   if (!ConsumeUserToken(conn, link)) throw errors.invalid;
-  SetPasswordHash(conn, user.id, hash);  // ends every open session of the account
+  SetPasswordHash(conn, user.id, hash, auth.session_revocation());  // ends every open session of the account
   conn.Query("UPDATE user_tokens SET used_at = ? WHERE user_id = ? AND purpose = ? AND used_at IS NULL",
              {NowIso(), user.id, kPasswordReset});
-  auth::ResetBucket(conn, "login:account:" + Sha256Hex(user.email));
+  ResetBucket(conn, "login:account:" + Sha256Hex(user.email));
   tx.Commit();
   return Response::Json(json::object{{"email", user.email}});
 }
@@ -209,10 +209,10 @@ Response RequestReset(AuthModule& auth, Request& req, Context& ctx) {
   auto& conn = ctx.db();
   std::string account = "reset:account:" + Sha256Hex(email), address = "reset:ip:" + auth.ClientAddress(req);
   const auto& opts = auth.options();
-  auth::WriteTransaction tx(conn);
-  if (!auth::BlockedSeconds(conn, account) && !auth::BlockedSeconds(conn, address)) {
-    auth::RecordFailure(conn, account, opts.reset_mail_throttle);
-    auth::RecordFailure(conn, address, opts.address_throttle);
+  WriteTransaction tx(conn);
+  if (!BlockedSeconds(conn, account) && !BlockedSeconds(conn, address)) {
+    RecordFailure(conn, account, opts.reset_mail_throttle);
+    RecordFailure(conn, address, opts.address_throttle);
     auto user = FindUserByEmail(conn, email);
     if (user && user->MaySignIn() && !user->organization_suspended) {
       auto link = IssueUserToken(conn, kPasswordReset, user->id, user->organization_id, "", opts.reset_ttl);
@@ -226,7 +226,6 @@ Response RequestReset(AuthModule& auth, Request& req, Context& ctx) {
 }  // namespace
 
 void RegisterAccountRoutes(http::Router& router, AuthModule& auth) {
-  using auth::Bind;
   using http::Auth;
   router.Add({"POST", "/api/user-invitations", Auth::kMember, "user:create", Bind(auth, Invite)});
   router.Add({"GET", "/api/public/user-invitations/{token}", Auth::kPublic, "", Bind(auth, ShowInvitation)});
@@ -235,4 +234,4 @@ void RegisterAccountRoutes(http::Router& router, AuthModule& auth) {
   router.Add({"POST", "/api/public/user-password-resets/{token}/accept", Auth::kPublic, "", Bind(auth, AcceptReset), false});
 }
 
-}  // namespace halovarde::org
+}  // namespace halovarde::auth

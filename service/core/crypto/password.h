@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace halovarde::auth {
+namespace halovarde::crypto {
 
 inline constexpr std::size_t kMinPasswordChars = 12;
 inline constexpr std::size_t kMaxPasswordChars = 256;
@@ -26,4 +26,4 @@ std::optional<std::string> PasswordRuleViolation(std::string_view password);
 // `length` characters from an alphabet without look-alikes (no I, O, i, l, o, 0, 1).
 std::string GeneratePassword(std::size_t length = 16);
 
-}  // namespace halovarde::auth
+}  // namespace halovarde::crypto

@@ -8,11 +8,9 @@
 #include "core/http/router.h"
 
 namespace halovarde::auth {
+
 class AuthModule;
-}
 
-namespace halovarde::org {
+void RegisterAccountRoutes(http::Router& router, AuthModule& auth);
 
-void RegisterAccountRoutes(http::Router& router, auth::AuthModule& auth);
-
-}  // namespace halovarde::org
+}  // namespace halovarde::auth

@@ -1,13 +1,15 @@
-#include "auth/auth_module.h"
+#include "auth/module.h"
 
 #include <boost/json.hpp>
 
+#include <spdlog/spdlog.h>
+
+#include "auth/account_routes.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
 #include "auth/routes.h"
 #include "core/clock.h"
 #include "core/secrets.h"
-#include "org/account_routes.h"
 #include "org/users.h"
 
 namespace halovarde::auth {
@@ -64,7 +66,7 @@ std::optional<Principal> AuthModule::Verify(const std::string& token, db::Connec
 void AuthModule::RegisterRoutes(http::Router& router) {
   RegisterSignInRoutes(router, *this);
   RegisterMeRoutes(router, *this);
-  org::RegisterAccountRoutes(router, *this);
+  RegisterAccountRoutes(router, *this);
 }
 
 void AuthModule::SetMailer(std::shared_ptr<Mailer> mailer) {
@@ -114,6 +116,15 @@ json::object UserJson(const org::UserRecord& u) {
           {"role", u.role},
           {"organizationId", u.organization_id},
           {"twoFactorEnabled", u.totp_enabled}};
+}
+
+void AuthModule::PurgeAtStart(db::Connection& conn) {
+  if (auto n = PurgeExpiredCredentials(conn)) spdlog::info("{} expired session record(s) removed", n);
+}
+
+void AuthModule::Revocation::RevokeUserSessions(db::Connection& conn, const std::string& user_id,
+                                                const std::string& reason) {
+  auth::RevokeUserSessions(conn, user_id, reason);
 }
 
 }  // namespace halovarde::auth

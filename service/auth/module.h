@@ -1,6 +1,7 @@
 // The session subsystem as the App sees it: the access-token check plugged into the dispatcher,
-// the sign-in and account routes, the mail sender for account links, and the policies (token
-// lifetimes, attempt limits). One per App.
+// the sign-in and account routes, the mail sender for account links, the policies (token
+// lifetimes, attempt limits), and the session revocation the organisation subsystem is given.
+// One per App. It builds on org (users, roles, permissions); org never includes it.
 //
 // Access tokens are HS256 JWTs signed with the service's token key; their payload carries
 // `sub` (user id), `org`, `sid` (session id), `iat` and `exp`. Every request re-reads the user,
@@ -21,10 +22,8 @@
 #include "auth/throttle.h"
 #include "core/context.h"
 #include "core/http/router.h"
-
-namespace halovarde::org {
-struct UserRecord;
-}
+#include "core/module.h"
+#include "org/users.h"
 
 namespace halovarde::auth {
 
@@ -49,9 +48,12 @@ struct AccessClaims {
   std::int64_t expires = 0;
 };
 
-class AuthModule {
+class AuthModule : public Module {
  public:
   AuthModule(Services& services, AuthOptions options, std::shared_ptr<Mailer> mailer);
+  std::string_view Name() const override { return "auth"; }
+  // Removes expired sessions, tokens, challenges, attempt counters and mailed links.
+  void PurgeAtStart(db::Connection& conn) override;
   AuthModule(const AuthModule&) = delete;
   AuthModule& operator=(const AuthModule&) = delete;
 
@@ -62,7 +64,9 @@ class AuthModule {
 
   TokenVerifier Verifier();
   std::optional<Principal> Verify(const std::string& token, db::Connection& conn) const;
-  void RegisterRoutes(http::Router& router);
+  void RegisterRoutes(http::Router& router) override;
+  // Ends a member's sessions when org changes their credentials.
+  org::SessionRevocation& session_revocation() { return revocation_; }
 
   void SetMailer(std::shared_ptr<Mailer> mailer);
   std::shared_ptr<Mailer> mailer() const;
@@ -83,7 +87,13 @@ class AuthModule {
   http::Response CompleteSignIn(db::Connection& conn, const http::Request& req, const org::UserRecord& user);
 
  private:
+  class Revocation : public org::SessionRevocation {
+   public:
+    void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason) override;
+  };
+
   Services& services_;
+  Revocation revocation_;
   AuthOptions options_;
   mutable std::mutex mu_;
   std::shared_ptr<Mailer> mailer_;

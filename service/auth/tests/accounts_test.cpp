@@ -318,7 +318,7 @@ TEST(Commands, DemoSeedCreatesOneMemberPerBaseRole) {
   std::istringstream in("mot de passe de démo\n");
   auto* previous = std::cin.rdbuf(in.rdbuf());
   ::testing::internal::CaptureStdout();
-  int rc = demo::SeedDemo(a.svc().app().database(), {"--password-stdin"});
+  int rc = demo::SeedDemo(a.svc().app().database(), a.svc().app().modules(), {"--password-stdin"});
   std::string printed = ::testing::internal::GetCapturedStdout();
   std::cin.rdbuf(previous);
   ASSERT_EQ(rc, 0);
@@ -338,14 +338,14 @@ TEST(Commands, DemoSeedCreatesOneMemberPerBaseRole) {
   }
   // Run again: nothing changes, the sign-ins are listed without passwords.
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(demo::SeedDemo(a.svc().app().database(), {}), 0);
+  EXPECT_EQ(demo::SeedDemo(a.svc().app().database(), a.svc().app().modules(), {}), 0);
   EXPECT_NE(::testing::internal::GetCapturedStdout().find("--reset-passwords"), std::string::npos);
   EXPECT_EQ(a.Login("capitaine@transports-seine.test", "mot de passe de démo").status, 200);
 
   // A member missing (a demo seeded before it had members) is added, its new password printed.
   a.WithDb([](db::Connection& c) { c.Query("DELETE FROM users WHERE email = 'lecteur@transports-seine.test'"); });
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(demo::SeedDemo(a.svc().app().database(), {}), 0);
+  EXPECT_EQ(demo::SeedDemo(a.svc().app().database(), a.svc().app().modules(), {}), 0);
   std::string third = ::testing::internal::GetCapturedStdout();
   auto line = third.substr(third.find("lecteur@transports-seine.test"));
   line = line.substr(0, line.find('\n'));
