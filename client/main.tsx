@@ -1,6 +1,6 @@
 // Start-up of the client, in this order: translations and the service origin; the query cache
 // restored from storage and the offline queue told to mark every query stale after a sync; the
-// session's hooks into the API client and the queue; then, on the first display, the global
+// session's hooks into the API client and the queue; the application composed from its manifests; then, on the first display, the global
 // error handlers, the theme, the session restore and the connectivity monitor.
 import { onlineManager, QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode, useEffect } from 'react';
@@ -12,9 +12,9 @@ import { setAfterSync, startConnectivityMonitor, subscribeOnline } from './core/
 import { session, startSession } from './core/session/session';
 import { installGlobalErrorHandlers } from './core/shell/global-errors';
 import { applySavedTheme } from './core/shell/theme';
-import './core/help/help-entries';
-import { App } from './app';
-import { registerMachine } from './machine/register';
+import { App } from './app/app';
+import { composeApp, installApp } from './app/compose';
+import { kManifests } from './app/manifests';
 
 let booted = false;
 
@@ -38,13 +38,14 @@ async function start(): Promise<void> {
   setAfterSync(() => void markAllStale(queryClient));
   onlineManager.setEventListener((setOnline) => subscribeOnline(setOnline));
   startSession();
-  registerMachine();
+  const app = composeApp(kManifests);
+  installApp(app, kManifests);
 
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
         <FirstDisplay />
-        <App />
+        <App app={app} />
       </QueryClientProvider>
     </StrictMode>,
   );

@@ -14,7 +14,7 @@ cd "$root"
 shared="core providers app tests fuzz migrations"
 declare -A PUBLIC=(
   [org]="users.h organizations.h permissions.h user_tokens.h cli.h"
-  [fleet]="providers.h engines.h"
+  [fleet]="fleet.h providers.h"
   [reference]="reference_service.h reference_routes.h model.h network.h route_planner.h text.h geo.h"
   [voyages]="providers.h"
   [demo]="ids.h seed.h"

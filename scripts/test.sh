@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test layer: C++ unit and service tests on SQLite, the service tests again on a
-# throw-away PostgreSQL cluster, client unit tests, browser tests in Chromium and desktop-window
-# tests under Xvfb. Prints one closing line with the stages that passed and failed.
+# Runs the client's lint, then every test layer: C++ unit and service tests on SQLite, the service
+# tests again on a throw-away PostgreSQL cluster, client unit tests, browser tests in Chromium and
+# desktop-window tests under Xvfb. Prints one closing line with the stages that passed and failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -19,6 +19,10 @@ has_npm_script() { [ -f package.json ] && node -e "process.exit(require('./packa
 # Lint: the service's include boundaries (core includes no subsystem; subsystems meet only
 # through public headers).
 stage "C++ include boundaries" bash scripts/check-cpp-boundaries.sh
+
+# The client's import boundaries (eslint.config.js): core imports no subsystem, subsystems meet
+# only through their index.ts, nothing imports client/app, no cycles.
+if has_npm_script lint; then stage "client lint (import boundaries)" npm run --silent lint; fi
 
 stage "C++ unit and service tests (SQLite)" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" -LE desktop

@@ -11,12 +11,15 @@ import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { useBoat } from './api/get-boat';
 import { BoatForm } from './boat-form';
 import { Characteristics } from './characteristics-tab';
 import { EnrichmentDialog } from './enrichment-dialog';
-import { useBoat } from './fleet-api';
-import { boatTypeKey, isEmptyValue } from './fleet-logic';
+import { isEmptyValue } from './enrichment-rows';
+import { boatTypeKey } from './visible-boats';
 import './fleet.css';
+import { kPendingPaths } from '../pending';
+import { kFleetPaths } from './paths';
 
 const EnginesTab = lazy(() => import('./engines-tab'));
 const PhotosTab = lazy(() => import('./photos-tab'));
@@ -45,7 +48,7 @@ export default function BoatDetailPage() {
     return (
       <div className="hv-page" data-page="BoatDetailPage">
         <Notice tone={missing ? 'warning' : 'danger'}>{missing ? t('fleet.sheet.not_found') : query.error.message}</Notice>
-        <Link to="/armateur/bateaux">{t('fleet.sheet.back')}</Link>
+        <Link to={kFleetPaths.boats.to()}>{t('fleet.sheet.back')}</Link>
       </div>
     );
   }
@@ -63,7 +66,7 @@ export default function BoatDetailPage() {
         }
         actions={
           <>
-            <Link to="/armateur/bateaux">{t('fleet.sheet.back')}</Link>
+            <Link to={kFleetPaths.boats.to()}>{t('fleet.sheet.back')}</Link>
             {canUpdate && (!isEmptyValue(boat.mmsi) || !isEmptyValue(boat.eni)) && <Button onClick={() => setEnriching(true)}>{t('fleet.enrich.button')}</Button>}
             {canUpdate && <Button variant="primary" onClick={() => setEditing(true)}>{t('fleet.actions.edit')}</Button>}
           </>
@@ -78,7 +81,7 @@ export default function BoatDetailPage() {
             {t(`fleet.sheet.tab_${name}`)}
           </button>
         ))}
-        <Link className="hv-tab" to={`/armateur/bateaux/${encodeURIComponent(boat.id)}/equipements`}>{t('fleet.sheet.tab_equipments')}</Link>
+        <Link className="hv-tab" to={kFleetPaths.boatEquipments.to({ id: boat.id })}>{t('fleet.sheet.tab_equipments')}</Link>
       </div>
       <div role="tabpanel" data-tab={tab}>
         <Suspense fallback={<Loading />}>
@@ -86,7 +89,7 @@ export default function BoatDetailPage() {
           {tab === 'engines' && <EnginesTab boatId={boat.id} />}
           {tab === 'certificates' && (
             <Notice tone="info">
-              {t('fleet.sheet.certificates_note')} <Link to="/armateur/certificats">{t('fleet.sheet.certificates_link')}</Link>
+              {t('fleet.sheet.certificates_note')} <Link to={kPendingPaths.organizationCertificates.to()}>{t('fleet.sheet.certificates_link')}</Link>
             </Notice>
           )}
           {tab === 'photos' && <PhotosTab boatId={boat.id} />}

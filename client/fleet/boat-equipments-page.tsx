@@ -3,11 +3,11 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useParams } from 'react-router';
-import { useQuery } from '@tanstack/react-query';
 import { apiFetch } from '../core/api/api-fetch';
+import { invalidate } from '../core/api/invalidate';
 import { formatDate, formatEur, formatNumber } from '../core/i18n/format';
-import { showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
+import { showActionError } from '../core/shell/dialogs';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
@@ -16,25 +16,16 @@ import { Loading } from '../core/ui/loading';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { useBoat } from './api/get-boat';
+import { useBoatItems } from './api/get-boat-items';
+import { useEquipmentInterventions, type Intervention } from './api/get-equipment-interventions';
+import { equipmentsQueryOptions, useEquipments } from './api/get-equipments';
 import { confirmDelete, useSubmit } from './fleet-actions';
-import { fleetKeys, invalidate, useBoat, useEquipments } from './fleet-api';
 import { kEquipmentCategories, kEquipmentStatuses, type Equipment } from './fleet-types';
 import './fleet.css';
+import { kFleetPaths } from './paths';
 
 const kEquipmentText = ['name', 'manufacturer', 'model', 'serial_number', 'last_inspection_date', 'next_inspection_date', 'notes'] as const;
-
-interface Intervention {
-  id: string;
-  reference?: string | null;
-  title?: string | null;
-  status?: string | null;
-  completed_at?: string | null;
-  scheduled_at?: string | null;
-  created_at?: string | null;
-  parts_cost_eur?: number | null;
-  labour_cost_eur?: number | null;
-  external_cost_eur?: number | null;
-}
 
 /** Date = completion, else scheduled, else creation; cost = parts + labour + external service. */
 export function interventionLine(i: Intervention): { date: string | null; title: string; cost: number } {
@@ -47,11 +38,7 @@ export function interventionLine(i: Intervention): { date: string | null; title:
 
 function History({ equipmentId }: { equipmentId: string }) {
   const { t } = useTranslation();
-  const query = useQuery({
-    queryKey: ['interventions', 'equipment', equipmentId],
-    queryFn: async () => (await apiFetch<{ data: Intervention[] }>('/api/interventions', { query: { equipment_id: equipmentId, pageSize: 50 } })).data ?? [],
-    retry: false,
-  });
+  const query = useEquipmentInterventions(equipmentId);
   if (query.isPending) return <Loading />;
   if (query.isError) return <p className="hv-muted">{t('fleet.equipment.history_unavailable')}</p>;
   if (query.data.length === 0) return <p className="hv-muted">{t('fleet.equipment.history_empty')}</p>;
@@ -65,21 +52,11 @@ function History({ equipmentId }: { equipmentId: string }) {
   );
 }
 
-interface StockItem {
-  id: string;
-  reference?: string | null;
-  name?: string | null;
-}
-
 /** Links stock items to the equipment; hidden while the stock catalogue does not answer. */
 function CompatibleItemPicker({ boatId, equipment }: { boatId: string; equipment: Equipment }) {
   const { t } = useTranslation();
   const [choice, setChoice] = useState('');
-  const items = useQuery({
-    queryKey: ['items', 'boat', boatId],
-    queryFn: async () => (await apiFetch<{ data: StockItem[] }>('/api/items', { query: { pageSize: 100, boat_id: boatId } })).data ?? [],
-    retry: false,
-  });
+  const items = useBoatItems(boatId);
   const linked = new Set((equipment.compatible_items ?? []).map((i) => i.item_id));
   const offered = (items.data ?? []).filter((i) => !linked.has(i.id));
   if (!items.data || offered.length === 0) return null;
@@ -87,7 +64,7 @@ function CompatibleItemPicker({ boatId, equipment }: { boatId: string; equipment
     try {
       await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}/compatible-items`, { method: 'POST', body: { item_id: choice, recommended_quantity: 1 } });
       setChoice('');
-      await invalidate(fleetKeys.equipments(boatId));
+      await invalidate(equipmentsQueryOptions(boatId).queryKey);
     } catch (err) {
       await showActionError(err);
     }
@@ -104,7 +81,7 @@ function CompatibleItemPicker({ boatId, equipment }: { boatId: string; equipment
 async function unlinkItem(boatId: string, equipmentId: string, itemId: string): Promise<void> {
   try {
     await apiFetch(`/api/equipments/${encodeURIComponent(equipmentId)}/compatible-items/${encodeURIComponent(itemId)}`, { method: 'DELETE' });
-    await invalidate(fleetKeys.equipments(boatId));
+    await invalidate(equipmentsQueryOptions(boatId).queryKey);
   } catch (err) {
     await showActionError(err);
   }
@@ -124,7 +101,7 @@ function EquipmentForm({ boatId, equipment, onClose }: { boatId: string; equipme
     await run(async () => {
       if (equipment) await apiFetch(`/api/equipments/${encodeURIComponent(equipment.id)}`, { method: 'PATCH', body });
       else await apiFetch(`/api/boats/${encodeURIComponent(boatId)}/equipments`, { method: 'POST', body });
-      await invalidate(fleetKeys.equipments(boatId));
+      await invalidate(equipmentsQueryOptions(boatId).queryKey);
       onClose();
     });
   };
@@ -156,7 +133,7 @@ function EquipmentCard({ boatId, equipment }: { boatId: string; equipment: Equip
   const [history, setHistory] = useState(false);
   const [editing, setEditing] = useState(false);
   const remove = () =>
-    confirmDelete({ title: t('fleet.equipment.delete_title', { name: equipment.name }) }, `/api/equipments/${encodeURIComponent(equipment.id)}`, fleetKeys.equipments(boatId));
+    confirmDelete({ title: t('fleet.equipment.delete_title', { name: equipment.name }) }, `/api/equipments/${encodeURIComponent(equipment.id)}`, equipmentsQueryOptions(boatId).queryKey);
   const tone = equipment.status === 'operational' ? 'success' : equipment.status === 'maintenance_needed' ? 'warning' : 'danger';
   return (
     <Card data-equipment-id={equipment.id}>
@@ -212,7 +189,7 @@ export default function BoatEquipmentsPage() {
         title={t('fleet.equipment.title', { name: boat.data?.name ?? '' })}
         actions={
           <>
-            <Link to={`/armateur/bateaux/${encodeURIComponent(id)}`}>{t('fleet.equipment.back')}</Link>
+            <Link to={kFleetPaths.boat.to({ id })}>{t('fleet.equipment.back')}</Link>
             {canCreate && <Button variant="primary" onClick={() => setAdding(true)}>{t('fleet.equipment.add')}</Button>}
           </>
         }

@@ -5,21 +5,22 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ApiError } from '../core/api/api-error';
 import { uploadFile } from '../core/api/files';
-import { formatActionError } from '../core/shell/action-error';
-import { useCan } from '../core/session/session';
 import i18n from '../core/i18n/i18n';
+import { useCan } from '../core/session/session';
+import { formatActionError } from '../core/shell/action-error';
 import { Button } from '../core/ui/button';
 import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
+import { createBoat } from './api/create-boat';
+import { useShipTypes } from './api/get-ship-types';
+import { patchBoat } from './api/patch-boat';
+import { applyPdfExtract, type BoatFormValues, boatPayload, type CapacityRowForm, type FormErrors, formValuesOf, type PdfExtract, validateBoatForm } from './boat-form-values';
+import { kCapacityColumns } from './capacity-at';
 import { EnrichmentDialog } from './enrichment-dialog';
-import { createBoat, patchBoat, useShipTypes } from './fleet-api';
-import {
-  applyPdfExtract, boatPayload, formValuesOf, kCapacityColumns, shipTypeLabel, validateBoatForm,
-  type BoatFormValues, type CapacityRowForm, type FormErrors, type PdfExtract,
-} from './fleet-logic';
 import { kEurisContactEmail } from './fleet-settings';
 import { kBoatStatuses, kBoatTypes, kFuelTypes, type Boat } from './fleet-types';
+import { shipTypeLabel } from './ship-type-label';
 
 export interface BoatFormProps {
   boat: Boat | null;

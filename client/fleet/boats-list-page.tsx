@@ -2,6 +2,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
+import { formatNumber } from '../core/i18n/format';
 import { useCan } from '../core/session/session';
 import { confirm, showActionError } from '../core/shell/dialogs';
 import { Badge } from '../core/ui/badge';
@@ -10,13 +11,15 @@ import { Loading } from '../core/ui/loading';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
-import { formatNumber } from '../core/i18n/format';
+import { deleteBoat } from './api/delete-boat';
+import { useBoats } from './api/get-boats';
 import { BoatForm } from './boat-form';
-import { LookupWizard } from './lookup-wizard';
-import { deleteBoat, useBoats } from './fleet-api';
-import { boatTypeKey, enginePowerHp, splitFleet } from './fleet-logic';
+import { enginePowerHp } from './engine-power';
 import type { Boat } from './fleet-types';
+import { LookupWizard } from './lookup-wizard';
+import { boatTypeKey, splitFleet } from './visible-boats';
 import './fleet.css';
+import { kFleetPaths } from './paths';
 
 type AddMode = null | 'choice' | 'lookup' | 'pdf' | 'manual';
 type Editing = { boat: Boat | null; type: string; fromPdf: boolean } | null;
@@ -146,7 +149,7 @@ export default function BoatsListPage() {
             <BoatCard
               key={boat.id}
               boat={boat}
-              onOpen={() => navigate(`/armateur/bateaux/${encodeURIComponent(boat.id)}`)}
+              onOpen={() => navigate(kFleetPaths.boat.to({ id: boat.id }))}
               onEdit={canUpdate ? () => setEditing({ boat, type: boat.boat_type, fromPdf: false }) : undefined}
               onDelete={canDelete ? () => void remove(boat) : undefined}
             />
@@ -157,7 +160,7 @@ export default function BoatsListPage() {
       {adding === 'lookup' && (
         <LookupWizard
           onClose={() => setAdding(null)}
-          onCreated={(boat) => navigate(`/armateur/bateaux/${encodeURIComponent(boat.id)}`)}
+          onCreated={(boat) => navigate(kFleetPaths.boat.to({ id: boat.id }))}
         />
       )}
       {editing && (

@@ -2,17 +2,22 @@
 // draught), the AIS transponder check and the current position.
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
+import { parseNumber } from '../core/format/numbers';
 import { formatDate, formatNumber } from '../core/i18n/format';
 import i18n from '../core/i18n/i18n';
+import type { Message } from '../core/i18n/message';
 import { Badge } from '../core/ui/badge';
 import { Card } from '../core/ui/card';
 import { TextField } from '../core/ui/fields';
-import { useAisStatic, useCurrentPosition, useShipTypes } from './fleet-api';
-import {
-  aisIssues, aisSummary, boatTypeKey, capacityAt, gapPercent, hoursSince, isEmptyValue, kCapacityColumns, lastStaticAge,
-  parseNumber, positionAge, shipTypeLabel, type Message,
-} from './fleet-logic';
+import { aisIssues, aisSummary, gapPercent, hoursSince, lastStaticAge, positionAge } from './ais-issues';
+import { useAisStatic } from './api/get-ais-static';
+import { useCurrentPosition } from './api/get-current-position';
+import { useShipTypes } from './api/get-ship-types';
+import { capacityAt, kCapacityColumns } from './capacity-at';
+import { isEmptyValue } from './enrichment-rows';
 import type { AisStatic, Boat } from './fleet-types';
+import { shipTypeLabel } from './ship-type-label';
+import { boatTypeKey } from './visible-boats';
 
 function useMessage() {
   const { t } = useTranslation();

@@ -4,19 +4,21 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link } from 'react-router';
 import { apiFetch } from '../core/api/api-fetch';
+import { invalidate } from '../core/api/invalidate';
 import { formatDate, formatNumber } from '../core/i18n/format';
-import { showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
+import { showActionError } from '../core/shell/dialogs';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { toast } from '../core/ui/toast';
-import { fleetKeys, invalidate, useConsumption } from './fleet-api';
-import { calibrationBadge, chartScale, markerRadius, voyageDelta } from './fleet-logic';
-import { OilWasteLog } from './oil-waste-log';
+import { consumptionProfileQueryOptions, useConsumption } from './api/get-consumption-profile';
+import { calibrationBadge, chartScale, markerRadius, voyageDelta } from './consumption-figures';
 import type { Boat, ConsumptionProfile } from './fleet-types';
+import { kVoyagesPaths } from '../voyages';
+import { OilWasteLog } from './oil-waste-log';
 
 const W = 600;
 const H = 240;
@@ -64,7 +66,7 @@ export default function ConsumptionTab({ boat }: { boat: Boat }) {
     try {
       const answer = await apiFetch<{ factor: number; voyages_used: number }>(`/api/boats/${encodeURIComponent(boat.id)}/consumption/recalibrate`, { method: 'POST', body: {} });
       toast(t('fleet.consumption.recalibrated', { factor: answer.factor.toFixed(3), n: answer.voyages_used, count: answer.voyages_used }), 'success');
-      await invalidate(fleetKeys.consumption(boat.id));
+      await invalidate(consumptionProfileQueryOptions(boat.id).queryKey);
     } catch (err) {
       await showActionError(err, t('fleet.consumption.recalibrate_failed'));
     } finally {
@@ -112,7 +114,7 @@ export default function ConsumptionTab({ boat }: { boat: Boat }) {
                   const delta = voyageDelta(v.estimated_liters, v.actual_liters);
                   return (
                     <tr key={v.voyage_id}>
-                      <td><Link to={`/armateur/voyages/${encodeURIComponent(v.voyage_id)}`}>{v.reference ?? v.voyage_id}</Link></td>
+                      <td><Link to={kVoyagesPaths.voyage.to({ id: v.voyage_id })}>{v.reference ?? v.voyage_id}</Link></td>
                       <td>{v.route}</td>
                       <td>{formatDate(v.closed_at)}</td>
                       <td>{formatNumber(v.estimated_liters)}</td>

@@ -2,18 +2,23 @@
 // archived with its history) and deletion.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
+import { invalidate } from '../core/api/invalidate';
+import { parseNumber } from '../core/format/numbers';
 import { formatNumber } from '../core/i18n/format';
+import type { Message } from '../core/i18n/message';
 import { useCan } from '../core/session/session';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
 import { Checkbox, TextField } from '../core/ui/fields';
+import { Loading } from '../core/ui/loading';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { Loading } from '../core/ui/loading';
+import { enginesQueryOptions, useEngines } from './api/get-engines';
+import { postEngineReading } from './api/post-engine-reading';
+import { writeEngine } from './api/write-engine';
+import { enginePowerHp, installedPower } from './engine-power';
+import { parseHours, readingAge, readingRefusal } from './engine-readings';
 import { confirmDelete, useSubmit } from './fleet-actions';
-import { fleetKeys, invalidate, useEngines } from './fleet-api';
-import { enginePowerHp, installedPower, parseHours, parseNumber, readingAge, readingRefusal, type Message } from './fleet-logic';
 import type { Engine } from './fleet-types';
 
 type EngineDialog = { mode: 'add' } | { mode: 'edit'; engine: Engine } | { mode: 'replace'; engine: Engine } | { mode: 'reading'; engine: Engine } | null;
@@ -81,10 +86,7 @@ function EngineForm({ boatId, dialog, onClose }: { boatId: string; dialog: Exclu
     if (!values.label.trim()) return setError(t('fleet.engines.label_required'));
     await run(async () => {
       const body = engineBody(values, dialog.mode);
-      if (dialog.mode === 'add') await apiFetch(`/api/boats/${encodeURIComponent(boatId)}/engines`, { method: 'POST', body });
-      else if (dialog.mode === 'edit') await apiFetch(`/api/engines/${encodeURIComponent(dialog.engine.id)}`, { method: 'PATCH', body });
-      else await apiFetch(`/api/engines/${encodeURIComponent(dialog.engine.id)}/replace`, { method: 'POST', body });
-      await invalidate(fleetKeys.engines(boatId));
+      await writeEngine(boatId, dialog.mode === 'add' ? { mode: 'add' } : { mode: dialog.mode, engineId: dialog.engine.id }, body);
       onClose();
     });
   };
@@ -122,10 +124,9 @@ function ReadingForm({ boatId, engine, onClose }: { boatId: string; engine: Engi
   const save = async () => {
     const refusal = readingRefusal(hours, engine.last_reading?.hours);
     if (refusal) return setError(say(refusal));
-    const refresh = () => invalidate(fleetKeys.engines(boatId));
+    const refresh = () => invalidate(enginesQueryOptions(boatId).queryKey);
     await run(async () => {
-      await apiFetch(`/api/engines/${encodeURIComponent(engine.id)}/readings`, { method: 'POST', body: { hours: parseHours(hours) } });
-      await refresh();
+      await postEngineReading(boatId, engine.id, parseHours(hours));
       onClose();
     }, refresh); // a refusal usually means the counter moved on elsewhere: show its latest reading
   };
@@ -185,7 +186,7 @@ export default function EnginesTab({ boatId }: { boatId: string }) {
   const power = installedPower(engines);
 
   const remove = (engine: Engine) =>
-    confirmDelete({ title: t('fleet.engines.delete_title', { name: engine.label }), message: t('fleet.engines.delete_advice') }, `/api/engines/${encodeURIComponent(engine.id)}`, fleetKeys.engines(boatId));
+    confirmDelete({ title: t('fleet.engines.delete_title', { name: engine.label }), message: t('fleet.engines.delete_advice') }, `/api/engines/${encodeURIComponent(engine.id)}`, enginesQueryOptions(boatId).queryKey);
 
   return (
     <div className="hv-stack">

@@ -8,10 +8,10 @@ import { Button } from '../core/ui/button';
 import { Checkbox } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { patchBoat } from './fleet-api';
-import { enrichmentPatch, enrichmentRows, isEmptyValue } from './fleet-logic';
-import { Conflicts, SourceLines, useRegisterLookup } from './lookup-wizard';
+import { patchBoat } from './api/patch-boat';
+import { enrichmentPatch, enrichmentRows, isEmptyValue } from './enrichment-rows';
 import type { Boat } from './fleet-types';
+import { Conflicts, SourceLines, useRegisterLookup } from './lookup-wizard';
 
 export interface EnrichmentDialogProps {
   boat: Pick<Boat, 'id' | 'mmsi' | 'eni'> & Record<string, unknown>;

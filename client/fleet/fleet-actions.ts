@@ -2,10 +2,10 @@
 // deletion after confirmation that refreshes one query.
 import { useCallback, useState } from 'react';
 import { apiFetch } from '../core/api/api-fetch';
+import { invalidate } from '../core/api/invalidate';
 import i18n from '../core/i18n/i18n';
 import { formatActionError } from '../core/shell/action-error';
 import { confirm, showActionError } from '../core/shell/dialogs';
-import { invalidate } from './fleet-api';
 
 export function useSubmit() {
   const [busy, setBusy] = useState(false);

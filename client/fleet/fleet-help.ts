@@ -1,5 +1,6 @@
 // Help of the fleet pages, in the six languages.
 import type { HelpEntry } from '../core/help/help-registry';
+import { kFleetPaths } from './paths';
 
 const list: HelpEntry = {
   fr: { title: 'Ma flotte', intro: 'Les bateaux et barges de votre organisation. Une carte ouvre la fiche du bateau.', zones: [{ id: 1, label: 'Ajouter un bateau', text: '• **Par code MMSI / ENI** (recommandé) : les registres publics remplissent la fiche.\n• **Depuis un PDF** : la fiche technique est lue par l’IA.\n• **Saisir à la main**.' }, { id: 2, label: 'Onglets', text: 'Les onglets **Bateaux** et **Barges** n’apparaissent que si la flotte compte au moins une barge.' }], tips: ['Le badge **IA** signale une fiche créée depuis un PDF : vérifiez les valeurs extraites.'] },
@@ -29,7 +30,7 @@ const equipment: HelpEntry = {
 };
 
 export const kFleetHelp: Record<string, HelpEntry> = {
-  '/armateur/bateaux': list,
-  '/armateur/bateaux/:id': sheet,
-  '/armateur/bateaux/:id/equipements': equipment,
+  [kFleetPaths.boats.pattern]: list,
+  [kFleetPaths.boat.pattern]: sheet,
+  [kFleetPaths.boatEquipments.pattern]: equipment,
 };

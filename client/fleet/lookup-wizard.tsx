@@ -10,9 +10,10 @@ import { Button } from '../core/ui/button';
 import { TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { createBoat } from './fleet-api';
-import { boatFromDraft, canSearch, cleanEni, cleanMmsi, kPollEveryMs, kPollStart, lookupStartBody, nextPollState } from './fleet-logic';
+import { createBoat } from './api/create-boat';
 import type { Boat, LookupPoll, LookupSource } from './fleet-types';
+import { kFleetPaths } from './paths';
+import { boatFromDraft, canSearch, cleanEni, cleanMmsi, kPollEveryMs, kPollStart, lookupStartBody, nextPollState } from './register-lookup';
 
 export type LookupPhase = { step: 'input'; error?: string } | { step: 'polling'; poll: LookupPoll | null } | { step: 'review'; poll: LookupPoll };
 
@@ -109,7 +110,7 @@ export function Conflicts({ poll }: { poll: LookupPoll }) {
         conflict.type === 'already_in_org' ? (
           <Notice key={index} tone="warning" title={t('fleet.lookup.already_in_org')}>
             <span className="hv-strong">{conflict.field.toUpperCase()}</span> · {conflict.boat_name}{' '}
-            {conflict.boat_id && <Link to={`/armateur/bateaux/${encodeURIComponent(conflict.boat_id)}`}>{t('fleet.lookup.open_existing')}</Link>}
+            {conflict.boat_id && <Link to={kFleetPaths.boat.to({ id: conflict.boat_id })}>{t('fleet.lookup.open_existing')}</Link>}
           </Notice>
         ) : (
           <Notice key={index} tone="warning" title={t('fleet.lookup.claimed')} />

@@ -2,19 +2,19 @@
 // their entry and deletion, and the booklet as a PDF.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
 import { openAndSave } from '../core/api/files';
+import { parseNumber } from '../core/format/numbers';
 import { formatDate, formatNumber } from '../core/i18n/format';
-import { showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
+import { showActionError } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
 import { Checkbox, SelectField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
+import { createOilWasteDelivery } from './api/create-oil-waste-delivery';
+import { oilWasteQueryOptions, useOilWaste } from './api/get-oil-waste';
 import { confirmDelete, useSubmit } from './fleet-actions';
-import { fleetKeys, invalidate, useOilWaste } from './fleet-api';
-import { parseNumber } from './fleet-logic';
 import { kWasteTypes, kWasteUnits } from './fleet-types';
 
 export function todayIso(now: Date = new Date()): string {
@@ -32,11 +32,9 @@ function DeliveryForm({ boatId, onClose }: { boatId: string; onClose(): void }) 
     if (quantity === null || quantity <= 0) return setError(t('fleet.oil.quantity_required'));
     const text = (s: string) => (s.trim() ? s.trim() : null);
     await run(async () => {
-      await apiFetch('/api/oil-waste-deliveries', {
-        method: 'POST',
-        body: { boat_id: boatId, delivery_date: v.delivery_date, waste_type: v.waste_type, quantity, unit: v.unit, station_name: text(v.station_name), location: text(v.location), confirmation_reference: text(v.confirmation_reference), station_stamped: v.station_stamped },
+      await createOilWasteDelivery(boatId, {
+        delivery_date: v.delivery_date, waste_type: v.waste_type, quantity, unit: v.unit, station_name: text(v.station_name), location: text(v.location), confirmation_reference: text(v.confirmation_reference), station_stamped: v.station_stamped,
       });
-      await invalidate(fleetKeys.oilWaste(boatId));
       onClose();
     });
   };
@@ -63,7 +61,7 @@ export function OilWasteLog({ boatId }: { boatId: string }) {
   const canAdd = useCan('fuel:create');
   const canDelete = useCan('fuel:delete');
   const [adding, setAdding] = useState(false);
-  const remove = (id: string) => confirmDelete({ title: t('fleet.oil.delete_title') }, `/api/oil-waste-deliveries/${encodeURIComponent(id)}`, fleetKeys.oilWaste(boatId));
+  const remove = (id: string) => confirmDelete({ title: t('fleet.oil.delete_title') }, `/api/oil-waste-deliveries/${encodeURIComponent(id)}`, oilWasteQueryOptions(boatId).queryKey);
   const booklet = async () => {
     try {
       await openAndSave(`/api/oil-waste-deliveries/carnet/pdf?boat_id=${encodeURIComponent(boatId)}`, 'carnet-huiles-usees.pdf');

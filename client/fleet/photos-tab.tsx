@@ -1,19 +1,20 @@
 // The sheet's photos: upload (JPEG, PNG, WebP, HEIC), one cover, captions, deletion.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { ApiError } from '../core/api/api-error';
-import { apiFetch, bearerHeaders } from '../core/api/api-fetch';
 import { resolveApiUrl } from '../core/api/api-base';
-import { uploadFile } from '../core/api/files';
+import { ApiError } from '../core/api/api-error';
+import { bearerHeaders } from '../core/api/api-fetch';
+import { useCan } from '../core/session/session';
 import { formatActionError } from '../core/shell/action-error';
 import { showActionError } from '../core/shell/dialogs';
-import { useCan } from '../core/session/session';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
+import { photosQueryOptions, usePhotos } from './api/get-photos';
+import { patchPhoto } from './api/patch-photo';
+import { uploadPhoto } from './api/upload-photo';
 import { confirmDelete } from './fleet-actions';
-import { fleetKeys, invalidate, usePhotos } from './fleet-api';
 import type { BoatPhoto } from './fleet-types';
 
 export const kCaptionMax = 500;
@@ -50,13 +51,12 @@ function PhotoCard({ boatId, photo, canEdit }: { boatId: string; photo: BoatPhot
   const path = `/api/boats/${encodeURIComponent(boatId)}/photos/${encodeURIComponent(photo.id)}`;
   const patch = async (body: Record<string, unknown>) => {
     try {
-      await apiFetch(path, { method: 'PATCH', body });
-      await invalidate(fleetKeys.photos(boatId));
+      await patchPhoto(boatId, photo.id, body);
     } catch (err) {
       await showActionError(err);
     }
   };
-  const remove = () => confirmDelete({ title: t('fleet.photos.delete_title') }, path, fleetKeys.photos(boatId));
+  const remove = () => confirmDelete({ title: t('fleet.photos.delete_title') }, path, photosQueryOptions(boatId).queryKey);
   return (
     <figure className="hv-card hv-photo">
       <PhotoImage photo={photo} />
@@ -89,10 +89,7 @@ export default function PhotosTab({ boatId }: { boatId: string }) {
     setError(null);
     setProgress(0);
     try {
-      const form = new FormData();
-      form.append('file', file);
-      await uploadFile(`/api/boats/${encodeURIComponent(boatId)}/photos`, form, { onProgress: setProgress });
-      await invalidate(fleetKeys.photos(boatId));
+      await uploadPhoto(boatId, file, setProgress);
     } catch (err) {
       // The service's own message, else the bare status.
       setError(err instanceof ApiError && err.code === 'UPLOAD_FAILED' ? `HTTP ${err.status}` : formatActionError(err));

@@ -1,10 +1,8 @@
 // "Configuration de cet appareil": which boat this PC belongs to (for all its users) and, inside
 // the desktop host, the serial port kept for a future reading of engine data. Shown to owners
 // and administrators where the identity can be kept.
-import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
 import { isDesktopHost } from '../core/host/bridge';
 import { formatDateTime } from '../core/i18n/format';
 import { useSession } from '../core/session/session';
@@ -13,28 +11,13 @@ import { showActionError } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { Card } from '../core/ui/card';
 import { SelectField, TextField } from '../core/ui/fields';
+import { useBoatChoices, type BoatChoice } from './api/get-boat-choices';
 import { identitySupported, kBaudRates, kDefaultBaudRate, type MachineIdentity } from './identity';
 import { clearMachineIdentity, saveMachineIdentity, useMachineIdentity } from './identity-state';
-
-export interface BoatChoice {
-  id: string;
-  name: string;
-  eni?: string | null;
-}
 
 /** A boat's name with " (ENI …)" when its number is known. */
 export function boatLabel(boat: BoatChoice, eniText: (eni: string) => string): string {
   return boat.eni ? `${boat.name}${eniText(boat.eni)}` : boat.name;
-}
-
-function useBoats(enabled: boolean): BoatChoice[] {
-  const query = useQuery({
-    queryKey: ['boats', 'machine-identity'],
-    queryFn: async () => (await apiFetch<{ data?: BoatChoice[] }>('/api/boats', { query: { pageSize: 500 } }))?.data ?? [],
-    enabled,
-    staleTime: 60_000,
-  });
-  return query.data ?? [];
 }
 
 function Summary({ identity }: { identity: MachineIdentity }) {
@@ -67,7 +50,7 @@ function Summary({ identity }: { identity: MachineIdentity }) {
 
 function IdentityForm({ identity, onClose }: { identity: MachineIdentity; onClose(): void }) {
   const { t } = useTranslation();
-  const boats = useBoats(true);
+  const boats = useBoatChoices(true);
   const [boatId, setBoatId] = useState(identity.boatId ?? '');
   const [port, setPort] = useState(identity.serialPort ?? '');
   const [baud, setBaud] = useState(identity.serialBaudRate ?? kDefaultBaudRate);

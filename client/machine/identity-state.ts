@@ -1,8 +1,9 @@
 // The page's one machine identity: loaded when a user signs in (and again when the user
 // changes), shared by the dashboard card, the device banner and the desktop heartbeat. The
-// shell's own read of the bound boat (query key "machine-identity") is kept in step.
+// bound boat's read (`boundBoatQueryOptions`) is kept in step.
 import { useSyncExternalStore } from 'react';
 import { queryClient } from '../core/api/query-cache';
+import { boundBoatQueryOptions } from './api/get-bound-boat';
 import { createIdentityStore, emptyIdentity, hostIdentityStorage, identitySupported, type MachineIdentity } from './identity';
 
 export interface IdentityState {
@@ -21,7 +22,7 @@ function identityStore() {
 
 function publish(next: IdentityState): void {
   state = next;
-  if (next.userId && next.identity) queryClient.setQueryData(['machine-identity', next.userId], next.identity);
+  if (next.userId && next.identity) queryClient.setQueryData(boundBoatQueryOptions(next.userId).queryKey, next.identity);
   for (const listener of [...listeners]) listener();
 }
 

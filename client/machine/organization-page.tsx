@@ -1,34 +1,21 @@
 // "/armateur/mon-organisation": the organisation's settings. For now it carries the
 // organisation's consent to remote support of its PCs (not shown to accountant firms).
-import { useMutation, useQuery, useQueryClient } from '@tanstack/react-query';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
 import { formatDate } from '../core/i18n/format';
 import { useCan, useSession } from '../core/session/session';
 import { showActionError } from '../core/shell/dialogs';
 import { Card } from '../core/ui/card';
 import { PageHeader } from '../core/ui/page-header';
+import { useRemoteSupportSetting } from './api/get-remote-support-setting';
+import { usePutRemoteSupportSetting } from './api/put-remote-support-setting';
 
-export interface RemoteSupportSetting {
-  allowed: boolean;
-  pcs: number;
-  pcs_active: number;
-  decided_at: string | null;
-}
-
-const kSettingKey = ['organization', 'remote-support'];
 export const kAccountantFirmType = 'cabinet_comptable';
 
 export function OrgRemoteSupportSection() {
   const { t } = useTranslation();
   const mayUpdate = useCan('organization:update');
-  const queries = useQueryClient();
-  const setting = useQuery({ queryKey: kSettingKey, queryFn: () => apiFetch<RemoteSupportSetting>('/api/organization/remote-support') });
-  const change = useMutation({
-    mutationFn: (allowed: boolean) => apiFetch<RemoteSupportSetting>('/api/organization/remote-support', { method: 'PUT', body: { allowed } }),
-    onSuccess: () => queries.invalidateQueries({ queryKey: kSettingKey }),
-    onError: (err) => void showActionError(err),
-  });
+  const setting = useRemoteSupportSetting();
+  const change = usePutRemoteSupportSetting((err) => void showActionError(err));
   const data = setting.data;
   return (
     <Card title={t('remote_support.org_title')} data-card="org-remote-support">

@@ -4,7 +4,7 @@
 import { useTranslation } from 'react-i18next';
 import { Badge } from '../core/ui/badge';
 import { SelectField } from '../core/ui/fields';
-import { useAdnEntries, type AdnEntry } from './cargo-search-api';
+import { type AdnEntry, useAdnEntries } from './api/get-adn-entries';
 import { SuggestionField, useDebounced, useSuggestions } from './suggestion-field';
 
 export interface AdnCodePickerProps {

@@ -4,9 +4,9 @@
 // the holder of the value drops the codes.
 import { useTranslation } from 'react-i18next';
 import { Badge } from '../core/ui/badge';
-import { useGoodsCodes, type GoodsCode } from './cargo-search-api';
+import { type GoodsCode, useGoodsCodes } from './api/get-goods-codes';
 import { SuggestionField, useDebounced, useSuggestions } from './suggestion-field';
-import { goodsName } from './voyage-logic';
+import { goodsName } from './voyage-form';
 
 export interface CargoPickerProps {
   label: string;

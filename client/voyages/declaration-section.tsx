@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { TextField } from '../core/ui/fields';
 import { AdnCodePicker } from './adn-code-picker';
-import { adnPicked, adnTyped, type VoyageForm } from './voyage-logic';
+import { adnPicked, adnTyped, type VoyageForm } from './voyage-form';
 
 export interface DeclarationSectionProps {
   form: VoyageForm;

@@ -1,8 +1,8 @@
 // A port field with suggestions from the port search: free text, the search 250 ms after the
 // last keystroke from 2 characters, arrows and Enter to pick, Escape or a click outside to close.
 import { useTranslation } from 'react-i18next';
+import { type PortSuggestion, usePlaces } from './api/get-places';
 import { SuggestionField, useDebounced, useSuggestions } from './suggestion-field';
-import { usePlaces, type PortSuggestion } from './voyages-api';
 
 export interface PortAutocompleteProps {
   label: string;

@@ -7,9 +7,11 @@ import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
-import { lockAlternativeChoices, lockReplacedMessage } from './voyage-logic';
+import { useLockAlternatives } from './api/get-lock-alternatives';
+import { replanThroughLock } from './api/replan-through-lock';
+import { swapLock } from './api/swap-lock';
+import { lockAlternativeChoices, lockReplacedMessage } from './lock-replacement';
 import type { PlannedLock } from './voyage-types';
-import { replanThroughLock, swapLock, useLockAlternatives } from './voyages-api';
 import './itinerary.css';
 
 interface ReplaceLockModalProps {

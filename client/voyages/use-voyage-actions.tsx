@@ -3,15 +3,23 @@
 import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
-import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
-import { VoyageStartEndDialog, type StartEndSetup } from './voyage-start-end-dialog';
-import { canEndVoyage, deriveVoyageState, maintenanceNotice, maintenanceParts, readingsBody, storedNumber, type ReadingsResult } from './voyage-logic';
-import type { MaintenanceDue, Voyage, VoyageEvent } from './voyage-types';
-import {
-  cachedVoyage, cancelVoyage, endVoyage, fetchEvents, fetchLastReadings, fetchPropulsionEngines, fetchVoyage, startVoyage,
-} from './voyages-api';
 import { ApiError } from '../core/api/api-error';
 import i18n from '../core/i18n/i18n';
+import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
+import { cachedVoyage } from './api/cached-voyage';
+import { cancelVoyage } from './api/cancel-voyage';
+import { endVoyage } from './api/end-voyage';
+import { fetchLastReadings } from './api/get-last-readings';
+import { fetchPropulsionEngines } from './api/get-propulsion-engines';
+import { fetchVoyage } from './api/get-voyage';
+import { fetchEvents } from './api/get-voyage-events';
+import { startVoyage } from './api/start-voyage';
+import { maintenanceNotice, maintenanceParts } from './maintenance-notice';
+import { readingsBody, type ReadingsResult, storedNumber } from './voyage-readings';
+import { VoyageStartEndDialog, type StartEndSetup } from './voyage-start-end-dialog';
+import { canEndVoyage, deriveVoyageState } from './voyage-state';
+import { kVoyagesPaths } from './paths';
+import type { MaintenanceDue, Voyage, VoyageEvent } from './voyage-types';
 
 interface Open {
   voyage: Voyage;
@@ -121,7 +129,7 @@ export function useVoyageActions(): {
       if (setup.mode === 'start') {
         await startVoyage(voyage.id, readingsBody('start', result));
         setOpen(null);
-        navigate(`/armateur/voyages/${encodeURIComponent(voyage.id)}`);
+        navigate(kVoyagesPaths.voyage.to({ id: voyage.id }));
       } else {
         const due = await endVoyage(voyage.id, readingsBody('end', result));
         setOpen(null);

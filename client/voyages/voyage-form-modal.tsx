@@ -1,84 +1,43 @@
 // The voyage dialog: the ways to start a new voyage, then the form (create, edit, or the copy
 // made by a duplicate). A new voyage's stops stay in the dialog until the voyage exists.
 import { useQuery } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useReducer, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { apiFetch } from '../core/api/api-fetch';
+import { invalidate } from '../core/api/invalidate';
+import { parseNumber } from '../core/format/numbers';
 import { formatNumber } from '../core/i18n/format';
 import { useSession } from '../core/session/session';
 import { isOwnerOrAdmin } from '../core/session/session-types';
 import { formatActionError } from '../core/shell/action-error';
-import { useBoundBoatId } from '../core/shell/shell-queries';
 import { Button } from '../core/ui/button';
 import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { randomUuid } from '../core/uuid';
-import { parseNumber } from '../fleet/fleet-logic';
+import { useBoundBoatId } from '../machine';
+import { createVoyage } from './api/create-voyage';
+import { discardVoyage } from './api/discard-voyage';
+import { nextReference } from './api/get-next-reference';
+import { voyageEditQueryOptions } from './api/get-voyage';
+import { useVoyageBoats } from './api/get-voyage-boats';
+import { kVoyagesKey } from './api/get-voyages';
+import { patchVoyage } from './api/patch-voyage';
+import { postDraftStops } from './api/write-stop';
 import { CargoPicker } from './cargo-picker';
 import { DeclarationSection } from './declaration-section';
 import { PortAutocomplete } from './port-autocomplete';
-import { cargoPicked, cargoTyped, localDateTime, suggestDraught, voyageBody, voyageFormRefusal, type VoyageForm } from './voyage-logic';
-import { DraftStops, VoyageStopsSection, type DraftStop } from './voyage-stops';
+import { suggestDraught } from './suggest-draught';
+import { cargoPicked, cargoTyped, voyageBody, type VoyageForm, voyageFormRefusal } from './voyage-form';
+import { initialVoyageFormState, placeFields, voyageFormReducer, type Step } from './voyage-form-state';
+import { DraftStops, VoyageStopsSection } from './voyage-stops';
 import type { Voyage } from './voyage-types';
-import {
-  createVoyage, discardVoyage, invalidate, nextReference, patchVoyage, postDraftStops, useVoyageBoats, voyageKeys, type PortSuggestion,
-} from './voyages-api';
 
 export interface FormTarget {
   voyageId: string | null;
   duplicate: boolean;
 }
 
-type Step = 'choice' | 'pdf' | 'contract' | 'service' | 'form';
 const kTimeoutSeconds = 120;
-
-const text = (value: unknown) => (value === null || value === undefined ? '' : String(value).replace('.', ','));
-const local = (iso: string | null | undefined) => (iso ? localDateTime(Date.parse(iso)) : '');
-
-function formOf(voyage: Voyage | null, kind: 'voyage' | 'day'): VoyageForm {
-  return {
-    boatId: voyage?.boat_id ?? '',
-    reference: voyage?.reference ?? '',
-    kind: voyage?.kind ?? kind,
-    departurePort: voyage?.departure_port ?? '',
-    arrivalPort: voyage?.arrival_port ?? '',
-    departurePlannedAt: local(voyage?.departure_planned_at),
-    arrivalPlannedAt: local(voyage?.arrival_planned_at),
-    isBallast: !!voyage?.is_ballast,
-    cargoType: voyage?.cargo_type ?? '',
-    cargoTonnagePlanned: text(voyage?.cargo_tonnage_planned),
-    containerCount: text(voyage?.container_count),
-    draughtActualM: text(voyage?.draught_actual_m),
-    airDraughtCm: text(voyage?.air_draught_cm),
-    notes: voyage?.notes ?? '',
-    cargoNstCode: voyage?.cargo_nst_code || null,
-    cargoHsCode: voyage?.cargo_hs_code || null,
-    // The dangerous goods go by the cargo's name, as when a contract fills the form.
-    adnName: voyage?.cargo_adn_un_number ? voyage.cargo_type ?? '' : '',
-    cargoAdnUnNumber: voyage?.cargo_adn_un_number || null,
-    cargoHazardCones: voyage?.cargo_hazard_cones ?? null,
-    emergencyPhone: voyage?.emergency_phone ?? '',
-    crewCountActual: text(voyage?.crew_count_actual),
-    compositionOverride: voyage?.composition_override ?? '',
-  };
-}
-
-interface Picked {
-  departure: PortSuggestion | null;
-  arrival: PortSuggestion | null;
-}
-
-function placeFields(picked: Picked): Record<string, string> {
-  const out: Record<string, string> = {};
-  for (const [side, place] of [['departure', picked.departure], ['arrival', picked.arrival]] as const) {
-    if (place?.source) {
-      out[`${side}PlaceCode`] = place.locode ?? '';
-      out[`${side}PlaceSource`] = place.source;
-    }
-  }
-  return out;
-}
 
 function useElapsed(running: boolean): number {
   const [seconds, setSeconds] = useState(0);
@@ -114,11 +73,7 @@ function ChoiceScreen({ onPick }: { onPick(step: Step, kind?: 'voyage' | 'day'):
 
 export function VoyageFormModal({ target, onClose }: { target: FormTarget; onClose(): void }) {
   const editId = target.voyageId;
-  const existing = useQuery({
-    queryKey: editId ? voyageKeys.edit(editId) : ['voyage-edit', 'none'],
-    queryFn: () => apiFetch<Voyage>(`/api/voyages/${encodeURIComponent(editId!)}`),
-    enabled: !!editId,
-  });
+  const existing = useQuery({ ...voyageEditQueryOptions(editId ?? 'none'), enabled: !!editId });
   if (editId && !existing.data) return null;
   return <FormBody key={editId ?? 'new'} voyage={existing.data ?? null} duplicate={target.duplicate} onClose={onClose} />;
 }
@@ -129,34 +84,28 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
   const bound = useBoundBoatId(user?.id ?? null);
   const scoped = !!bound && !isOwnerOrAdmin(user);
   const boats = useVoyageBoats();
-  const [step, setStep] = useState<Step>(voyage ? 'form' : 'choice');
-  const [form, setForm] = useState<VoyageForm>(() => formOf(voyage, 'voyage'));
-  const [picked, setPicked] = useState<Picked>({ departure: null, arrival: null });
-  const [drafts, setDrafts] = useState<DraftStop[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [saving, setSaving] = useState(false);
+  const [state, dispatch] = useReducer(voyageFormReducer, voyage, initialVoyageFormState);
+  const { step, form, picked, drafts, error, saving } = state;
   const elapsed = useElapsed(saving);
   // The wait blocks the form until the service answers or gives no sign for two minutes; then
   // the form says so and may be closed while the request goes on.
   const timedOut = saving && elapsed >= kTimeoutSeconds;
   const idempotencyKey = useRef(randomUuid());
   const referenceAsked = useRef(false);
-  const boatChosen = useRef(false);
-  const set = (patch: Partial<VoyageForm>) => setForm((f) => ({ ...f, ...patch }));
+  const set = (patch: Partial<VoyageForm>) => dispatch({ type: 'edited', patch });
 
   useEffect(() => {
     if (voyage || referenceAsked.current) return;
     referenceAsked.current = true;
-    void nextReference({}).then((reference) => reference && setForm((f) => (f.reference ? f : { ...f, reference })));
+    void nextReference({}).then((reference) => reference && dispatch({ type: 'reference-proposed', reference }));
   }, [voyage]);
 
   const fleet = boats.data ?? [];
   const offered = scoped ? fleet.filter((b) => b.id === bound) : fleet;
   useEffect(() => {
-    if (voyage || boatChosen.current || !bound || !fleet.some((b) => b.id === bound)) return;
-    boatChosen.current = true;
-    setForm((f) => (f.boatId ? f : { ...f, boatId: bound }));
-  }, [voyage, bound, fleet]);
+    if (voyage || state.boatOffered || !bound || !fleet.some((b) => b.id === bound)) return;
+    dispatch({ type: 'bound-boat-found', boatId: bound });
+  }, [voyage, state.boatOffered, bound, fleet]);
 
   const frozen = voyage?.status === 'completed' || voyage?.status === 'cancelled';
   // An own voyage carried out for a charterer: its contract, boat, ports and cargo are the charterer's.
@@ -176,39 +125,39 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
 
   const save = async () => {
     const refusal = voyageFormRefusal(form);
-    if (refusal) return setError(t(refusal.key));
-    setError(null);
-    setSaving(true);
+    if (refusal) return dispatch({ type: 'refused', error: t(refusal.key) });
+    dispatch({ type: 'save-started' });
     try {
       const body = { ...voyageBody(form), ...placeFields(picked) };
       if (voyage) {
         await patchVoyage(voyage.id, body);
-        await Promise.all([invalidate(['voyages']), invalidate(voyageKeys.voyage(voyage.id)), invalidate(['voyage-eri-obligation', voyage.id])]);
       } else {
         // A retry after a failure replays the same key: the voyage is never created twice, and
         // stops already recorded (their ids are ours) are not added again.
         const created = await createVoyage(body, idempotencyKey.current);
         const refused = await postDraftStops(created.id, drafts);
-        await invalidate(['voyages']);
+        await invalidate(kVoyagesKey);
         if (refused.length > 0) {
-          // The refused stops stay in the form for a correction, never silently dropped.
-          setDrafts(drafts.filter((d) => refused.some((r) => r.draft === d)));
-          setError(t('voyages.form.stops_failed', { count: refused.length, message: refused.map((r) => formatActionError(r.error)).join(' · ') }));
+          dispatch({
+            type: 'stops-refused',
+            kept: drafts.filter((d) => refused.some((r) => r.draft === d)),
+            error: t('voyages.form.stops_failed', { count: refused.length, message: refused.map((r) => formatActionError(r.error)).join(' · ') }),
+          });
           return;
         }
       }
       onClose();
     } catch (err) {
-      setError(formatActionError(err));
+      dispatch({ type: 'save-failed', error: formatActionError(err) });
     } finally {
-      setSaving(false);
+      dispatch({ type: 'save-ended' });
     }
   };
 
   const title = voyage
     ? t(duplicate ? 'voyages.form.title_duplicate' : 'voyages.form.title_edit')
     : step === 'choice' ? t('voyages.form.title_new') : t('voyages.form.title_manual');
-  const back = !voyage && step !== 'choice' && <Button variant="ghost" onClick={() => setStep('choice')}>{t('voyages.form.back')}</Button>;
+  const back = !voyage && step !== 'choice' && <Button variant="ghost" onClick={() => dispatch({ type: 'back' })}>{t('voyages.form.back')}</Button>;
   const footer = step === 'form' ? (
     <>
       {back || <Button variant="ghost" onClick={close}>{t('voyages.form.cancel')}</Button>}
@@ -218,7 +167,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
 
   return (
     <Modal title={title} onClose={close} footer={footer} size="large">
-      {step === 'choice' && <ChoiceScreen onPick={(next, kind) => { if (kind) set({ kind }); setStep(next); }} />}
+      {step === 'choice' && <ChoiceScreen onPick={(next, kind) => dispatch({ type: 'picked-way', step: next, kind })} />}
       {(step === 'pdf' || step === 'contract' || step === 'service') && <Notice tone="info">{t('voyages.form.not_available')}</Notice>}
       {step === 'form' && (
         <div className="hv-stack-sm hv-voyage-form">
@@ -254,9 +203,9 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
           ) : (
             <div className="hv-voyage-form-grid">
               <PortAutocomplete label={t('voyages.form.departure_port')} name="departurePort" value={form.departurePort} disabled={fixed}
-                onChange={(port, place) => { set({ departurePort: port }); setPicked((p) => ({ ...p, departure: place })); }} />
+                onChange={(port, place) => dispatch({ type: 'port-picked', side: 'departure', port, place })} />
               <PortAutocomplete label={t('voyages.form.arrival_port')} name="arrivalPort" value={form.arrivalPort} disabled={fixed}
-                onChange={(port, place) => { set({ arrivalPort: port }); setPicked((p) => ({ ...p, arrival: place })); }} />
+                onChange={(port, place) => dispatch({ type: 'port-picked', side: 'arrival', port, place })} />
             </div>
           )}
           <div className="hv-voyage-form-grid">
@@ -296,7 +245,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             </div>
           )}
           {voyage && !form.isBallast && <VoyageStopsSection voyageId={voyage.id} frozen={frozen} />}
-          {!voyage && !form.isBallast && <DraftStops stops={drafts} onChange={setDrafts} />}
+          {!voyage && !form.isBallast && <DraftStops stops={drafts} onChange={(next) => dispatch({ type: 'drafts-changed', drafts: next })} />}
           {error && <Notice tone="danger">{error}</Notice>}
         </div>
       )}

@@ -2,11 +2,9 @@
 // itinerary may be recomputed, completed by hand, reordered and trimmed while the voyage is open,
 // and a lock of the network reference replaced by a nearby one. Each lock shows the water data
 // measured near it.
-import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useParams } from 'react-router';
-import { apiFetch } from '../core/api/api-fetch';
 import { formatDateTime, formatNumber } from '../core/i18n/format';
 import { useCan } from '../core/session/session';
 import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
@@ -16,14 +14,23 @@ import { TextField } from '../core/ui/fields';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { addPlannedLock } from './api/add-planned-lock';
+import { useEurisLocks } from './api/get-euris-locks';
+import { useHydrometeo } from './api/get-hydrometeo';
+import { useLockHours } from './api/get-lock-hours';
+import { usePlannedLocks } from './api/get-planned-locks';
+import { useVoyage } from './api/get-voyage';
+import { recalculateLocks } from './api/recalculate-locks';
+import { removePlannedLock } from './api/remove-planned-lock';
+import { reorderPlannedLocks } from './api/reorder-planned-locks';
+import { lockHoursLine } from './lock-hours-line';
+import { isReplaceableLock } from './lock-replacement';
 import { ReplaceLockAction } from './replace-lock-modal';
-import { isReplaceableLock, lockHoursLine, waterDataLines, waterDataUnavailable, type WaterMeasureLine } from './voyage-logic';
-import type { PlannedLock, Voyage } from './voyage-types';
-import {
-  addPlannedLock, recalculateLocks, removePlannedLock, reorderPlannedLocks, useEurisLocks, useHydrometeo, useLockHours, usePlannedLocks, voyageKeys,
-} from './voyages-api';
+import type { PlannedLock } from './voyage-types';
+import { waterDataLines, waterDataUnavailable, type WaterMeasureLine } from './water-data';
 import './voyages.css';
 import './itinerary.css';
+import { kVoyagesPaths } from './paths';
 
 function WaterMeasure({ line }: { line: WaterMeasureLine }) {
   const { t } = useTranslation();
@@ -113,7 +120,7 @@ export default function VoyageRouteEditorPage() {
   const navigate = useNavigate();
   const voyageId = useParams().id ?? '';
   const canManage = useCan('voyage_planned_lock:manage');
-  const voyage = useQuery({ queryKey: voyageKeys.voyage(voyageId), queryFn: () => apiFetch<Voyage>(`/api/voyages/${encodeURIComponent(voyageId)}`) });
+  const voyage = useVoyage(voyageId);
   const locks = usePlannedLocks(voyageId);
   const hours = useLockHours(voyageId);
   const hydro = useHydrometeo(voyageId);
@@ -173,7 +180,7 @@ export default function VoyageRouteEditorPage() {
         subtitle={`${v.boat_name ?? ''} — ${v.departure_port || '—'} → ${v.arrival_port || '—'}`}
         actions={(
           <>
-            <Button variant="ghost" onClick={() => navigate(`/armateur/voyages/${encodeURIComponent(voyageId)}`)}>{t('voyages.route.back')}</Button>
+            <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.voyage.to({ id: voyageId }))}>{t('voyages.route.back')}</Button>
             {editable && <Button busy={busy} onClick={() => void recalculate()}>{t('voyages.route.recalc')}</Button>}
             {editable && <Button variant="primary" onClick={() => setAdding((a) => !a)}>{t('voyages.route.add_lock')}</Button>}
           </>

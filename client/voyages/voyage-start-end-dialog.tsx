@@ -3,16 +3,14 @@
 // The checks run in a fixed order and the first refusal is shown under the form.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { confirm } from '../core/shell/dialogs';
 import { formatNumber } from '../core/i18n/format';
+import type { Message } from '../core/i18n/message';
+import { confirm } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { Checkbox, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import {
-  arrivalLevel, highConsumption, localDateTime, parseReading, readingsRefusal, readingsResult,
-  type Message, type ReadingsInput, type ReadingsResult,
-} from './voyage-logic';
+import { arrivalLevel, highConsumption, localDateTime, parseReading, type ReadingsInput, readingsRefusal, readingsResult, type ReadingsResult } from './voyage-readings';
 import type { VoyageEngine } from './voyage-types';
 
 export interface StartEndSetup {

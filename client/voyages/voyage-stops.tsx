@@ -10,11 +10,15 @@ import { SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { randomUuid } from '../core/uuid';
+import { useStops } from './api/get-stops';
+import { refreshAfterStopWrite } from './api/itinerary-refresh';
+import { type StopWrite, writeStop } from './api/write-stop';
 import { CargoPicker } from './cargo-picker';
 import { PortAutocomplete } from './port-autocomplete';
-import { localDateTime, movedStopIds, sortStops, stopBody, stopFormRefusal, type StopForm, type StopOrder } from './voyage-logic';
+import { movedStopIds, sortStops, type StopOrder } from './sort-stops';
+import { stopBody, type StopForm, stopFormRefusal } from './stop-form';
+import { localDateTime } from './voyage-readings';
 import type { StopType, VoyageStop } from './voyage-types';
-import { refreshAfterStopWrite, useStops, writeStop, type StopWrite } from './voyages-api';
 
 const kStopTypes: readonly StopType[] = ['loading', 'transit', 'unloading'];
 const kSymbols: Record<StopType, string> = { loading: '⬆', transit: '↔', unloading: '⬇' };

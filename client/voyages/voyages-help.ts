@@ -1,5 +1,6 @@
 // Help of the voyage pages, in the six languages.
 import type { HelpEntry } from '../core/help/help-registry';
+import { kVoyagesPaths } from './paths';
 
 const list: HelpEntry = {
   fr: { title: 'Voyages', intro: 'Les voyages de l’organisation, du plus récent au plus ancien. Une carte ouvre l’écran du voyage.', zones: [{ id: 1, label: 'Filtres', text: 'Le **statut** et le **mois** sont retenus sur ce poste. « Tous » laisse de côté les voyages annulés. Sur un poste de bord, le bateau de l’appareil est choisi d’office.' }, { id: 2, label: 'Actions', text: '• **Début voyage** : relevés de départ (jauge, compteurs), tous optionnels.\n• **Fin voyage** : refusée tant qu’une écluse, un chargement, un déchargement ou une pause est en cours.\n• **Dupliquer** copie le voyage et ses escales.' }], tips: ['Une heure antérieure (rattrapage) peut être saisie au démarrage comme à la fin.'] },
@@ -20,6 +21,6 @@ const itinerary: HelpEntry = {
 };
 
 export const kVoyagesHelp: Record<string, HelpEntry> = {
-  '/armateur/voyages': list,
-  '/armateur/voyages/:id/itineraire': itinerary,
+  [kVoyagesPaths.voyages.pattern]: list,
+  [kVoyagesPaths.itinerary.pattern]: itinerary,
 };

@@ -7,7 +7,6 @@ import { formatDate, formatEurFromCents, formatNumber } from '../core/i18n/forma
 import { useCan, useSession } from '../core/session/session';
 import { isOwnerOrAdmin } from '../core/session/session-types';
 import { showActionError } from '../core/shell/dialogs';
-import { useBoundBoatId } from '../core/shell/shell-queries';
 import { readItem, writeItem } from '../core/storage';
 import { Badge, type Tone } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
@@ -16,12 +15,19 @@ import { FilterBar } from '../core/ui/filter-bar';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { useBoundBoatId } from '../machine';
+import { duplicateVoyage } from './api/duplicate-voyage';
+import { useCharterBoats } from './api/get-charter-boats';
+import { fetchVoyage } from './api/get-voyage';
+import { useVoyageBoats } from './api/get-voyage-boats';
+import { useVoyages } from './api/get-voyages';
 import { useVoyageActions } from './use-voyage-actions';
+import { initialStatus, kListStatuses, type ListStatus, monthChoices, voyageActions, voyageDateLine, voyageMonthKey } from './voyage-card';
 import { VoyageFormModal, type FormTarget } from './voyage-form-modal';
-import { initialStatus, kListStatuses, monthChoices, voyageActions, voyageDateLine, voyageMonthKey, type ListStatus } from './voyage-logic';
 import type { Voyage } from './voyage-types';
-import { duplicateVoyage, fetchVoyage, useCharterBoats, useVoyageBoats, useVoyages, voyageKeys } from './voyages-api';
 import './voyages.css';
+import { kPendingPaths } from '../pending';
+import { kVoyagesPaths } from './paths';
 
 export const kStatusKey = 'hv:filters:voyages:status';
 export const kMonthKey = 'hv:filters:voyages:month';
@@ -181,8 +187,8 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
     }
   };
   const open = (voyage: Voyage) => navigate(voyage.is_chartered
-    ? `/armateur/affretes/${encodeURIComponent(voyage.boat_id)}/voyages/${encodeURIComponent(voyage.id)}`
-    : `/armateur/voyages/${encodeURIComponent(voyage.id)}`);
+    ? kPendingPaths.charterVoyage.to({ boatId: voyage.boat_id, voyageId: voyage.id })
+    : kVoyagesPaths.voyage.to({ id: voyage.id }));
 
   const emptyText = month && (unfiltered.data?.data.length ?? 0) > 0 ? t('voyages.list.empty_month') : t('voyages.list.empty');
 
@@ -255,7 +261,7 @@ export default function VoyagesListPage() {
   const openEdit = async (target: FormTarget) => {
     if (target.voyageId) {
       try {
-        await fetchVoyage(target.voyageId, voyageKeys.edit(target.voyageId));
+        await fetchVoyage(target.voyageId, 'edit');
       } catch (err) {
         await showActionError(err);
         return;

@@ -2,7 +2,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
-import { buildSettings } from '../../vite.config.ts';
+import { buildSettings, mergedLocales } from '../../vite.config.ts';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -14,6 +14,7 @@ export async function buildHarness(outDir: string, env: NodeJS.ProcessEnv): Prom
     base: '/harness/',
     publicDir: false,
     define: buildSettings(env),
+    plugins: [mergedLocales()],
     build: { outDir: path.join(outDir, 'harness'), emptyOutDir: true, target: 'es2022' },
   });
 }

@@ -1,9 +1,8 @@
 // The command surface: run_installer, remote_support_state, remote_support_set_choice,
-// remote_support_set_org (main thread) and open_veli (worker thread).
-#include <thread>
-
+// remote_support_set_org (main thread) and open_veli (a worker thread of the bridge).
 #include "app/host.h"
 #include "machine/remote_support.h"
+#include "platform/browser.h"
 #include "update/installer.h"
 #include "veli/open_veli.h"
 
@@ -14,6 +13,21 @@ using bridge::ArgType;
 using bridge::Args;
 using bridge::Json;
 
+// Reads on the main thread what open_veli needs from it; the session runs on the worker.
+bridge::Job OpenVeliJob(Host& host, const Args& args) {
+  auto browser = platform::FindBrowser();
+  if (!browser) throw bridge::CommandError(veli::kBrowserNotFound);
+  veli::VeliSettings settings;
+  settings.browser = *browser;
+  settings.profile = platform::BrowserProfileFolder();
+  settings.login_url = host.config->veli_login_url;
+  settings.placement = veli::ComputePlacement(host.shell->CurrentMonitor());
+  settings.extra_args = platform::BrowserArgs();
+  return [settings = std::move(settings), script = bridge::StringArg(args, "script")](bridge::Done done,
+                                                                                      std::stop_token stop) {
+    veli::OpenVeli(settings, script, [&done] { done(Json(nullptr)); }, stop);
+  };
+}
 
 }  // namespace
 
@@ -38,25 +52,8 @@ void RegisterCommands(Host& host) {
                                bridge::StringArg(args, "checkedAt"));
                return nullptr;
              });
-  b.RegisterAsync("open_veli", {{"script", ArgType::kString}}, [&host](const Args& args, bridge::Done done) {
-    auto browser = veli::FindBrowser();
-    if (!browser) return done(std::string(veli::kBrowserNotFound));
-    veli::VeliSettings settings;
-    settings.browser = *browser;
-    settings.profile = veli::ProfileFolder();
-    settings.login_url = host.config->veli_login_url;
-    // The placement is computed here, on the window's thread; the waiting happens on a worker.
-    settings.placement = veli::ComputePlacement(host.shell->CurrentMonitor());
-    settings.extra_args = veli::PlatformBrowserArgs();
-    std::thread([settings = std::move(settings), script = bridge::StringArg(args, "script"), done] {
-      try {
-        veli::OpenVeli(settings, script);
-        done(Json(nullptr));
-      } catch (const std::exception& e) {
-        done(std::string(e.what()));
-      }
-    }).detach();
-  });
+  b.RegisterWorker("open_veli", {{"script", ArgType::kString}},
+                   [&host](const Args& args) { return OpenVeliJob(host, args); });
 }
 
 }  // namespace halovarde::app

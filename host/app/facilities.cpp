@@ -2,7 +2,6 @@
 #include <sodium.h>
 
 #include <fstream>
-#include <thread>
 
 #include "app/host.h"
 #include "bridge/http_fetch.h"
@@ -146,21 +145,15 @@ void RegisterStore(Host& host) {
 }
 
 void RegisterHttp(Host& host) {
-  host.bridge->RegisterAsync(
+  host.bridge->RegisterWorker(
       "http.fetch",
       {{"url", ArgType::kString}, {"method", ArgType::kString, false}, {"headers", ArgType::kObject, false},
        {"body", ArgType::kString, false}},
-      [&host](const Args& args, bridge::Done done) {
+      [&host](const Args& args) -> bridge::Job {
         if (!host.origins->Allows(bridge::StringArg(args, "url"))) {
-          return done(std::string("requête refusée : origine non autorisée ") + bridge::StringArg(args, "url"));
+          throw CommandError("requête refusée : origine non autorisée " + bridge::StringArg(args, "url"));
         }
-        std::thread([args, done] {
-          try {
-            done(bridge::Fetch(args));
-          } catch (const std::exception& e) {
-            done(std::string(e.what()));
-          }
-        }).detach();
+        return [args](bridge::Done done, std::stop_token stop) { done(bridge::Fetch(args, stop)); };
       });
 }
 

@@ -15,6 +15,14 @@
 namespace halovarde::app {
 
 struct Host {
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+  // Stops and joins the bridge's workers before any member goes away.
+  ~Host() {
+    if (bridge) bridge->Shutdown();
+  }
+
   std::unique_ptr<bridge::Bridge> bridge;
   std::optional<AppConfig> config;
   std::optional<bridge::FolderScope> folders;

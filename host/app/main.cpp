@@ -2,7 +2,8 @@
 //   1. a fresh random key for the bridge;
 //   2. the start scripts, the shell facilities and the five commands;
 //   3. the configuration, capability list and asset table, built on a thread with an 8 MiB stack;
-//   4. the main window on index.html of the bundle, and the event loop until it closes.
+//   4. the main window on index.html of the bundle, and the event loop until it closes;
+//   5. the bridge's workers stopped and joined, then a plain return with the loop's exit code.
 // Options: --automation lets WebKitWebDriver control the window.
 #include <pthread.h>
 
@@ -124,10 +125,10 @@ int main(int argc, char** argv) {
                                   });
     host.shell->CreateWindow(host.config->window);
     const int code = host.shell->Run();
-    // Leave without tearing the host down: a detached worker (open_veli, http.fetch) may still
-    // answer through it until the process is gone.
-    std::fflush(nullptr);
-    std::exit(code);
+    // The workers are stopped and joined while the shell can still take their (dropped) answers;
+    // the rest of the host is torn down in reverse order of its members.
+    host.bridge->Shutdown();
+    return code;
   } catch (const std::exception& e) {
     std::cerr << "halovarde: error while running the application: " << e.what() << "\n";
     return 1;

@@ -92,11 +92,20 @@ Bridge::Bridge(std::string key, std::string origin, std::set<std::string> allowe
     : key_(std::move(key)), origin_(std::move(origin)), allowed_(std::move(allowed)), post_(std::move(post)) {}
 
 void Bridge::Register(const std::string& name, std::vector<ArgDecl> params, SyncCommand fn) {
-  commands_[name] = Command{std::move(params), std::move(fn), nullptr};
+  commands_[name] = Command{std::move(params), std::move(fn), nullptr, nullptr};
 }
 
 void Bridge::RegisterAsync(const std::string& name, std::vector<ArgDecl> params, AsyncCommand fn) {
-  commands_[name] = Command{std::move(params), nullptr, std::move(fn)};
+  commands_[name] = Command{std::move(params), nullptr, std::move(fn), nullptr};
+}
+
+void Bridge::RegisterWorker(const std::string& name, std::vector<ArgDecl> params, WorkerCommand fn) {
+  commands_[name] = Command{std::move(params), nullptr, nullptr, std::move(fn)};
+}
+
+void Bridge::Shutdown() {
+  *open_ = false;
+  workers_.StopAndJoin();
 }
 
 std::vector<std::string> Bridge::Names() const {
@@ -140,18 +149,39 @@ void Bridge::Handle(std::string_view page_url, std::string_view message, std::fu
       return answer(std::string(e.what()));
     }
   }
-  // Asynchronous: the reply travels back to the main thread, once.
-  auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
-  Poster post = post_;
-  Done done = [post, shared_reply](Outcome outcome) {
-    auto text = std::make_shared<std::string>(SerializeReply(outcome));
-    post([shared_reply, text] { (*shared_reply)(*text); });
-  };
+  const Done done = AnswerOnce(std::move(reply));
   try {
+    if (command.worker) return RunOnWorker(command, args, done);
     command.async(args, done);
   } catch (const std::exception& e) {
     done(std::string(e.what()));
   }
+}
+
+Done Bridge::AnswerOnce(std::function<void(std::string)> reply) const {
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto shared_reply = std::make_shared<std::function<void(std::string)>>(std::move(reply));
+  return [post = post_, open = open_, answered, shared_reply](Outcome outcome) {
+    if (answered->exchange(true) || !*open) return;
+    auto text = std::make_shared<std::string>(SerializeReply(outcome));
+    post([open, shared_reply, text] {
+      if (*open) (*shared_reply)(*text);
+    });
+  };
+}
+
+void Bridge::RunOnWorker(const Command& command, const Args& args, const Done& done) {
+  Job job = command.worker(args);  // on the main thread; a throw answers through Handle
+  // Refused once Shutdown has begun; nothing is answered then.
+  workers_.Start([job = std::move(job), done](std::stop_token stop) {
+    try {
+      job(done, stop);
+    } catch (const std::exception& e) {
+      done(std::string(e.what()));
+    } catch (...) {
+      done(std::string("internal error"));
+    }
+  });
 }
 
 }  // namespace halovarde::bridge

@@ -29,9 +29,14 @@ std::size_t CollectHeader(char* data, std::size_t size, std::size_t n, void* out
   return size * n;
 }
 
+// Aborts the transfer once a stop is requested (curl calls it at least once a second).
+int AbortOnStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 }  // namespace
 
-Json Fetch(const Args& args) {
+Json Fetch(const Args& args, std::stop_token stop) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) throw CommandError("HTTP indisponible");
   const std::string url = StringArg(args, "url");
@@ -54,6 +59,9 @@ Json Fetch(const Args& args) {
   curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
   curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, request_headers);
+  curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, AbortOnStop);
+  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &stop);
   if (args.contains("body")) {
     request_body = StringArg(args, "body");
     curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request_body.c_str());

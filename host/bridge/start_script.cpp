@@ -4,64 +4,19 @@
 
 namespace halovarde::bridge {
 
+// The sources of bridge/scripts/, embedded at build time (cmake/embed_text.cmake).
+namespace scripts {
+extern const std::string_view kBridgeJs;
+extern const std::string_view kLinksJs;
+}  // namespace scripts
+
 std::string BridgeScript(std::string_view key) {
-  const std::string quoted_key = boost::json::serialize(boost::json::string(key));
-  return R"JS((() => {
-  const key = )JS" + quoted_key + R"JS(;
-  if (window.__HALOVARDE__ || window !== window.top || location.origin !== "halovarde://app") return;
-  // Transport: WebKit's message handler answers each message itself; WebView2 carries replies
-  // back as messages matched by id.
-  const webkit = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.halovarde;
-  const webview = window.chrome && window.chrome.webview;
-  if (!webkit && !webview) return;
-  const pending = new Map();
-  let next = 0;
-  if (!webkit) {
-    webview.addEventListener("message", (event) => {
-      const { id, reply } = JSON.parse(event.data);
-      const settle = pending.get(id);
-      pending.delete(id);
-      if (settle) settle(reply);
-    });
-  }
-  const channel = webkit || {
-    postMessage: (text) => new Promise((resolve) => {
-      const id = ++next;
-      pending.set(id, resolve);
-      webview.postMessage(JSON.stringify({ id, text }));
-    }),
-  };
-  const invoke = (cmd, args) =>
-    channel.postMessage(JSON.stringify({ key, cmd, args: args === undefined ? {} : args })).then(
-      (text) => {
-        const reply = JSON.parse(text);
-        if (reply.ok) return reply.value;
-        throw reply.error;
-      },
-      (e) => { throw typeof e === "string" ? e : (e && e.message) || String(e); });
-  Object.defineProperty(window, "__HALOVARDE__", {
-    value: Object.freeze({ invoke }),
-    enumerable: false, configurable: false, writable: false,
-  });
-})();
-)JS";
+  static constexpr std::string_view kKeyToken = "__HALOVARDE_BRIDGE_KEY__";
+  std::string source(scripts::kBridgeJs);
+  source.replace(source.find(kKeyToken), kKeyToken.size(), boost::json::serialize(boost::json::string(key)));
+  return source;
 }
 
-std::string LinkScript() {
-  return R"JS((() => {
-  if (!window.__HALOVARDE__) return;  // only where the bridge exists (the application's pages)
-  const outside = /^(https?:\/\/|mailto:|tel:)/i;
-  document.addEventListener("click", (event) => {
-    const start = event.target instanceof Element ? event.target : event.target && event.target.parentElement;
-    const anchor = start && start.closest("a");
-    if (!anchor) return;
-    const href = anchor.href || anchor.getAttribute("href") || "";
-    if (!href || !outside.test(href) || anchor.target !== "_blank") return;
-    event.preventDefault();
-    window.__HALOVARDE__.invoke("opener.open_url", { url: href }).catch(() => {});
-  });
-})();
-)JS";
-}
+std::string LinkScript() { return std::string(scripts::kLinksJs); }
 
 }  // namespace halovarde::bridge

@@ -1,4 +1,5 @@
-// The scripts the host installs at the start of every page of its own origin.
+// The scripts the host installs at the start of every page of its own origin. Their sources are
+// bridge/scripts/*.js, embedded in the program at build time.
 #pragma once
 
 #include <string>
@@ -10,7 +11,8 @@ namespace halovarde::bridge {
 inline constexpr std::string_view kChannel = "halovarde";
 
 // Defines window.__HALOVARDE__.invoke(name, args) -> Promise (resolved with the command's value,
-// rejected with its error text), holding the per-run key in a closure.
+// rejected with its error text), holding the per-run key in a closure (bridge/scripts/bridge.js
+// with its key token replaced by `key` as a JSON string).
 std::string BridgeScript(std::string_view key);
 
 // Sends clicks on anchors with target="_blank" and an http:, https:, mailto: or tel: address to

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
+#include <future>
+#include <mutex>
+
+#include <curl/curl.h>
 
 #include "bridge/bridge.h"
 #include "bridge/capability.h"
 #include "bridge/http_fetch.h"
 #include "bridge/kv_store.h"
+#include "bridge/workers.h"
 #include "test_support.h"
 
 namespace halovarde::bridge {
@@ -18,13 +24,66 @@ constexpr const char* kPage = "halovarde://app/index.html";
 class BridgeTest : public ::testing::Test {
  protected:
   BridgeTest()
-      : bridge_("k3y", "halovarde://app", {"echo", "remote_support_set_choice", "later"},
-                [this](std::function<void()> task) { posted_.push_back(std::move(task)); }) {
+      : bridge_("k3y", "halovarde://app",
+                {"echo", "remote_support_set_choice", "later", "twice", "answer_then_throw", "worker_answer_then_throw",
+                 "wait_for_stop"},
+                [this](std::function<void()> task) {
+                  std::lock_guard lock(mutex_);
+                  posted_.push_back(std::move(task));
+                  posted_cv_.notify_all();
+                }) {
     bridge_.Register("echo", {{"text", ArgType::kString}}, [](const Args& a) -> Json { return a.at("text"); });
     bridge_.Register("remote_support_set_choice", {{"enabled", ArgType::kBool}, {"decidedAt", ArgType::kString}},
                      [this](const Args&) -> Json { ++ran_; return nullptr; });
     bridge_.Register("hidden", {}, [](const Args&) -> Json { return "secret"; });
     bridge_.RegisterAsync("later", {}, [this](const Args&, Done done) { pending_ = done; });
+    bridge_.RegisterAsync("twice", {}, [](const Args&, Done done) {
+      done(Json("first"));
+      done(Json("second"));
+    });
+    bridge_.RegisterAsync("answer_then_throw", {}, [](const Args&, Done done) {
+      done(Json("first"));
+      throw CommandError("thrown after the answer");
+    });
+    bridge_.RegisterWorker("worker_answer_then_throw", {}, [](const Args&) -> Job {
+      return [](Done done, std::stop_token) {
+        done(Json("first"));
+        throw CommandError("thrown after the answer");
+      };
+    });
+    // Waits for the stop the shutdown requests, then records that it returned and answers.
+    bridge_.RegisterWorker("wait_for_stop", {}, [this](const Args&) -> Job {
+      return [this](Done done, std::stop_token stop) {
+        started_.set_value();
+        std::mutex m;
+        std::condition_variable_any cv;
+        std::unique_lock lock(m);
+        cv.wait(lock, stop, [] { return false; });
+        returned_ = true;
+        done(Json("too late"));
+      };
+    });
+  }
+
+  // Waits until `n` tasks were posted to the main thread.
+  void WaitForPosted(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    posted_cv_.wait(lock, [&] { return posted_.size() >= n; });
+  }
+  std::size_t Posted() {
+    std::lock_guard lock(mutex_);
+    return posted_.size();
+  }
+  // Runs the posted tasks on this (the main) thread.
+  void RunPosted() {
+    std::unique_lock lock(mutex_);
+    while (!posted_.empty()) {
+      auto task = std::move(posted_.front());
+      posted_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
   }
 
   json::value Call(const std::string& message, const char* page = kPage) {
@@ -36,10 +95,14 @@ class BridgeTest : public ::testing::Test {
     return json::serialize(json::object{{"key", key}, {"cmd", cmd}, {"args", std::move(args)}});
   }
 
-  Bridge bridge_;
+  std::mutex mutex_;
+  std::condition_variable posted_cv_;
   std::deque<std::function<void()>> posted_;
+  std::promise<void> started_;
+  std::atomic<bool> returned_{false};
   Done pending_;
   int ran_ = 0;
+  Bridge bridge_;  // last: its workers are joined before the rest of the fixture goes
 };
 
 TEST_F(BridgeTest, AnswersValuesAndStandardErrors) {
@@ -80,9 +143,58 @@ TEST_F(BridgeTest, AsyncCommandsAnswerOnTheMainThreadOnce) {
   EXPECT_TRUE(reply.empty());
   std::thread([&] { pending_(std::string("Edge n'a pas exposé la page VELI à temps")); }).join();
   EXPECT_TRUE(reply.empty());  // not until the main thread runs the posted task
-  ASSERT_EQ(posted_.size(), 1u);
-  posted_.front()();
+  ASSERT_EQ(Posted(), 1u);
+  RunPosted();
   EXPECT_EQ(json::parse(reply), json::parse(R"({"ok":false,"error":"Edge n'a pas exposé la page VELI à temps"})"));
+}
+
+TEST_F(BridgeTest, ACommandThatAnswersAgainOrThrowsAfterAnsweringAnswersOnce) {
+  for (const char* command : {"twice", "answer_then_throw", "worker_answer_then_throw"}) {
+    std::vector<std::string> replies;
+    bridge_.Handle(kPage, Msg(command, {}), [&](std::string r) { replies.push_back(std::move(r)); });
+    WaitForPosted(1);
+    RunPosted();
+    ASSERT_EQ(replies.size(), 1u) << command;
+    EXPECT_EQ(json::parse(replies[0]), json::parse(R"({"ok":true,"value":"first"})")) << command;
+  }
+  bridge_.Shutdown();  // joins the worker, which has thrown by then
+  EXPECT_EQ(Posted(), 0u);  // the throw after the answer posted nothing
+}
+
+TEST_F(BridgeTest, ShutdownStopsAndJoinsAWaitingWorkerAndDropsItsAnswer) {
+  int replies = 0;
+  bridge_.Handle(kPage, Msg("wait_for_stop", {}), [&](std::string) { ++replies; });
+  started_.get_future().wait();
+  EXPECT_FALSE(returned_);
+  bridge_.Shutdown();
+  EXPECT_TRUE(returned_);  // joined: the worker had returned when Shutdown did
+  bridge_.Handle(kPage, Msg("worker_answer_then_throw", {}), [&](std::string) { ++replies; });
+  RunPosted();
+  EXPECT_EQ(replies, 0);  // neither the late answer nor a call after the shutdown is delivered
+}
+
+TEST(Workers, StopAndJoinCancelsEveryRunningWorkerAndRefusesNewOnes) {
+  std::atomic<int> returned{0};
+  std::promise<void> all_started;
+  std::atomic<int> started{0};
+  Workers workers;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(workers.Start([&](std::stop_token stop) {
+      if (++started == 3) all_started.set_value();
+      std::mutex m;
+      std::condition_variable_any cv;
+      std::unique_lock lock(m);
+      cv.wait(lock, stop, [] { return false; });
+      ++returned;
+    }));
+  }
+  all_started.get_future().wait();
+  workers.StopAndJoin();
+  EXPECT_EQ(returned, 3);
+  EXPECT_EQ(workers.size(), 0u);
+  EXPECT_FALSE(workers.Start([&](std::stop_token) { ++returned; }));
+  workers.StopAndJoin();  // idempotent
+  EXPECT_EQ(returned, 3);
 }
 
 TEST(FolderScope, ConfinesPathsToTheRootsThroughDotsAndLinks) {
@@ -173,6 +285,28 @@ TEST(HttpFetch, SendsTheRequestAndDoesNotFollowRedirects) {
   Json moved = Fetch({{"url", base + "/moved"}});
   EXPECT_EQ(moved.at("status"), 302);
   EXPECT_EQ(moved.at("headers").at("location"), "http://evil.test/");
+}
+
+TEST(HttpFetch, AStopAbortsARequestTheServerNeverAnswers) {
+  std::promise<void> requested;
+  test::LoopbackServer silent([&](int fd) {
+    test::ReadRequest(fd);
+    requested.set_value();
+    char c;
+    recv(fd, &c, 1, 0);  // until the server shuts the connection down
+  });
+  std::string error;
+  Workers workers;
+  workers.Start([&](std::stop_token stop) {
+    try {
+      Fetch({{"url", "http://127.0.0.1:" + std::to_string(silent.port()) + "/slow"}}, stop);
+    } catch (const CommandError& e) {
+      error = e.what();
+    }
+  });
+  requested.get_future().wait();
+  workers.StopAndJoin();
+  EXPECT_EQ(error, curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "bridge/bridge.h"
+#include "platform/installer.h"
 #include "platform/system.h"
 #include "test_support.h"
 #include "update/installer.h"
@@ -13,6 +14,8 @@ namespace halovarde::update {
 namespace {
 
 TEST(PowerShell, QuotesAndBuildsTheCommandExactly) {
+  using platform::PowerShellArguments;
+  using platform::QuotePowerShell;
   EXPECT_EQ(QuotePowerShell("C:\\Users\\O'Neil\\AppData\\Local\\Temp\\halovarde\\setup.exe"),
             "'C:\\Users\\O''Neil\\AppData\\Local\\Temp\\halovarde\\setup.exe'");
   EXPECT_EQ(QuotePowerShell(""), "''");

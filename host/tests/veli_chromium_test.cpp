@@ -5,7 +5,9 @@
 #include <boost/json.hpp>
 #include <mutex>
 
+#include "platform/browser.h"
 #include "test_support.h"
+#include "veli_session.h"
 #include "veli/devtools_http.h"
 #include "veli/open_veli.h"
 #include "veli/websocket.h"
@@ -78,12 +80,12 @@ constexpr const char* kScript =
 class OpenVeliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto browser = FindBrowser();
+    auto browser = platform::FindBrowser();
     if (!browser) GTEST_SKIP() << "no Chromium-family browser on PATH";
     settings_.browser = *browser;
     settings_.profile = profile_ / "Halovarde/veli-edge";
     settings_.login_url = portal_.Url("www.veli.localhost", "/veli/Login.html");
-    settings_.extra_args = PlatformBrowserArgs();
+    settings_.extra_args = platform::BrowserArgs();
     for (const char* flag : {"--headless=new", "--disable-gpu", "--disable-background-networking",
                              "--disable-component-update", "--password-store=basic"}) {
       settings_.extra_args.push_back(flag);
@@ -110,10 +112,11 @@ class OpenVeliTest : public ::testing::Test {
   test::TempDir profile_;
   Portal portal_;
   VeliSettings settings_;
+  test::VeliSession session_;
 };
 
 TEST_F(OpenVeliTest, RunsTheScriptOnTheFirstPageAndAfterNavigation) {
-  ASSERT_NO_THROW(OpenVeli(settings_, kScript));
+  ASSERT_EQ(session_.Start(settings_, kScript), "");
   EXPECT_TRUE(portal_.WaitForMark("/veli/Login.html"));
   auto port = ReadPortFile(settings_.profile);
   ASSERT_TRUE(port);
@@ -125,12 +128,12 @@ TEST_F(OpenVeliTest, DeletesAStalePortFileAndClosesTheEarlierBrowser) {
   std::uint16_t dead_port;
   { test::LoopbackServer gone([](int) {}); dead_port = gone.port(); }
   test::WriteFile(settings_.profile / "DevToolsActivePort", std::to_string(dead_port) + "\n/devtools/browser/x\n");
-  ASSERT_NO_THROW(OpenVeli(settings_, kScript));
+  ASSERT_EQ(session_.Start(settings_, kScript), "");
   auto first = ReadPortFile(settings_.profile);
   ASSERT_TRUE(first);
   EXPECT_NE(*first, dead_port);
 
-  ASSERT_NO_THROW(OpenVeli(settings_, kScript));  // a second call while the first window is open
+  ASSERT_EQ(session_.Start(settings_, kScript), "");  // a second call while the first window is open
   auto second = ReadPortFile(settings_.profile);
   ASSERT_TRUE(second);
   EXPECT_NE(*first, *second);
@@ -142,7 +145,7 @@ TEST_F(OpenVeliTest, KeepsTheScriptAcrossASignInDetourThroughAnotherSite) {
   // The login address redirects to a page of another site (another renderer process), which
   // comes back to the portal: the script still runs on the portal's page.
   settings_.login_url = portal_.Url("www.veli.localhost", "/veli/sso");
-  ASSERT_NO_THROW(OpenVeli(settings_, kScript));
+  ASSERT_EQ(session_.Start(settings_, kScript), "");
   EXPECT_TRUE(portal_.WaitForMark("/veli/Accueil.html"));
 }
 
@@ -153,7 +156,7 @@ TEST(OpenVeliLaunch, ReportsAMissingBrowser) {
   s.profile = profile.path();
   s.login_url = "http://www.veli.localhost:9/";
   try {
-    OpenVeli(s, "1");
+    OpenVeli(s, "1", [] {});
     FAIL();
   } catch (const VeliError& e) {
     EXPECT_EQ(std::string(e.what()), std::string(kLaunchFailed) + "No such file or directory");

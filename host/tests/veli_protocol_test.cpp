@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "test_support.h"
+#include "veli_session.h"
 #include "veli/open_veli.h"
 #include "veli/websocket.h"
 
@@ -59,6 +60,15 @@ class FakeBrowser {
     std::unique_lock lock(mutex_);
     if (page_fd_ < 0) return false;
     test::SendAll(page_fd_, std::string("\x88\x00", 2));
+    return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return page_hung_up_; });
+  }
+  // Whether the host has closed the page connection (without a close frame from here).
+  bool PageHungUp() {
+    std::lock_guard lock(mutex_);
+    return page_hung_up_;
+  }
+  bool WaitForHangUp() {
+    std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, std::chrono::seconds(5), [&] { return page_hung_up_; });
   }
 
@@ -134,14 +144,7 @@ class VeliProtocolTest : public ::testing::Test {
                     (settings_.profile / "DevToolsActivePort").string() + "'\n");
     std::filesystem::permissions(settings_.browser, std::filesystem::perms::owner_all);
   }
-  std::string Error(const std::string& script = "x") {
-    try {
-      OpenVeli(settings_, script);
-      return "";
-    } catch (const VeliError& e) {
-      return e.what();
-    }
-  }
+  std::string Error(const std::string& script = "x") { return session_.Start(settings_, script); }
   std::vector<std::string> LaunchArgs() {
     std::vector<std::string> args;
     std::istringstream in(test::ReadAll(dir_ / "args"));
@@ -152,6 +155,7 @@ class VeliProtocolTest : public ::testing::Test {
   test::TempDir dir_;
   FakeBrowser fake_;
   VeliSettings settings_;
+  test::VeliSession session_;  // last: stopped and joined first
 };
 
 TEST_F(VeliProtocolTest, SendsTheThreeMessagesToThePortalPageAndDrainsUntilClosed) {
@@ -205,6 +209,26 @@ TEST_F(VeliProtocolTest, ReportsEachFailure) {
   settings_.login_url = "https://www.other.example.fr/";
   settings_.page_wait = std::chrono::milliseconds(600);
   EXPECT_EQ(Error(), kPageTimeout);  // only pages of other domains are listed
+}
+
+TEST_F(VeliProtocolTest, AStopEndsTheWaitForThePortAndTheDrainedConnection) {
+  // The browser never writes its port file and the wait has no useful deadline: only the stop
+  // ends it.
+  setenv("NO_PORT", "1", 1);
+  settings_.port_wait = std::chrono::hours(1);
+  auto waiting = session_.StartInBackground(settings_, "x");
+  while (!std::filesystem::exists(dir_ / "args")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  session_.Stop();
+  unsetenv("NO_PORT");
+  EXPECT_EQ(waiting.get(), kCancelled);
+
+  // A registered session drains its connection until stopped; the stop closes it.
+  test::VeliSession open;
+  ASSERT_EQ(open.Start(settings_, "x"), "");
+  ASSERT_TRUE(fake_.WaitForPageMessages(3));
+  EXPECT_FALSE(fake_.PageHungUp());
+  open.Stop();
+  EXPECT_TRUE(fake_.WaitForHangUp());
 }
 
 }  // namespace

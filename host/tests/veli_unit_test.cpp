@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/browser.h"
 #include "test_support.h"
 #include "veli/devtools_http.h"
 #include "veli/open_veli.h"
@@ -263,7 +264,7 @@ TEST(VeliSettings, DomainPortFileAndEdgeLocations) {
   const std::vector<std::filesystem::path> expected = {
       "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe",
       "C:\\Users\\O'Neil\\AppData\\Local\\Microsoft\\Edge\\Application\\msedge.exe"};
-  EXPECT_EQ(EdgeCandidates(env), expected);
+  EXPECT_EQ(platform::EdgeCandidates(env), expected);
 }
 
 }  // namespace

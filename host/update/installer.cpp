@@ -1,36 +1,17 @@
 #include "update/installer.h"
 
 #include <sodium.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cctype>
 
 #include "bridge/bridge.h"
 #include "common/files.h"
+#include "platform/installer.h"
 #include "platform/system.h"
 
 namespace fs = std::filesystem;
 
 namespace halovarde::update {
-
-std::string QuotePowerShell(std::string_view text) {
-  std::string out = "'";
-  for (char c : text) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out + "'";
-}
-
-std::vector<std::string> PowerShellArguments(std::string_view installer, std::string_view program) {
-  const std::string script = "Start-Process -FilePath " + QuotePowerShell(installer) +
-                             " -ArgumentList '/S' -Verb RunAs -Wait; Start-Sleep -Seconds 1; Start-Process -FilePath " +
-                             QuotePowerShell(program);
-  return {"-NoProfile", "-WindowStyle", "Hidden", "-Command", script};
-}
 
 std::vector<std::uint8_t> PublicKeyFromHex(std::string_view hex) {
   std::vector<std::uint8_t> key(crypto_sign_PUBLICKEYBYTES);
@@ -88,21 +69,7 @@ void RunInstaller(const fs::path& installer, const std::vector<std::uint8_t>& pu
 InstallerLaunch PlatformInstallerLaunch() {
   InstallerLaunch launch;
   launch.program_path = [] { return platform::ExecutablePath(); };
-  launch.start = [](const fs::path& installer, const std::string& checked, const fs::path& program) {
-#ifdef _WIN32
-    (void)checked;
-    platform::LaunchDetached("powershell", PowerShellArguments(installer.string(), program.string()));
-#else
-    std::string folder = (fs::temp_directory_path() / "halovarde-install-XXXXXX").string();
-    if (!mkdtemp(folder.data())) throw std::runtime_error(std::strerror(errno));
-    const fs::path copy = fs::path(folder) / installer.filename();
-    int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
-    const bool written = write(fd, checked.data(), checked.size()) == static_cast<ssize_t>(checked.size());
-    if (close(fd) != 0 || !written) throw std::runtime_error("cannot copy the installer");
-    platform::LaunchSequence(copy, {"/S"}, 1, program);
-#endif
-  };
+  launch.start = platform::StartInstaller;
   return launch;
 }
 

@@ -15,13 +15,6 @@
 
 namespace halovarde::update {
 
-// Wraps `text` in single quotes for PowerShell, doubling every single quote inside.
-std::string QuotePowerShell(std::string_view text);
-
-// "-NoProfile", "-WindowStyle", "Hidden", "-Command", then the script starting the installer
-// elevated and silent, waiting, sleeping one second and starting `program`.
-std::vector<std::string> PowerShellArguments(std::string_view installer, std::string_view program);
-
 inline constexpr const char* kNoKey = "installeur refusé : aucune clé de vérification configurée";
 inline constexpr const char* kNoSignature = "installeur refusé : signature absente";
 inline constexpr const char* kBadSignature = "installeur refusé : signature invalide";
@@ -46,9 +39,7 @@ struct InstallerLaunch {
 void RunInstaller(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key,
                   const InstallerLaunch& launch);
 
-// The platform's launch. Linux: the checked bytes are written to a private copy (a new folder of
-// mode 0700 in the temporary folder), so a file replaced after the check is never run, and the
-// copy goes through LaunchSequence. Windows: powershell with PowerShellArguments.
+// The platform's launch: the running program, and platform::StartInstaller (platform/installer.h).
 InstallerLaunch PlatformInstallerLaunch();
 
 }  // namespace halovarde::update

@@ -1,19 +1,13 @@
 #include "veli/open_veli.h"
 
-#include <unistd.h>
-
 #include <boost/json.hpp>
+#include <condition_variable>
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <mutex>
 
 #include "platform/system.h"
 #include "veli/devtools_http.h"
 #include "veli/websocket.h"
-
-#ifndef HALOVARDE_VELI_BROWSER
-#define HALOVARDE_VELI_BROWSER ""
-#endif
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -36,6 +30,14 @@ std::optional<std::string> StringField(const json::value& v, const char* key) {
   return std::string(field->as_string());
 }
 
+// Waits `duration`; false (at once) when a stop is requested on `stop`.
+bool Pause(std::stop_token stop, std::chrono::milliseconds duration) {
+  std::mutex mutex;
+  std::condition_variable_any wake;
+  std::unique_lock lock(mutex);
+  return !wake.wait_for(lock, stop, duration, [] { return false; }) && !stop.stop_requested();
+}
+
 bool VersionAnswers(std::uint16_t port) {
   try {
     HttpGet(port, "/json/version");
@@ -45,16 +47,16 @@ bool VersionAnswers(std::uint16_t port) {
   }
 }
 
-std::uint16_t WaitForPort(const VeliSettings& s) {
+std::uint16_t WaitForPort(const VeliSettings& s, std::stop_token stop) {
   const auto deadline = Clock::now() + s.port_wait;
   for (;;) {
     if (auto port = ReadPortFile(s.profile); port && VersionAnswers(*port)) return *port;
     if (Clock::now() >= deadline) throw VeliError(kPortTimeout);
-    std::this_thread::sleep_for(s.port_poll);
+    if (!Pause(stop, s.port_poll)) throw VeliError(kCancelled);
   }
 }
 
-std::string FindPortalPage(const VeliSettings& s, std::uint16_t port) {
+std::string FindPortalPage(const VeliSettings& s, std::uint16_t port, std::stop_token stop) {
   const std::string domain = PortalDomain(s.login_url);
   const auto deadline = Clock::now() + s.page_wait;
   for (;;) {
@@ -64,7 +66,7 @@ std::string FindPortalPage(const VeliSettings& s, std::uint16_t port) {
       // The browser may still be starting: try again until the deadline.
     }
     if (Clock::now() >= deadline) throw VeliError(kPageTimeout);
-    std::this_thread::sleep_for(s.page_poll);
+    if (!Pause(stop, s.page_poll)) throw VeliError(kCancelled);
   }
 }
 
@@ -88,51 +90,6 @@ std::optional<std::string> SelectPortalTarget(const std::string& list_json, cons
   return std::nullopt;
 }
 
-std::vector<fs::path> EdgeCandidates(const EnvLookup& env) {
-  std::vector<fs::path> out;
-  for (const char* var : {"ProgramFiles(x86)", "ProgramFiles", "LOCALAPPDATA"}) {
-    if (auto base = env(var)) out.emplace_back(*base + "\\Microsoft\\Edge\\Application\\msedge.exe");
-  }
-  return out;
-}
-
-std::optional<fs::path> FindBrowser() {
-#ifdef _WIN32
-  for (const auto& candidate : EdgeCandidates(platform::Env)) {
-    std::error_code ec;
-    if (fs::is_regular_file(candidate, ec)) return candidate;
-  }
-  return std::nullopt;
-#else
-  std::string setting = platform::Env("HALOVARDE_VELI_BROWSER").value_or(HALOVARDE_VELI_BROWSER);
-  if (!setting.empty()) {
-    fs::path p = setting.find('/') == std::string::npos ? platform::FindOnPath(setting) : fs::path(setting);
-    if (!p.empty() && access(p.c_str(), X_OK) == 0) return p;
-    return std::nullopt;
-  }
-  for (const char* name : {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
-                           "microsoft-edge", "microsoft-edge-stable"}) {
-    if (fs::path p = platform::FindOnPath(name); !p.empty()) return p;
-  }
-  return std::nullopt;
-#endif
-}
-
-fs::path ProfileFolder() {
-  if (auto local = platform::Env("LOCALAPPDATA"); local && !local->empty()) {
-    return fs::path(*local) / "Halovarde" / "veli-edge";
-  }
-#ifdef _WIN32
-  return fs::temp_directory_path() / "Halovarde" / "veli-edge";
-#else
-  if (auto data = platform::Env("XDG_DATA_HOME"); data && !data->empty()) return fs::path(*data) / "Halovarde" / "veli-edge";
-  if (auto home = platform::Env("HOME"); home && !home->empty()) {
-    return fs::path(*home) / ".local" / "share" / "Halovarde" / "veli-edge";
-  }
-  return fs::temp_directory_path() / "Halovarde" / "veli-edge";
-#endif
-}
-
 std::optional<std::uint16_t> ReadPortFile(const fs::path& profile) {
   std::ifstream in(profile / "DevToolsActivePort");
   std::string line;
@@ -152,7 +109,7 @@ std::string DevtoolsPath(const std::string& ws_url) {
   return at == std::string::npos ? std::string() : ws_url.substr(at);
 }
 
-void ClosePreviousBrowser(const VeliSettings& s) {
+void ClosePreviousBrowser(const VeliSettings& s, std::stop_token stop) {
   auto port = ReadPortFile(s.profile);
   if (!port) return;
   std::optional<json::value> version;
@@ -171,12 +128,16 @@ void ClosePreviousBrowser(const VeliSettings& s) {
     // Closing is best effort.
   }
   const auto deadline = Clock::now() + s.close_wait;
-  while (Clock::now() < deadline && VersionAnswers(*port)) std::this_thread::sleep_for(s.close_poll);
-  std::this_thread::sleep_for(s.close_grace);
+  while (Clock::now() < deadline && VersionAnswers(*port)) {
+    if (!Pause(stop, s.close_poll)) return;
+  }
+  Pause(stop, s.close_grace);
 }
 
-void OpenVeli(const VeliSettings& s, const std::string& script) {
-  ClosePreviousBrowser(s);
+void OpenVeli(const VeliSettings& s, const std::string& script, const std::function<void()>& registered,
+              std::stop_token stop) {
+  ClosePreviousBrowser(s, stop);
+  if (stop.stop_requested()) throw VeliError(kCancelled);
   std::error_code ec;
   fs::remove(s.profile / "DevToolsActivePort", ec);
   fs::create_directories(s.profile, ec);
@@ -185,27 +146,15 @@ void OpenVeli(const VeliSettings& s, const std::string& script) {
   } catch (const std::runtime_error& e) {
     throw VeliError(std::string(kLaunchFailed) + e.what());
   }
-  const std::uint16_t port = WaitForPort(s);
-  const std::string page = FindPortalPage(s, port);
-  auto ws = std::make_shared<WebSocketClient>(WebSocketClient::Connect(port, DevtoolsPath(page)));
+  const std::uint16_t port = WaitForPort(s, stop);
+  const std::string page = FindPortalPage(s, port, stop);
+  WebSocketClient ws = WebSocketClient::Connect(port, DevtoolsPath(page));
   const json::string source(script);
-  ws->SendText(Message(3, "Page.enable"));
-  ws->SendText(Message(1, "Page.addScriptToEvaluateOnNewDocument", json::object{{"source", source}}));
-  ws->SendText(Message(2, "Runtime.evaluate", json::object{{"expression", source}}));
-  // The open connection keeps the script registered for every page the portal loads.
-  std::thread([ws] { ws->DrainAndClose(); }).detach();
-}
-
-std::vector<std::string> PlatformBrowserArgs() {
-  std::vector<std::string> args;
-#ifndef _WIN32
-  if (geteuid() == 0) args.push_back("--no-sandbox");  // Chromium refuses to start as root otherwise
-  if (auto extra = platform::Env("HALOVARDE_VELI_BROWSER_ARGS")) {
-    std::istringstream words(*extra);
-    for (std::string w; words >> w;) args.push_back(w);
-  }
-#endif
-  return args;
+  ws.SendText(Message(3, "Page.enable"));
+  ws.SendText(Message(1, "Page.addScriptToEvaluateOnNewDocument", json::object{{"source", source}}));
+  ws.SendText(Message(2, "Runtime.evaluate", json::object{{"expression", source}}));
+  registered();
+  ws.DrainAndClose(stop);
 }
 
 }  // namespace halovarde::veli

@@ -1,16 +1,19 @@
 // open_veli: opens the VELI portal in a dedicated Chromium-family browser window (Microsoft Edge
 // on Windows) and registers the client's fill-in script in every page of it through the
-// browser's DevTools protocol. Blocking: call it on a worker thread.
+// browser's DevTools protocol. Blocking: call it on a worker thread. The browser, its profile
+// folder and its platform arguments come from platform/browser.h.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "veli/placement.h"
+#include "veli/socket.h"
 
 namespace halovarde::veli {
 
@@ -18,20 +21,7 @@ inline constexpr const char* kBrowserNotFound = "Microsoft Edge est introuvable 
 inline constexpr const char* kLaunchFailed = "Impossible de lancer Edge : ";
 inline constexpr const char* kPortTimeout = "Edge n'a pas ouvert son port DevTools à temps";
 inline constexpr const char* kPageTimeout = "Edge n'a pas exposé la page VELI à temps";
-
-using EnvLookup = std::function<std::optional<std::string>(const char*)>;
-
-// Windows: the first existing of ProgramFiles(x86), ProgramFiles, LOCALAPPDATA each followed by
-// \Microsoft\Edge\Application\msedge.exe (unset variables skipped).
-std::vector<std::filesystem::path> EdgeCandidates(const EnvLookup& env);
-// The browser to use: on Windows the first Edge candidate that exists; elsewhere the setting
-// (environment HALOVARDE_VELI_BROWSER, else the build setting), else the first Chromium-family
-// browser on PATH. nullopt when none is found.
-std::optional<std::filesystem::path> FindBrowser();
-
-// LOCALAPPDATA (else the platform's per-user data folder, or the temporary folder) joined with
-// Halovarde/veli-edge.
-std::filesystem::path ProfileFolder();
+inline constexpr const char* kCancelled = "ouverture de VELI annulée";
 
 // The port written by the browser in `profile`/DevToolsActivePort (its first line); nullopt when
 // the file is missing or does not hold a 16-bit port.
@@ -56,15 +46,15 @@ struct VeliSettings {
 };
 
 // Step 2: closes the VELI browser of an earlier call, if one still answers on its port, and
-// waits for it to go. Failures are ignored.
-void ClosePreviousBrowser(const VeliSettings& settings);
+// waits for it to go. Failures are ignored; a stop requested on `stop` ends the wait.
+void ClosePreviousBrowser(const VeliSettings& settings, std::stop_token stop = {});
 
-// The whole session set-up (steps 2 to 9). Returns once the script is registered and a detached
-// thread drains the page's connection. Throws VeliError with the texts above.
-void OpenVeli(const VeliSettings& settings, const std::string& script);
-
-// The platform's additions to the browser's command line (Linux: --no-sandbox when running as
-// root, and the words of HALOVARDE_VELI_BROWSER_ARGS).
-std::vector<std::string> PlatformBrowserArgs();
+// The whole session (steps 2 to 9): launches the browser and registers the script, calls
+// `registered` once it is, then drains the page's connection (which keeps the script registered
+// for every page the portal loads) until the browser closes it or a stop is requested on `stop`.
+// Throws VeliError with the texts above before `registered` (kCancelled when stopped during the
+// set-up); never after it.
+void OpenVeli(const VeliSettings& settings, const std::string& script, const std::function<void()>& registered,
+              std::stop_token stop = {});
 
 }  // namespace halovarde::veli

@@ -39,6 +39,8 @@ class Socket final : public ByteReader {
   void SetReceiveTimeout(int milliseconds);
   std::size_t Read(void* buf, std::size_t n) override;  // retries reads interrupted by signals
   void WriteAll(std::string_view bytes);                 // throws VeliError
+  // Ends both directions: a Read blocked on another thread returns 0. Thread-safe with Read.
+  void Shutdown();
   void Close();
   int fd() const { return fd_; }
 

@@ -99,8 +99,11 @@ void WebSocketClient::SendText(std::string_view payload) {
   socket_.WriteAll(EncodeTextFrame(payload, mask));
 }
 
-void WebSocketClient::DrainAndClose() {
-  DrainFrames(socket_);
+void WebSocketClient::DrainAndClose(std::stop_token stop) {
+  {
+    std::stop_callback on_stop(stop, [this] { socket_.Shutdown(); });
+    DrainFrames(socket_);
+  }
   socket_.Close();
 }
 

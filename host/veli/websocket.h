@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -45,8 +46,9 @@ class WebSocketClient {
 
   // Sends one text message; throws VeliError with the system's text.
   void SendText(std::string_view payload);
-  // Drains until the browser closes the connection, then closes the socket.
-  void DrainAndClose();
+  // Drains until the browser closes the connection or a stop is requested on `stop` (the socket
+  // is then shut down from the requesting thread), then closes the socket. Never throws.
+  void DrainAndClose(std::stop_token stop = {});
   Socket& socket() { return socket_; }
 
  private:

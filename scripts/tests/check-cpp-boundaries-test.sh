@@ -16,7 +16,7 @@ cases=(
   "fail fleet/a.cpp                app/app.h"
   "pass app/a.cpp                  fleet/boats.h"
   "pass voyages/a.cpp              fleet/module.h"
-  "pass voyages/a.cpp              fleet/engines.h"
+  "pass voyages/a.cpp              fleet/fleet.h"
   "fail voyages/a.cpp              fleet/boats.h"
   "fail voyages/tests/a_test.cpp   fleet/boats.h"
   "pass voyages/a.cpp              voyages/itinerary.h"
@@ -30,7 +30,7 @@ for c in "${cases[@]}"; do
   read -r expected file include <<<"$c"
   tree=$(mktemp -d)
   for d in core/db core/http providers/ai app tests/service auth org fleet/tests voyages/tests; do mkdir -p "$tree/$d"; done
-  touch "$tree/fleet/boats.h" "$tree/fleet/module.h" "$tree/fleet/engines.h" "$tree/auth/sessions.h" "$tree/org/users.h"
+  touch "$tree/fleet/boats.h" "$tree/fleet/module.h" "$tree/fleet/fleet.h" "$tree/auth/sessions.h" "$tree/org/users.h"
   mkdir -p "$tree/$(dirname "$file")"
   printf '#pragma once\n#include "%s"\n' "$include" >"$tree/$file"
   if bash "$check" "$tree" >"$tree/out" 2>&1; then got=pass; else got=fail; fi

@@ -18,7 +18,9 @@ std::string FormatIso(SystemTime t) {
   return buf;
 }
 
-std::string NowIso() { return FormatIso(time_point_cast<milliseconds>(system_clock::now())); }
+SystemTime Now() { return time_point_cast<milliseconds>(system_clock::now()); }
+
+std::string NowIso() { return FormatIso(Now()); }
 
 namespace {
 bool ReadInt(std::string_view s, std::size_t pos, std::size_t len, int& out) {

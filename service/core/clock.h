@@ -10,6 +10,8 @@ namespace halovarde {
 using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::milliseconds>;
 
 std::string FormatIso(SystemTime t);
+// The current time, to the millisecond; NowIso() is its text.
+SystemTime Now();
 std::string NowIso();
 // Accepts "YYYY-MM-DDTHH:MM[:SS[.fff]]" followed by "Z", "+HH:MM" or "-HH:MM" (and a date alone,
 // as midnight UTC). Returns nothing for anything else.

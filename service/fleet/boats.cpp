@@ -6,6 +6,7 @@
 
 #include "core/db/database.h"
 #include "fleet/fields.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -202,15 +203,13 @@ json::object WithAnalysisDocument(Context& ctx, json::object body) {
     else body["source_document_url"] = nullptr;
     return body;
   }
-  auto rows = ctx.db().Query(
-      "SELECT source_document_url FROM boat_analyses WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
-      {std::string(analysis->as_string()), ctx.OrgId()});
-  if (rows.empty()) {
+  auto url = store::AnalysisDocumentUrl(ctx.db(), ctx.OrgId(), std::string(analysis->as_string()));
+  if (!url) {
     http::FieldErrors errors;
     errors.Add("ai_analysis_id", "Référence introuvable.");
     errors.ThrowIfAny();
   }
-  body["source_document_url"] = rows.rows[0]["source_document_url"].AsString();
+  body["source_document_url"] = *url;
   return body;
 }
 
@@ -220,11 +219,7 @@ void CheckInlandType(Context& ctx, const json::object& body) {
   if (!type || !type->is_number()) return;
   double code = type->to_number<double>();
   if (code != std::floor(code)) return;  // refused by the field's own check
-  auto found = ctx.db().Query(
-      "SELECT (SELECT COUNT(*) FROM ref_inland_ship_types) AS listed, "
-      "(SELECT COUNT(*) FROM ref_inland_ship_types WHERE code = ?) AS known",
-      {std::to_string(static_cast<long long>(code))});
-  if (found.rows[0]["listed"].AsInt() > 0 && found.rows[0]["known"].AsInt() == 0) {
+  if (store::InlandTypeUnknown(ctx.db(), std::to_string(static_cast<long long>(code)))) {
     http::FieldErrors errors;
     errors.Add("inland_vessel_type", "Type ERI inconnu.");
     errors.ThrowIfAny();
@@ -268,20 +263,14 @@ std::vector<IdentityConflict> FindIdentityConflicts(db::Connection& conn, const 
   std::vector<IdentityConflict> out;
   for (auto [field, value] : {std::pair{"mmsi", &mmsi}, std::pair{"eni", &eni}}) {
     if (!*value) continue;
-    // `field` is one of the two fixed column names above.
     std::string column(field);
-    auto own = conn.Query("SELECT id, name FROM boats WHERE organization_id = ? AND " + column +
-                              " = ? AND deleted_at IS NULL AND id <> ? ORDER BY created_at LIMIT 1",
-                          {organization_id, **value, exclude_boat_id});
-    if (!own.empty()) {
-      out.push_back({"already_in_org", column, own.rows[0]["id"].AsString(), own.rows[0]["name"].AsString()});
+    auto code = field == std::string_view("mmsi") ? store::BoatCode::kMmsi : store::BoatCode::kEni;
+    if (auto own = store::OwnBoatWithCode(conn, organization_id, code, **value, exclude_boat_id)) {
+      out.push_back({"already_in_org", column, own->id, own->name});
       continue;
     }
-    if (!check_claims) continue;
-    auto claimed = conn.Query("SELECT 1 AS claimed FROM boats WHERE organization_id <> ? AND " + column +
-                                  " = ? AND deleted_at IS NULL AND status NOT IN ('sold', 'scrapped') LIMIT 1",
-                              {organization_id, **value});
-    if (!claimed.empty()) out.push_back({"claimed_by_other_org", column, "", ""});
+    if (check_claims && store::CodeClaimedElsewhere(conn, organization_id, code, **value))
+      out.push_back({"claimed_by_other_org", column, "", ""});
   }
   return out;
 }

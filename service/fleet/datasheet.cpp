@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/storage/file_store.h"
 #include "fleet/boats.h"
+#include "fleet/store.h"
 #include "fleet/write_scope.h"
 #include "providers/ai/ai_service.h"
 #include "providers/ai/pdf_text.h"
@@ -83,13 +84,13 @@ void Discard(Context& ctx, const storage::StoredFile& file) {
 
 providers::ExtractionRequest BuildRequest(const std::string& pdf) {
   auto text = providers::ExtractPdfText(pdf, 20);
-  if (!text) throw ApiError(422, "PDF_UNREADABLE", "Ce PDF est illisible (endommagé ou protégé).");
+  if (!text) throw ApiError::Unprocessable("PDF_UNREADABLE", "Ce PDF est illisible (endommagé ou protégé).");
   providers::ExtractionRequest request{.instructions = kInstructions, .json_schema = kSchema};
   if (text->has_text_layer) {
     request.document_text = text->text;
   } else {
     auto page = providers::RenderPdfPagePng(pdf, 0, 150);
-    if (!page) throw ApiError(422, "PDF_UNREADABLE", "Ce PDF est illisible (endommagé ou protégé).");
+    if (!page) throw ApiError::Unprocessable("PDF_UNREADABLE", "Ce PDF est illisible (endommagé ou protégé).");
     request.image = std::move(*page);
     request.image_type = "image/png";
   }
@@ -124,11 +125,9 @@ json::object Analyze(Context& ctx, Request& req) {
   auto answer = json::parse(reply.json, ec);
   json::object extracted = SanitiseExtraction(!ec && answer.is_object() ? answer.as_object() : json::object());
 
-  std::string id = NewUuid(), now = NowIso();
   WriteScope tx(ctx.db());
-  ctx.db().Query("INSERT INTO boat_analyses (id, organization_id, storage_key, source_document_url, extracted, created_by, "
-                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                 {id, ctx.OrgId(), stored.storage_key, stored.url(), json::serialize(extracted), ctx.user().user_id, now, now});
+  std::string id = store::InsertAnalysis(ctx.db(), ctx.OrgId(), stored.storage_key, stored.url(),
+                                         json::serialize(extracted), ctx.user().user_id);
   tx.Commit();
   return {{"extracted", std::move(extracted)}, {"ai_analysis_id", id}, {"source_document_url", stored.url()}};
 }

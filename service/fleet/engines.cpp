@@ -6,11 +6,12 @@
 #include <cstdio>
 
 #include "core/clock.h"
-#include "core/ids.h"
 #include "core/resource/resource.h"
 #include "fleet/boats.h"
 #include "fleet/fields.h"
+#include "fleet/fleet.h"
 #include "fleet/providers.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -25,6 +26,8 @@ namespace {
 // Fields a replacement starts from when the form leaves them out.
 const char* const kInheritedOnReplace[] = {"label", "is_propulsion", "tracks_hours", "brand", "model"};
 
+constexpr const char* kArchivedText = "Ce moteur a été remplacé : il n'est plus modifiable.";
+
 // "1500.5", "1400": hours as the counter shows them, with at most one decimal.
 std::string FormatHours(double h) {
   char buf[32];
@@ -34,10 +37,35 @@ std::string FormatHours(double h) {
   return s;
 }
 
-void ScopeEngines(const Request& req, std::string& where, db::Params& params) {
-  ScopeToRouteBoat(req, where, params);
-  auto archived = req.QueryParam("include_archived");
-  if (!archived || (*archived != "true" && *archived != "1")) where += " AND archived_at IS NULL";
+std::string BoatOf(const json::object& engine) { return std::string(engine.at("boat_id").as_string()); }
+
+json::object ReadingJson(const store::Reading& r) {
+  return {{"id", r.id},
+          {"engine_id", r.engine_id},
+          {"hours", r.hours},
+          {"recorded_at", r.recorded_at},
+          {"source", r.source},
+          {"voyage_id", r.voyage_id ? json::value(*r.voyage_id) : json::value(nullptr)}};
+}
+
+void WithLastReading(Context& ctx, json::object& engine) {
+  auto last = store::LastReadingAt(ctx.db(), std::string(engine.at("id").as_string()), "9999");
+  engine["last_reading"] = last ? json::value(json::object{{"hours", last->hours}, {"recordedAt", last->recorded_at}})
+                                : json::value(nullptr);
+}
+
+// The client's body without the fields the routes decide (the boat comes from the path).
+void StripDecidedFields(json::object& body, const json::object* /*current*/) {
+  for (const char* key : {"last_reading", "archived_at", "replaced_by_engine_id", "replaces_engine_id"})
+    body.erase(key);
+}
+
+// Only one main engine per boat: marking one clears the others first (a unique index holds it).
+void ClearMainIfClaimed(Context& ctx, resource::Verb, const json::object* current, const json::object& body) {
+  const auto* main = body.if_contains("is_main");
+  if (!main || !main->is_bool() || !main->as_bool()) return;
+  std::string boat = current ? BoatOf(*current) : std::string(body.at("boat_id").as_string());
+  store::ClearMainEngine(ctx.db(), ctx.OrgId(), boat, current ? std::string(current->at("id").as_string()) : "");
 }
 
 std::shared_ptr<const resource::Resource> EngineResource() {
@@ -45,6 +73,7 @@ std::shared_ptr<const resource::Resource> EngineResource() {
     auto r = std::make_shared<resource::Resource>();
     r->table = "boat_engines";
     r->path = "/api/engines";
+    r->parent = resource::Parent{.table = "boats", .field = "boat_id", .path = "/api/boats/{id}/engines"};
     r->permissions = {"boat:view", "boat:update", "boat:update", "boat:update"};
     r->default_sort = "created_at";
     r->default_descending = false;
@@ -59,56 +88,39 @@ std::shared_ptr<const resource::Resource> EngineResource() {
                  TextField("serial_number", 100), Field{.name = "commissioning_date", .type = FieldType::kDate},
                  TextField("notes", 2000), computed("replaces_engine_id"), computed("replaced_by_engine_id"),
                  computed("archived_at")};
-    r->list_scope = ScopeEngines;
+    r->list_scope = [](const Request& req, std::string& where, db::Params&) {
+      auto archived = req.QueryParam("include_archived");
+      if (!archived || (*archived != "true" && *archived != "1")) where += " AND archived_at IS NULL";
+    };
+    r->list_total = false;
+    // A replaced engine keeps its record as it was.
+    r->freeze = [](const json::object& engine) -> std::optional<resource::Frozen> {
+      if (engine.at("archived_at").is_null()) return std::nullopt;
+      return resource::Frozen{{}, "ENGINE_ARCHIVED", kArchivedText};
+    };
+    r->prepare = StripDecidedFields;
+    r->before_write = ClearMainIfClaimed;
+    r->after_write = [](Context& ctx, resource::Verb, const json::object& engine) {
+      PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
+    };
+    r->present = WithLastReading;
     return std::shared_ptr<const resource::Resource>(std::move(r));
   }();
   return kResource;
 }
 
-std::optional<db::Row> LastReadingAt(db::Connection& conn, const std::string& engine_id, const std::string& until) {
-  auto rows = conn.Query(
-      "SELECT hours, recorded_at FROM engine_readings WHERE engine_id = ? AND recorded_at <= ? "
-      "ORDER BY recorded_at DESC, hours DESC LIMIT 1",
-      {engine_id, until});
-  if (rows.empty()) return std::nullopt;
-  return rows.rows[0];
-}
-
-json::object WithLastReading(Context& ctx, json::object engine) {
-  auto last = LastReadingAt(ctx.db(), std::string(engine.at("id").as_string()), "9999");
-  engine["last_reading"] = last ? json::value(json::object{{"hours", (*last)["hours"].AsDouble()},
-                                                          {"recordedAt", (*last)["recorded_at"].AsString()}})
-                                : json::value(nullptr);
+// The caller's organisation's live engine on a live boat, as the API answers it; 404 otherwise.
+json::object GetEngine(Context& ctx, const std::string& id) {
+  auto engine = resource::Get(ctx, *EngineResource(), id);
+  WithLastReading(ctx, engine);
   return engine;
 }
 
-std::string BoatOf(const json::object& engine) { return std::string(engine.at("boat_id").as_string()); }
-
-// The caller's organisation's live engine on a live boat; ApiError 404 otherwise.
-json::object RequireEngine(Context& ctx, const std::string& id) { return RequireBoatRecord(ctx, *EngineResource(), id); }
-
-json::object GetEngine(Context& ctx, const std::string& id) { return WithLastReading(ctx, RequireEngine(ctx, id)); }
-
-void RequireActive(const json::object& engine) {
-  if (!engine.at("archived_at").is_null())
-    throw ApiError::Conflict("ENGINE_ARCHIVED", "Ce moteur a été remplacé : il n'est plus modifiable.");
-}
-
-// Only one main engine per boat: marking one clears the others first (a unique index holds it).
-void ClearMainIfClaimed(Context& ctx, const std::string& boat_id, const json::object& body, const std::string& except_id) {
-  const auto* main = body.if_contains("is_main");
-  if (!main || !main->is_bool() || !main->as_bool()) return;
-  ctx.db().Query("UPDATE boat_engines SET is_main = FALSE, updated_at = ? WHERE boat_id = ? AND organization_id = ? "
-                 "AND id <> ? AND is_main = TRUE",
-                 {NowIso(), boat_id, ctx.OrgId(), except_id});
-}
-
-// The client's body without the fields the route decides.
-json::object EngineBody(const json::object& sent) {
-  json::object body = sent;
-  for (const char* key : {"boat_id", "last_reading", "archived_at", "replaced_by_engine_id", "replaces_engine_id"})
-    body.erase(key);
-  return body;
+// The stored reading; the refusal as the API answers it otherwise.
+json::object RecordOrThrow(Context& ctx, const NewReading& reading) {
+  auto outcome = RecordEngineReading(ctx, reading);
+  if (!outcome.ok()) throw RefusalAsApiError(*outcome.refused);
+  return std::move(*outcome.reading);
 }
 
 std::optional<double> InitialHours(json::object& body) {
@@ -127,53 +139,33 @@ std::optional<double> InitialHours(json::object& body) {
 
 json::object CreateEngine(Context& ctx, const std::string& boat_id, json::object body) {
   RequireBoat(ctx, boat_id);
+  StripDecidedFields(body, nullptr);
   auto initial = InitialHours(body);
   body["boat_id"] = boat_id;
-  ClearMainIfClaimed(ctx, boat_id, body, "");
   auto engine = resource::Create(ctx, *EngineResource(), body);
   std::string id(engine.at("id").as_string());
   if (initial && engine.at("tracks_hours").as_bool())
-    RecordEngineReading(ctx, {.engine_id = id, .hours = *initial, .source = "initial"});
-  PublishBoatChanged(ctx, boat_id, "updated", "engines");
+    RecordOrThrow(ctx, {.engine_id = id, .hours = *initial, .source = "initial"});
   return GetEngine(ctx, id);
 }
 
 json::object ReplaceEngine(Context& ctx, const FleetProviders& providers, const std::string& old_id, const json::object& sent) {
-  json::object old = RequireEngine(ctx, old_id);
-  RequireActive(old);
-  json::object body = EngineBody(sent);
+  json::object old = resource::Get(ctx, *EngineResource(), old_id);
+  if (!old.at("archived_at").is_null()) throw ApiError::Conflict("ENGINE_ARCHIVED", kArchivedText);
+  json::object body = sent;
+  StripDecidedFields(body, nullptr);
   body.erase("is_main");  // the new engine takes the old one's place, main or not
   for (const char* key : kInheritedOnReplace)
     if (!body.contains(key)) body[key] = old.at(key);
   body["is_main"] = old.at("is_main");
-  std::string now = NowIso();
   // The old engine leaves the boat's list first, so it no longer holds the main mark.
-  ctx.db().Query("UPDATE boat_engines SET archived_at = ?, is_main = FALSE, updated_at = ? WHERE id = ? AND organization_id = ?",
-                 {now, now, old_id, ctx.OrgId()});
+  store::ArchiveEngine(ctx.db(), ctx.OrgId(), old_id);
   auto fresh = CreateEngine(ctx, BoatOf(old), std::move(body));
   std::string new_id(fresh.at("id").as_string());
-  ctx.db().Query("UPDATE boat_engines SET replaced_by_engine_id = ? WHERE id = ? AND organization_id = ?",
-                 {new_id, old_id, ctx.OrgId()});
-  ctx.db().Query("UPDATE boat_engines SET replaces_engine_id = ? WHERE id = ? AND organization_id = ?",
-                 {old_id, new_id, ctx.OrgId()});
+  store::LinkReplacement(ctx.db(), ctx.OrgId(), old_id, new_id);
   for (const auto& listener : providers.engine_replaced) listener(ctx.db(), ctx.OrgId(), old_id, new_id);
   return GetEngine(ctx, new_id);
 }
-
-json::object ReadingJson(const db::Row& row) {
-  return {{"id", row["id"].ToJson()},
-          {"engine_id", row["engine_id"].ToJson()},
-          {"hours", row["hours"].AsDouble()},
-          {"recorded_at", row["recorded_at"].ToJson()},
-          {"source", row["source"].ToJson()},
-          {"voyage_id", row["voyage_id"].ToJson()}};
-}
-
-constexpr const char* kReadingById =
-    "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings WHERE id = ?";
-constexpr const char* kReadingsOfEngine =
-    "SELECT id, engine_id, hours, recorded_at, source, voyage_id FROM engine_readings "
-    "WHERE engine_id = ? AND organization_id = ? ORDER BY recorded_at DESC, hours DESC LIMIT 500";
 
 NewReading ParseReading(const std::string& engine_id, const json::object& body) {
   http::FieldErrors errors;
@@ -185,9 +177,7 @@ NewReading ParseReading(const std::string& engine_id, const json::object& body) 
   else r.hours = hours->to_number<double>();
   if (const auto* at = body.if_contains("recorded_at"); at && !at->is_null()) {
     auto t = at->is_string() ? ParseIso(at->as_string()) : std::nullopt;
-    if (!t || *t > std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() +
-                                                                          std::chrono::minutes(5)))
-      errors.Add("recorded_at", "Date et heure invalides.");
+    if (!t || *t > Now() + std::chrono::minutes(5)) errors.Add("recorded_at", "Date et heure invalides.");
     else r.recorded_at = FormatIso(*t);
   }
   errors.ThrowIfAny();
@@ -196,80 +186,67 @@ NewReading ParseReading(const std::string& engine_id, const json::object& body) 
 
 }  // namespace
 
-json::object RecordEngineReading(Context& ctx, const NewReading& reading) {
+ReadingOutcome RecordEngineReading(Context& ctx, const NewReading& reading) {
+  auto refuse = [](ReadingRefusal reason, std::string code = "", std::string message = "",
+                   std::vector<std::string> messages = {}) {
+    return ReadingOutcome{.refused = ReadingRefused{reason, std::move(code), std::move(message), std::move(messages)}};
+  };
   std::string at = reading.recorded_at.empty() ? NowIso() : reading.recorded_at;
-  // Touching the engine first locks its row, so two readings of one counter are checked in turn.
-  auto touched = ctx.db().Query(
-      "UPDATE boat_engines SET updated_at = updated_at WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
-      {reading.engine_id, ctx.OrgId()});
-  if (touched.affected == 0) throw ApiError::NotFound();
-  json::object engine = RequireEngine(ctx, reading.engine_id);
-  RequireActive(engine);
+  if (!store::TouchEngine(ctx.db(), ctx.OrgId(), reading.engine_id)) return refuse(ReadingRefusal::kUnknownEngine);
+  auto found = resource::Find(ctx, *EngineResource(), reading.engine_id);
+  if (!found) return refuse(ReadingRefusal::kUnknownEngine);
+  const json::object& engine = *found;
+  if (!engine.at("archived_at").is_null()) return refuse(ReadingRefusal::kArchived, "ENGINE_ARCHIVED", kArchivedText);
   if (!engine.at("tracks_hours").as_bool())
-    throw ApiError::Conflict("ENGINE_WITHOUT_COUNTER", "Ce moteur n'a pas de compteur horaire.");
+    return refuse(ReadingRefusal::kWithoutCounter, "ENGINE_WITHOUT_COUNTER", "Ce moteur n'a pas de compteur horaire.");
 
-  http::FieldErrors errors;
-  if (auto before = LastReadingAt(ctx.db(), reading.engine_id, at); before && reading.hours < (*before)["hours"].AsDouble())
-    errors.Add("hours", "Inférieur au dernier relevé (" + FormatHours((*before)["hours"].AsDouble()) + " h).");
-  auto after = ctx.db().Query(
-      "SELECT MIN(hours) AS hours FROM engine_readings WHERE engine_id = ? AND recorded_at > ?", {reading.engine_id, at});
-  if (!after.rows[0]["hours"].IsNull() && reading.hours > after.rows[0]["hours"].AsDouble())
-    errors.Add("hours", "Supérieur au relevé suivant (" + FormatHours(after.rows[0]["hours"].AsDouble()) + " h).");
-  errors.ThrowIfAny();
+  std::vector<std::string> broken;
+  if (auto before = store::LastReadingAt(ctx.db(), reading.engine_id, at); before && reading.hours < before->hours)
+    broken.push_back("Inférieur au dernier relevé (" + FormatHours(before->hours) + " h).");
+  if (auto after = store::LowestReadingAfter(ctx.db(), reading.engine_id, at); after && reading.hours > *after)
+    broken.push_back("Supérieur au relevé suivant (" + FormatHours(*after) + " h).");
+  if (!broken.empty()) return refuse(ReadingRefusal::kOutOfOrder, "", "", std::move(broken));
 
-  std::string id = NewUuid();
-  std::string user = ctx.signed_in() ? ctx.user().user_id : std::string();
-  ctx.db().Query("INSERT INTO engine_readings (id, organization_id, engine_id, hours, recorded_at, source, voyage_id, "
-                 "created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {id, ctx.OrgId(), reading.engine_id, reading.hours, at, reading.source, reading.voyage_id, user, NowIso()});
+  std::string id = store::InsertReading(
+      ctx.db(), ctx.OrgId(),
+      {.engine_id = reading.engine_id, .hours = reading.hours, .recorded_at = at, .source = reading.source,
+       .voyage_id = reading.voyage_id},
+      ctx.signed_in() ? ctx.user().user_id : std::string());
   PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
-  auto row = ctx.db().Query(kReadingById, {id});
-  return ReadingJson(row.rows[0]);
+  return {.reading = ReadingJson(*store::FindReading(ctx.db(), id))};
+}
+
+http::ApiError RefusalAsApiError(const ReadingRefused& refused) {
+  switch (refused.reason) {
+    case ReadingRefusal::kUnknownEngine: return ApiError::NotFound();
+    case ReadingRefusal::kArchived:
+    case ReadingRefusal::kWithoutCounter: return ApiError::Conflict(refused.code, refused.message);
+    case ReadingRefusal::kOutOfOrder: break;
+  }
+  http::FieldErrors errors;
+  for (const auto& m : refused.messages) errors.Add("hours", m);
+  return errors.ToError();
 }
 
 void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers) {
   auto r = EngineResource();
   const auto& p = r->permissions;
-  router.Add({"GET", "/api/boats/{id}/engines", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
-                RequireBoat(ctx, req.Param("id"));
-                auto out = resource::List(ctx, *r, req, nullptr);
-                json::array data;
-                for (auto& e : out["data"].as_array()) data.push_back(WithLastReading(ctx, std::move(e.as_object())));
-                return Response::List(std::move(data));
-              }});
+  // A new engine may bring its counter's first reading (`initial_hours`).
+  resource::Register(router, r, {.create = false});
   router.Add({"POST", "/api/boats/{id}/engines", http::Auth::kMember, p.create, [](Request& req, Context& ctx) {
-                return Response::Json(CreateEngine(ctx, req.Param("id"), EngineBody(req.Json())), 201);
-              }});
-  router.Add({"GET", "/api/engines/{id}", http::Auth::kMember, p.view,
-              [](Request& req, Context& ctx) { return Response::Json(GetEngine(ctx, req.Param("id"))); }});
-  router.Add({"PATCH", "/api/engines/{id}", http::Auth::kMember, p.update, [r](Request& req, Context& ctx) {
-                auto current = RequireEngine(ctx, req.Param("id"));
-                RequireActive(current);
-                json::object body = EngineBody(req.Json());
-                ClearMainIfClaimed(ctx, BoatOf(current), body, req.Param("id"));
-                auto engine = resource::Patch(ctx, *r, req.Param("id"), body);
-                PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
-                return Response::Json(GetEngine(ctx, req.Param("id")));
+                return Response::Json(CreateEngine(ctx, req.Param("id"), req.Json()), 201);
               }});
   router.Add({"POST", "/api/engines/{id}/replace", http::Auth::kMember, p.update, [&providers](Request& req, Context& ctx) {
                 return Response::Json(ReplaceEngine(ctx, providers, req.Param("id"), req.Json()), 201);
               }});
-  // Soft deletion: the readings stay, for the maintenance history that relies on them.
-  router.Add({"DELETE", "/api/engines/{id}", http::Auth::kMember, p.remove, [r](Request& req, Context& ctx) {
-                auto engine = RequireEngine(ctx, req.Param("id"));
-                resource::SoftDelete(ctx, *r, req.Param("id"));
-                PublishBoatChanged(ctx, BoatOf(engine), "updated", "engines");
-                return Response::NoContent();
-              }});
   router.Add({"POST", "/api/engines/{id}/readings", http::Auth::kMember, p.update, [](Request& req, Context& ctx) {
-                return Response::Json(RecordEngineReading(ctx, ParseReading(req.Param("id"), req.Json())), 201);
+                return Response::Json(RecordOrThrow(ctx, ParseReading(req.Param("id"), req.Json())), 201);
               }});
-  router.Add({"GET", "/api/engines/{id}/readings", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
-                RequireEngine(ctx, req.Param("id"));
-                auto rows = ctx.db().Query(kReadingsOfEngine,
-                                           {req.Param("id"), ctx.OrgId()});
+  router.Add({"GET", "/api/engines/{id}/readings", http::Auth::kMember, p.view, [](Request& req, Context& ctx) {
+                resource::Get(ctx, *EngineResource(), req.Param("id"));
                 json::array data;
-                for (const auto& row : rows.rows) data.push_back(ReadingJson(row));
+                for (const auto& reading : store::ReadingsOfEngine(ctx.db(), ctx.OrgId(), req.Param("id")))
+                  data.push_back(ReadingJson(reading));
                 return Response::List(std::move(data));
               }});
 }

@@ -16,28 +16,12 @@
 // Readings never go back in time: a reading is refused (422 on `hours`) below the reading before
 // it, or above the reading after it when it is dated in the past. A replaced engine is archived
 // with its readings; the new one starts from its own counter and inherits the main-engine mark.
+// Recording a reading (RecordEngineReading) is part of the fleet's public header, fleet/fleet.h.
 #pragma once
 #include "fleet/providers.h"
-#include <optional>
-#include <string>
-
-#include "core/context.h"
 #include "core/http/router.h"
 
 namespace halovarde::fleet {
-
-struct NewReading {
-  std::string engine_id;
-  double hours = 0;
-  std::string recorded_at;  // ISO-8601 UTC; empty: now
-  std::string source = "manual";  // "manual", "voyage_start", "voyage_end", "voyage_event", "replacement"
-  std::optional<std::string> voyage_id;
-};
-
-// Records a reading of the caller's organisation's engine (voyages call this at start, end and
-// events). Throws ApiError 404 for an unknown engine, 409 for an archived one or one without a
-// counter, 422 for a value that would make the counter go down. Returns the stored reading.
-boost::json::object RecordEngineReading(Context& ctx, const NewReading& reading);
 
 void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers);
 

@@ -9,6 +9,7 @@
 #include "fleet/boats.h"
 #include "fleet/fields.h"
 #include "fleet/providers.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -20,44 +21,48 @@ using resource::FieldType;
 
 namespace {
 
-std::shared_ptr<const resource::Resource> EquipmentResource() {
-  static const auto kResource = [] {
-    auto r = std::make_shared<resource::Resource>();
-    r->table = "equipments";
-    r->path = "/api/equipments";
-    r->permissions = {"boat:view", "inventory:create", "inventory:update", "inventory:delete"};
-    r->default_sort = "name";
-    r->default_descending = false;
-    Field boat{.name = "boat_id", .required = true};
-    boat.references = "boats";
-    Field name = TextField("name", 200);
-    name.required = name.sortable = name.searchable = true;
-    r->fields = {boat, name,
-                 EnumField("category", {"engine", "auxiliary", "pump", "hydraulic", "electric", "navigation", "safety",
-                                     "comfort", "other"}, "other"),
-                 EnumField("status", {"operational", "maintenance_needed", "out_of_service"}, "operational"),
-                 TextField("manufacturer", 200), TextField("model", 200), TextField("serial_number", 100),
-                 Field{.name = "last_inspection_date", .type = FieldType::kDate},
-                 Field{.name = "next_inspection_date", .type = FieldType::kDate}, TextField("notes", 5000)};
-    r->list_scope = ScopeToRouteBoat;
-    return std::shared_ptr<const resource::Resource>(std::move(r));
-  }();
-  return kResource;
-}
-
 std::string BoatOf(const json::object& e) { return std::string(e.at("boat_id").as_string()); }
 
+json::object WithCompatibleItems(Context& ctx, const FleetProviders& providers, json::object equipment);
+
+// Built once per fleet module: its presenter reads the stock catalogue of `providers`.
+std::shared_ptr<const resource::Resource> EquipmentResource(const FleetProviders& providers) {
+  auto r = std::make_shared<resource::Resource>();
+  r->table = "equipments";
+  r->path = "/api/equipments";
+  r->permissions = {"boat:view", "inventory:create", "inventory:update", "inventory:delete"};
+  r->default_sort = "name";
+  r->default_descending = false;
+  Field boat{.name = "boat_id", .required = true};
+  boat.references = "boats";
+  Field name = TextField("name", 200);
+  name.required = name.sortable = name.searchable = true;
+  r->fields = {boat, name,
+               EnumField("category", {"engine", "auxiliary", "pump", "hydraulic", "electric", "navigation", "safety",
+                                   "comfort", "other"}, "other"),
+               EnumField("status", {"operational", "maintenance_needed", "out_of_service"}, "operational"),
+               TextField("manufacturer", 200), TextField("model", 200), TextField("serial_number", 100),
+               Field{.name = "last_inspection_date", .type = FieldType::kDate},
+               Field{.name = "next_inspection_date", .type = FieldType::kDate}, TextField("notes", 5000)};
+  r->parent = resource::Parent{.table = "boats", .field = "boat_id", .path = "/api/boats/{id}/equipments"};
+  r->list_total = false;
+  r->prepare = [](json::object& body, const json::object*) { body.erase("compatible_items"); };
+  r->after_write = [](Context& ctx, resource::Verb, const json::object& equipment) {
+    PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
+  };
+  r->present = [&providers](Context& ctx, json::object& equipment) {
+    equipment = WithCompatibleItems(ctx, providers, std::move(equipment));
+  };
+  return std::shared_ptr<const resource::Resource>(std::move(r));
+}
+
 json::object WithCompatibleItems(Context& ctx, const FleetProviders& providers, json::object equipment) {
-  auto rows = ctx.db().Query(
-      "SELECT item_id, recommended_quantity FROM equipment_compatible_items WHERE equipment_id = ? AND "
-      "organization_id = ? ORDER BY created_at, item_id",
-      {std::string(equipment.at("id").as_string()), ctx.OrgId()});
   auto& catalog = providers.items;
   json::array items;
-  for (const auto& r : rows.rows) {
-    std::string item_id = r["item_id"].AsString();
+  for (const auto& link : store::CompatibleItems(ctx.db(), ctx.OrgId(), std::string(equipment.at("id").as_string()))) {
+    const std::string& item_id = link.item_id;
     std::optional<StockItem> item = catalog ? catalog->Find(ctx.db(), ctx.OrgId(), item_id) : std::nullopt;
-    json::object out{{"item_id", item_id}, {"recommended_quantity", r["recommended_quantity"].AsDouble()}};
+    json::object out{{"item_id", item_id}, {"recommended_quantity", link.recommended_quantity}};
     out["reference"] = item ? json::value(item->reference) : json::value(nullptr);
     out["name"] = item ? json::value(item->name) : json::value(nullptr);
     out["current_stock"] = item && item->current_stock ? json::value(*item->current_stock) : json::value(nullptr);
@@ -68,19 +73,14 @@ json::object WithCompatibleItems(Context& ctx, const FleetProviders& providers, 
   return equipment;
 }
 
-json::object RequireEquipment(Context& ctx, const std::string& id) {
-  return RequireBoatRecord(ctx, *EquipmentResource(), id);
+// The caller's organisation's live equipment on a live boat; 404 otherwise.
+json::object RequireEquipment(Context& ctx, const resource::Resource& equipments, const std::string& id) {
+  return resource::Get(ctx, equipments, id);
 }
 
-json::object ClientBody(const json::object& sent) {
-  json::object body = sent;
-  body.erase("boat_id");
-  body.erase("compatible_items");
-  return body;
-}
-
-json::object AddCompatibleItem(Context& ctx, const FleetProviders& providers, const std::string& equipment_id, const json::object& body) {
-  json::object equipment = RequireEquipment(ctx, equipment_id);
+json::object AddCompatibleItem(Context& ctx, const resource::Resource& equipments, const FleetProviders& providers,
+                               const std::string& equipment_id, const json::object& body) {
+  json::object equipment = RequireEquipment(ctx, equipments, equipment_id);
   http::FieldErrors errors;
   const auto* item = body.if_contains("item_id");
   if (!item || !item->is_string() || item->as_string().empty()) errors.Add("item_id", "Article obligatoire.");
@@ -95,11 +95,7 @@ json::object AddCompatibleItem(Context& ctx, const FleetProviders& providers, co
   auto& catalog = providers.items;
   if (!catalog || !catalog->Find(ctx.db(), ctx.OrgId(), item_id)) throw ApiError::NotFound();
   // One link per item: adding it again sets its quantity.
-  ctx.db().Query("DELETE FROM equipment_compatible_items WHERE equipment_id = ? AND item_id = ? AND organization_id = ?",
-                 {equipment_id, item_id, ctx.OrgId()});
-  ctx.db().Query("INSERT INTO equipment_compatible_items (equipment_id, item_id, organization_id, recommended_quantity, "
-                 "created_at) VALUES (?, ?, ?, ?, ?)",
-                 {equipment_id, item_id, ctx.OrgId(), quantity, NowIso()});
+  store::SetCompatibleItem(ctx.db(), ctx.OrgId(), equipment_id, item_id, quantity);
   PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
   json::object updated = WithCompatibleItems(ctx, providers, std::move(equipment));
   for (auto& linked : updated.at("compatible_items").as_array())
@@ -110,49 +106,18 @@ json::object AddCompatibleItem(Context& ctx, const FleetProviders& providers, co
 }  // namespace
 
 void RegisterEquipmentRoutes(http::Router& router, const FleetProviders& providers) {
-  auto r = EquipmentResource();
+  auto r = EquipmentResource(providers);
   const auto& p = r->permissions;
-  router.Add({"GET", "/api/boats/{id}/equipments", http::Auth::kMember, p.view, [r, &providers](Request& req, Context& ctx) {
-                RequireBoat(ctx, req.Param("id"));
-                auto out = resource::List(ctx, *r, req, nullptr);
-                json::array data;
-                for (auto& e : out["data"].as_array()) data.push_back(WithCompatibleItems(ctx, providers, std::move(e.as_object())));
-                return Response::List(std::move(data));
-              }});
-  router.Add({"POST", "/api/boats/{id}/equipments", http::Auth::kMember, p.create, [r, &providers](Request& req, Context& ctx) {
-                RequireBoat(ctx, req.Param("id"));
-                json::object body = ClientBody(req.Json());
-                body["boat_id"] = req.Param("id");
-                auto equipment = resource::Create(ctx, *r, body);
-                PublishBoatChanged(ctx, req.Param("id"), "updated", "equipments");
-                return Response::Json(WithCompatibleItems(ctx, providers, std::move(equipment)), 201);
-              }});
-  router.Add({"GET", "/api/equipments/{id}", http::Auth::kMember, p.view, [&providers](Request& req, Context& ctx) {
-                return Response::Json(WithCompatibleItems(ctx, providers, RequireEquipment(ctx, req.Param("id"))));
-              }});
-  router.Add({"PATCH", "/api/equipments/{id}", http::Auth::kMember, p.update, [r, &providers](Request& req, Context& ctx) {
-                RequireEquipment(ctx, req.Param("id"));
-                auto equipment = resource::Patch(ctx, *r, req.Param("id"), ClientBody(req.Json()));
-                PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
-                return Response::Json(WithCompatibleItems(ctx, providers, std::move(equipment)));
-              }});
-  router.Add({"DELETE", "/api/equipments/{id}", http::Auth::kMember, p.remove, [r, &providers](Request& req, Context& ctx) {
-                auto equipment = RequireEquipment(ctx, req.Param("id"));
-                resource::SoftDelete(ctx, *r, req.Param("id"));
-                PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
-                return Response::NoContent();
-              }});
+  resource::Register(router, r);
   router.Add({"POST", "/api/equipments/{id}/compatible-items", http::Auth::kMember, p.update,
-              [&providers](Request& req, Context& ctx) {
-                return Response::Json(AddCompatibleItem(ctx, providers, req.Param("id"), req.Json()), 201);
+              [r, &providers](Request& req, Context& ctx) {
+                return Response::Json(AddCompatibleItem(ctx, *r, providers, req.Param("id"), req.Json()), 201);
               }});
   router.Add({"DELETE", "/api/equipments/{id}/compatible-items/{itemId}", http::Auth::kMember, p.update,
-              [&providers](Request& req, Context& ctx) {
-                auto equipment = RequireEquipment(ctx, req.Param("id"));
-                auto res = ctx.db().Query(
-                    "DELETE FROM equipment_compatible_items WHERE equipment_id = ? AND item_id = ? AND organization_id = ?",
-                    {req.Param("id"), req.Param("itemId"), ctx.OrgId()});
-                if (res.affected == 0) throw ApiError::NotFound();
+              [r](Request& req, Context& ctx) {
+                auto equipment = RequireEquipment(ctx, *r, req.Param("id"));
+                if (!store::RemoveCompatibleItem(ctx.db(), ctx.OrgId(), req.Param("id"), req.Param("itemId")))
+                  throw ApiError::NotFound();
                 PublishBoatChanged(ctx, BoatOf(equipment), "updated", "equipments");
                 return Response::NoContent();
               }});

@@ -12,6 +12,7 @@
 #include "core/storage/file_store.h"
 #include "fleet/boats.h"
 #include "fleet/fields.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -97,13 +98,8 @@ std::string Text(const boost::json::value& v) { return v.is_string() ? std::stri
 // per unit.
 documents::Document Booklet(Context& ctx, const std::string& boat_id) {
   auto boat = RequireBoat(ctx, boat_id);
-  auto org = ctx.db().Query("SELECT name FROM organizations WHERE id = ?", {ctx.OrgId()});
-  std::string operator_name = org.empty() ? std::string() : org.rows[0]["name"].AsString();
-  auto rows = ctx.db().Query(
-      "SELECT delivery_date, waste_type, quantity, unit, station_name, location, confirmation_reference, station_stamped "
-      "FROM oil_waste_deliveries WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL "
-      "ORDER BY delivery_date, created_at",
-      {boat_id, ctx.OrgId()});
+  std::string operator_name = store::OrganizationName(ctx.db(), ctx.OrgId());
+  auto deliveries = store::DeliveriesOfBoat(ctx.db(), ctx.OrgId(), boat_id);
 
   documents::Document doc{.title = "Carnet de contrôle des huiles usées – " + Text(boat.at("name"))};
   doc.header_left = operator_name;
@@ -125,26 +121,24 @@ documents::Document Booklet(Context& ctx, const std::string& boat_id) {
                                      {"Station de réception", 2.8}, {"Lieu", 2}, {"Référence", 1.6},
                                      {"Visa", 0.6, documents::Align::kCenter}}};
   std::vector<std::pair<std::string, double>> totals;  // unit, quantity
-  for (const auto& r : rows.rows) {
-    std::string unit = r["unit"].AsString();
-    double quantity = r["quantity"].AsDouble();
-    table.rows.push_back({FrenchDate(r["delivery_date"].AsString()), WasteLabel(r["waste_type"].AsString()),
-                          FrenchNumber(quantity) + " " + UnitLabel(unit), r["station_name"].AsString(),
-                          r["location"].AsString(), r["confirmation_reference"].AsString(),
-                          r["station_stamped"].AsBool() ? "Oui" : "Non"});
+  for (const auto& d : deliveries) {
+    const std::string& unit = d.unit;
+    double quantity = d.quantity;
+    table.rows.push_back({FrenchDate(d.delivery_date), WasteLabel(d.waste_type), FrenchNumber(quantity) + " " + UnitLabel(unit),
+                          d.station_name, d.location, d.confirmation_reference, d.station_stamped ? "Oui" : "Non"});
     auto it = std::find_if(totals.begin(), totals.end(), [&](auto& t) { return t.first == unit; });
     if (it == totals.end()) totals.emplace_back(unit, quantity);
     else it->second += quantity;
   }
   std::string total;
   for (const auto& [unit, quantity] : totals) total += (total.empty() ? "" : " · ") + FrenchNumber(quantity) + " " + UnitLabel(unit);
-  if (rows.rows.empty()) {
+  if (deliveries.empty()) {
     doc.Add(documents::Paragraph{.text = "Aucune remise enregistrée."});
   } else {
     doc.Add(std::move(table)).Add(documents::Paragraph{.text = "Total remis : " + total, .bold = true});
   }
   doc.Add(documents::Spacer{8})
-      .Add(documents::Paragraph{.text = "Édité le " + FrenchDate(NowIso()) + " – " + std::to_string(rows.rows.size()) +
+      .Add(documents::Paragraph{.text = "Édité le " + FrenchDate(NowIso()) + " – " + std::to_string(deliveries.size()) +
                                         " remise(s).",
                                 .muted = true})
       .Add(documents::Signatures{.items = {{.label = "Le conducteur", .name = "", .detail = ""}}});

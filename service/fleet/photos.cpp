@@ -7,6 +7,7 @@
 #include "core/ids.h"
 #include "core/storage/file_store.h"
 #include "fleet/boats.h"
+#include "fleet/store.h"
 
 namespace halovarde::fleet {
 namespace json = boost::json;
@@ -17,27 +18,22 @@ using http::Response;
 namespace {
 
 constexpr std::size_t kMaxCaption = 500;
-constexpr const char* kPhotosOfBoat =
-    "SELECT id, storage_key, caption, is_cover, content_type, created_at FROM boat_photos "
-    "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL ORDER BY is_cover DESC, created_at, id";
-constexpr const char* kPhotoOfBoat =
-    "SELECT id, storage_key, caption, is_cover, content_type, created_at FROM boat_photos "
-    "WHERE boat_id = ? AND organization_id = ? AND deleted_at IS NULL AND id = ?";
+json::value OptionalText(const std::optional<std::string>& s) { return s ? json::value(*s) : json::value(nullptr); }
 
-json::object PhotoJson(const db::Row& r) {
-  return {{"id", r["id"].ToJson()},
-          {"url", "/api/storage/file/" + r["storage_key"].AsString()},
-          {"caption", r["caption"].ToJson()},
-          {"is_cover", r["is_cover"].AsBool()},
-          {"content_type", r["content_type"].ToJson()},
-          {"created_at", r["created_at"].ToJson()}};
+json::object PhotoJson(const store::Photo& p) {
+  return {{"id", p.id},
+          {"url", "/api/storage/file/" + p.storage_key},
+          {"caption", OptionalText(p.caption)},
+          {"is_cover", p.is_cover},
+          {"content_type", OptionalText(p.content_type)},
+          {"created_at", p.created_at}};
 }
 
-db::Row RequirePhoto(Context& ctx, const std::string& boat_id, const std::string& photo_id) {
+store::Photo RequirePhoto(Context& ctx, const std::string& boat_id, const std::string& photo_id) {
   RequireBoat(ctx, boat_id);
-  auto rows = ctx.db().Query(kPhotoOfBoat, {boat_id, ctx.OrgId(), photo_id});
-  if (rows.empty()) throw ApiError::NotFound();
-  return rows.rows[0];
+  auto photo = store::FindPhoto(ctx.db(), ctx.OrgId(), boat_id, photo_id);
+  if (!photo) throw ApiError::NotFound();
+  return std::move(*photo);
 }
 
 std::size_t Utf8Length(std::string_view s) {
@@ -59,15 +55,6 @@ db::Value Caption(const json::value& v) {
   return text.empty() ? db::Value() : db::Value(text);
 }
 
-// Clears the boat's cover first, then marks this photo (a unique index keeps one cover).
-void MakeCover(Context& ctx, const std::string& boat_id, const std::string& photo_id) {
-  std::string now = NowIso();
-  ctx.db().Query("UPDATE boat_photos SET is_cover = FALSE, updated_at = ? WHERE boat_id = ? AND organization_id = ? "
-                 "AND is_cover = TRUE AND id <> ?",
-                 {now, boat_id, ctx.OrgId(), photo_id});
-  ctx.db().Query("UPDATE boat_photos SET is_cover = TRUE, updated_at = ? WHERE id = ? AND organization_id = ?",
-                 {now, photo_id, ctx.OrgId()});
-}
 
 json::object Upload(Context& ctx, Request& req, const std::string& boat_id) {
   RequireBoat(ctx, boat_id);
@@ -75,12 +62,9 @@ json::object Upload(Context& ctx, Request& req, const std::string& boat_id) {
   auto stored = Caps(ctx).Files().StoreUpload(
       ctx.db(), {.organization_id = ctx.OrgId(), .purpose = "boat_photo", .created_by = ctx.user().user_id},
       storage::RequireFile(req, "file"), {.types = storage::PhotoTypes()});
-  bool first = ctx.db().Query(kPhotosOfBoat, {boat_id, ctx.OrgId()}).empty();
-  std::string id = NewUuid(), now = NowIso();
-  ctx.db().Query("INSERT INTO boat_photos (id, organization_id, boat_id, storage_key, content_type, caption, is_cover, "
-                 "created_by, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {id, ctx.OrgId(), boat_id, stored.storage_key, stored.content_type, caption, first, ctx.user().user_id,
-                  now, now});
+  bool first = store::PhotosOfBoat(ctx.db(), ctx.OrgId(), boat_id).empty();
+  std::string id = store::InsertPhoto(ctx.db(), ctx.OrgId(), boat_id, stored.storage_key, stored.content_type, caption,
+                                      first, ctx.user().user_id);
   PublishBoatChanged(ctx, boat_id, "updated", "photos");
   return PhotoJson(RequirePhoto(ctx, boat_id, id));
 }
@@ -94,22 +78,17 @@ json::object Update(Context& ctx, const std::string& boat_id, const std::string&
   if (cover && !cover->is_bool()) errors.Add("is_cover", "Doit être vrai ou faux.");
   errors.ThrowIfAny();
   if (const auto* caption = body.if_contains("caption"))
-    ctx.db().Query("UPDATE boat_photos SET caption = ?, updated_at = ? WHERE id = ? AND organization_id = ?",
-                   {Caption(*caption), NowIso(), photo_id, ctx.OrgId()});
-  if (cover && cover->as_bool()) MakeCover(ctx, boat_id, photo_id);
-  if (cover && !cover->as_bool())
-    ctx.db().Query("UPDATE boat_photos SET is_cover = FALSE, updated_at = ? WHERE id = ? AND organization_id = ?",
-                   {NowIso(), photo_id, ctx.OrgId()});
+    store::SetPhotoCaption(ctx.db(), ctx.OrgId(), photo_id, Caption(*caption));
+  if (cover && cover->as_bool()) store::MakeCover(ctx.db(), ctx.OrgId(), boat_id, photo_id);
+  if (cover && !cover->as_bool()) store::ClearCover(ctx.db(), ctx.OrgId(), photo_id);
   PublishBoatChanged(ctx, boat_id, "updated", "photos");
   return PhotoJson(RequirePhoto(ctx, boat_id, photo_id));
 }
 
 void Remove(Context& ctx, const std::string& boat_id, const std::string& photo_id) {
   auto photo = RequirePhoto(ctx, boat_id, photo_id);
-  std::string now = NowIso();
-  ctx.db().Query("UPDATE boat_photos SET deleted_at = ?, is_cover = FALSE, updated_at = ? WHERE id = ? AND organization_id = ?",
-                 {now, now, photo_id, ctx.OrgId()});
-  Caps(ctx).Files().Delete(ctx.db(), ctx.OrgId(), photo["storage_key"].AsString());
+  store::DeletePhoto(ctx.db(), ctx.OrgId(), photo_id);
+  Caps(ctx).Files().Delete(ctx.db(), ctx.OrgId(), photo.storage_key);
   PublishBoatChanged(ctx, boat_id, "updated", "photos");
 }
 
@@ -118,9 +97,9 @@ void Remove(Context& ctx, const std::string& boat_id, const std::string& photo_i
 void RegisterPhotoRoutes(http::Router& router) {
   router.Add({"GET", "/api/boats/{id}/photos", http::Auth::kMember, "boat:view", [](Request& req, Context& ctx) {
                 RequireBoat(ctx, req.Param("id"));
-                auto rows = ctx.db().Query(kPhotosOfBoat, {req.Param("id"), ctx.OrgId()});
                 json::array data;
-                for (const auto& r : rows.rows) data.push_back(PhotoJson(r));
+                for (const auto& photo : store::PhotosOfBoat(ctx.db(), ctx.OrgId(), req.Param("id")))
+                  data.push_back(PhotoJson(photo));
                 return Response::List(std::move(data));
               }});
   router.Add({"POST", "/api/boats/{id}/photos", http::Auth::kMember, "boat:update", [](Request& req, Context& ctx) {

@@ -41,8 +41,7 @@ json::object CurrentPositionJson(Context& ctx, const FleetProviders& providers, 
             {"age_seconds", nullptr}};
   json::value age = nullptr;
   if (auto at = ParseIso(fix->recorded_at)) {
-    auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-    age = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(now - *at).count());
+    age = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::seconds>(Now() - *at).count());
   }
   return {{"position", {{"latitude", fix->latitude}, {"longitude", fix->longitude}, {"speed_knots", Opt(fix->speed_knots)},
                         {"course_deg", Opt(fix->course_deg)}, {"accuracy_m", Opt(fix->accuracy_m)}}},

@@ -243,7 +243,7 @@ json::object Start(Context& ctx, const FleetProviders& providers, const json::ob
                               : SourceState(p.name, "skipped", nullptr, json::string(p.skip_reason)));
   }
 
-  auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  auto now = Now();
   std::string id = NewUuid(), created = FormatIso(now);
   std::string deadline = FormatIso(now + providers.source_timeout + kJobGrace);
   auto& db = ctx.db();

@@ -7,7 +7,7 @@
 
 #include "core/http/api_error.h"
 #include "core/ids.h"
-#include "fleet/engines.h"
+#include "fleet/fleet.h"
 #include "voyages/numbers.h"
 #include "voyages/voyage_record.h"
 
@@ -133,7 +133,8 @@ void RecordReadings(Context& ctx, const std::string& voyage_id, const std::strin
                    {voyage_id, e.engine_id, phase});
     ctx.db().Query("INSERT INTO voyage_engine_readings (voyage_id, boat_engine_id, phase, hours) VALUES (?, ?, ?, ?)",
                    {voyage_id, e.engine_id, phase, e.hours});
-    fleet::RecordEngineReading(ctx, {e.engine_id, e.hours, at, "voyage_" + phase, voyage_id});
+    auto outcome = fleet::RecordEngineReading(ctx, {e.engine_id, e.hours, at, "voyage_" + phase, voyage_id});
+    if (!outcome.ok()) throw fleet::RefusalAsApiError(*outcome.refused);
     engine_json.push_back({{"boat_engine_id", e.engine_id}, {"label", e.label}, {"hours", e.hours}});
   }
   ctx.db().Query(

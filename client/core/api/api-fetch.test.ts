@@ -210,7 +210,7 @@ describe('apiFetch against a loopback service', () => {
       details: { reference: 'V-0042' },
       message: "Le voyage V-0042 est déjà en cours sur ce bateau. Terminez-le avant d'en démarrer un autre.",
     });
-    i18n.addResourceBundle('en', 'translation', (await import('../../../assets/locales/en.json')).default);
+    i18n.addResourceBundle('en', 'translation', (await import('virtual:halovarde-locales/en')).default);
     await i18n.changeLanguage('en');
     await expect(apiFetch('/api/voyages/1/start', { method: 'POST' })).rejects.toMatchObject({
       message: 'Voyage V-0042 is already in progress on this boat. Finish it before starting another one.',

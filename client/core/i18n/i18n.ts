@@ -1,8 +1,9 @@
 // Translations: one i18next instance for the whole client. French is bundled in the main module
-// and is the fallback; the other languages are loaded on demand from assets/locales/<lng>.json.
+// and is the fallback; the other languages are loaded on demand. Each language's texts are the
+// merge of every part's client/<part>/locales/<lng>.json (see vite.config.ts).
 import i18n from 'i18next';
 import { initReactI18next } from 'react-i18next';
-import fr from '../../../assets/locales/fr.json';
+import fr from 'virtual:halovarde-locales/fr';
 import { readItem, writeItem } from '../storage';
 
 export const kLanguages = ['fr', 'en', 'de', 'nl', 'it', 'es'] as const;
@@ -19,10 +20,13 @@ const kIntlLocales: Record<Language, string> = {
   es: 'es-ES',
 };
 
-const loaders = import.meta.glob<{ default: Record<string, unknown> }>([
-  '../../../assets/locales/*.json',
-  '!../../../assets/locales/fr.json',
-]);
+const loaders: Record<Exclude<Language, 'fr'>, () => Promise<{ default: Record<string, unknown> }>> = {
+  en: () => import('virtual:halovarde-locales/en'),
+  de: () => import('virtual:halovarde-locales/de'),
+  nl: () => import('virtual:halovarde-locales/nl'),
+  it: () => import('virtual:halovarde-locales/it'),
+  es: () => import('virtual:halovarde-locales/es'),
+};
 
 export function isLanguage(value: unknown): value is Language {
   return typeof value === 'string' && (kLanguages as readonly string[]).includes(value);
@@ -58,10 +62,8 @@ void i18n.use(initReactI18next).init({
 });
 
 async function ensureLoaded(language: Language): Promise<void> {
-  if (i18n.hasResourceBundle(language, 'translation')) return;
-  const loader = loaders[`../../../assets/locales/${language}.json`];
-  if (!loader) return;
-  const module = await loader();
+  if (language === 'fr' || i18n.hasResourceBundle(language, 'translation')) return;
+  const module = await loaders[language]();
   i18n.addResourceBundle(language, 'translation', module.default, true, true);
 }
 

@@ -1,15 +1,13 @@
-import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
 import { formatDate, formatDateTime, formatEurFromCents, formatNumber } from './format';
 import i18n, { applyLanguage, detectLanguage, intlLocale, kLanguages, kLocaleKey } from './i18n';
+import { localeFiles, mergedLocale, readLocale } from './locale-files';
+import { mergeLocales, type TextTree } from './merge-locales';
 
-type Tree = { [key: string]: string | Tree };
+const kClientDir = path.join(__dirname, '../..');
 
-const load = (lng: string): Tree =>
-  JSON.parse(readFileSync(path.join(__dirname, '../../../assets/locales', `${lng}.json`), 'utf8')) as Tree;
-
-function flatten(tree: Tree, prefix = ''): Map<string, string> {
+function flatten(tree: TextTree, prefix = ''): Map<string, string> {
   const out = new Map<string, string>();
   for (const [key, value] of Object.entries(tree)) {
     const name = prefix ? `${prefix}.${key}` : key;
@@ -20,23 +18,58 @@ function flatten(tree: Tree, prefix = ''): Map<string, string> {
 }
 
 const placeholders = (text: string) => [...text.matchAll(/\{\{\s*([\w.]+)\s*\}\}/g)].map((m) => m[1]).sort();
-const french = flatten(load('fr'));
+const parts = localeFiles(kClientDir, 'fr').map((file) => path.basename(path.dirname(path.dirname(file))));
+const others = kLanguages.filter((l) => l !== 'fr');
 
 describe('translation files', () => {
-  it.each(kLanguages.filter((l) => l !== 'fr'))('%s has exactly the French keys with the same placeholders', (lng) => {
-    const other = flatten(load(lng));
+  it('are found for core and the subsystems', () => {
+    expect(parts).toEqual(expect.arrayContaining(['core', 'fleet', 'voyages', 'machine', 'commercial']));
+  });
+
+  it.each(parts.flatMap((part) => others.map((lng) => [part, lng] as const)))('%s: %s has exactly the French keys with the same placeholders', (part, lng) => {
+    const french = flatten(readLocale(path.join(kClientDir, part, 'locales', 'fr.json')));
+    const other = flatten(readLocale(path.join(kClientDir, part, 'locales', `${lng}.json`)));
     expect([...other.keys()].sort()).toEqual([...french.keys()].sort());
     for (const [key, text] of french) {
-      expect(placeholders(other.get(key) ?? ''), `${lng}: ${key}`).toEqual(placeholders(text));
-      expect(other.get(key), `${lng}: ${key}`).not.toBe('');
+      expect(placeholders(other.get(key) ?? ''), `${part}/${lng}: ${key}`).toEqual(placeholders(text));
+      expect(other.get(key), `${part}/${lng}: ${key}`).not.toBe('');
     }
   });
 
+  it.each(kLanguages)('%s merges without a text given twice, and the languages have the same keys', (lng) => {
+    const merged = flatten(mergedLocale(kClientDir, lng));
+    expect([...merged.keys()].sort()).toEqual([...flatten(mergedLocale(kClientDir, 'fr')).keys()].sort());
+  });
+
   it('pairs every plural form', () => {
+    const french = flatten(mergedLocale(kClientDir, 'fr'));
     for (const key of french.keys()) {
       if (key.endsWith('_one')) expect(french.has(key.replace(/_one$/, '_other')), key).toBe(true);
       if (key.endsWith('_other')) expect(french.has(key.replace(/_other$/, '_one')), key).toBe(true);
     }
+  });
+
+  it('the page loads the merged texts', () => {
+    expect(i18n.getResourceBundle('fr', 'translation')).toEqual(mergedLocale(kClientDir, 'fr'));
+  });
+});
+
+describe('merging the texts of the parts', () => {
+  it('merges groups key by key across files', () => {
+    const merged = mergeLocales([
+      { file: 'core/locales/fr.json', texts: { nav: { dashboard: 'Tableau de bord' }, app: { name: 'H' } } },
+      { file: 'fleet/locales/fr.json', texts: { nav: { boats: 'Bateaux' }, fleet: { list: { title: 'Ma flotte' } } } },
+    ]);
+    expect(merged).toEqual({ nav: { dashboard: 'Tableau de bord', boats: 'Bateaux' }, app: { name: 'H' }, fleet: { list: { title: 'Ma flotte' } } });
+  });
+
+  it.each<[string, TextTree, TextTree, string]>([
+    ['the same text twice', { nav: { boats: 'Bateaux' } }, { nav: { boats: 'Navires' } }, '"nav.boats" is given by a/fr.json and by b/fr.json'],
+    ['a text over a group', { fleet: { list: { title: 'x' } } }, { fleet: { list: 'y' } }, '"fleet.list" is given by a/fr.json and by b/fr.json'],
+    ['a group over a text', { fleet: 'x' }, { fleet: { list: 'y' } }, '"fleet" is given by a/fr.json and by b/fr.json'],
+    ['a nested text twice', { a: { b: { c: 'x' } } }, { a: { b: { c: 'y', d: 'z' } } }, '"a.b.c" is given by a/fr.json'],
+  ])('refuses %s, naming both files', (_name, first, second, message) => {
+    expect(() => mergeLocales([{ file: 'a/fr.json', texts: first }, { file: 'b/fr.json', texts: second }])).toThrow(message);
   });
 });
 

@@ -12,6 +12,7 @@ import { useShellSlot } from '../shell/shell-slots';
 import { Button } from '../ui/button';
 import { Card } from '../ui/card';
 import { PublicFrame } from './public-frame';
+import { kShellPaths } from '../shell/shell-paths';
 
 export const kDiagProbeTimeoutMs = 8_000;
 
@@ -72,7 +73,6 @@ export default function DiagPage() {
   const run = useCallback(async () => {
     setResults(null);
     setResults(await Promise.all(candidates.map((url) => probe(url))));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [candidates.join(',')]);
 
   useEffect(() => {
@@ -120,7 +120,7 @@ export default function DiagPage() {
         </Card>
       )}
       <p>
-        <Link to="/login">{t('diag.back_to_login')}</Link>
+        <Link to={kShellPaths.login.to()}>{t('diag.back_to_login')}</Link>
       </p>
       <details>
         <summary>{t('diag.user_agent')}</summary>

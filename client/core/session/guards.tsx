@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { Navigate, Outlet, useLocation } from 'react-router';
 import { Loading } from '../ui/loading';
 import { useSession } from './session';
+import { kShellPaths } from '../shell/shell-paths';
 
 /**
  * Whether a permission rule lets the user through. An empty permission set lets everything
@@ -31,14 +32,14 @@ export function RequireAuth({ permission, anyPermission, children }: RequireAuth
   const permissions = useSession((s) => s.permissions);
   const location = useLocation();
   if (!initialized) return <Loading />;
-  if (!user) return <Navigate to="/login" replace state={{ from: location }} />;
-  if (!passesPermission(permissions, permission, anyPermission)) return <Navigate to="/armateur" replace />;
+  if (!user) return <Navigate to={kShellPaths.login.to()} replace state={{ from: location }} />;
+  if (!passesPermission(permissions, permission, anyPermission)) return <Navigate to={kShellPaths.home.to()} replace />;
   return <>{children ?? <Outlet />}</>;
 }
 
 /** "/batelier/voyages/12?tab=log#x" → "/armateur/voyages/12?tab=log#x". */
 export function batelierTarget(pathname: string, search: string, hash: string): string {
-  return `${pathname.replace(/^\/batelier(?=\/|$)/, '/armateur')}${search}${hash}`;
+  return `${pathname.replace(/^\/batelier(?=\/|$)/, kShellPaths.home.to())}${search}${hash}`;
 }
 
 export function BatelierRedirect() {
@@ -50,5 +51,5 @@ export function StartRedirect() {
   const initialized = useSession((s) => s.initialized);
   const user = useSession((s) => s.user);
   if (!initialized) return <Loading />;
-  return <Navigate to={user ? '/armateur' : '/login'} replace />;
+  return <Navigate to={user ? kShellPaths.home.to() : kShellPaths.login.to()} replace />;
 }

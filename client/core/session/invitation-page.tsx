@@ -10,6 +10,7 @@ import { acceptInvitation, isInvalidLinkError, loadInvitation, type Invitation }
 import { NewPasswordForm } from './new-password-form';
 import { PublicFrame } from './public-frame';
 import { session } from './session';
+import { kShellPaths } from '../shell/shell-paths';
 
 function describe(err: unknown): string {
   if (isInvalidLinkError(err)) return i18n.t('invite.invalid_link');
@@ -47,7 +48,7 @@ export default function InvitationAcceptPage() {
     const email = invitation!.email!;
     await acceptInvitation(token, password);
     const outcome = await session.login(email, password);
-    navigate(outcome.requires2fa ? '/login' : '/welcome', { replace: true });
+    navigate(outcome.requires2fa ? kShellPaths.login.to() : kShellPaths.welcome.to(), { replace: true });
   }
 
   return (

@@ -13,6 +13,7 @@ import { LinkifiedText, PublicFrame } from './public-frame';
 import { session, useSession } from './session';
 import { kLastEmailKey } from './session-store';
 import type { SessionEndedReason } from './session-types';
+import { kShellPaths } from '../shell/shell-paths';
 
 export interface LoginLocationState {
   passwordChanged?: boolean;
@@ -109,7 +110,7 @@ export default function LoginPage() {
     try {
       const outcome = await session.login(email.trim(), password);
       if (outcome.requires2fa) setTempToken(outcome.tempToken ?? '');
-      else navigate('/armateur', { replace: true });
+      else navigate(kShellPaths.home.to(), { replace: true });
     } catch {
       // the store holds the error text shown below
     }
@@ -119,7 +120,7 @@ export default function LoginPage() {
     event.preventDefault();
     try {
       await session.verify2fa(tempToken ?? '', code);
-      navigate('/armateur', { replace: true });
+      navigate(kShellPaths.home.to(), { replace: true });
     } catch {
       // shown below
     }

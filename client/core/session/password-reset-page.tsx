@@ -8,6 +8,7 @@ import type { LoginLocationState } from './login-page';
 import { NewPasswordForm } from './new-password-form';
 import { PublicFrame } from './public-frame';
 import { session } from './session';
+import { kShellPaths } from '../shell/shell-paths';
 
 function describe(err: unknown): string {
   if (isInvalidLinkError(err)) return i18n.t('reset.invalid_link');
@@ -21,7 +22,7 @@ export default function PasswordResetPage() {
 
   async function save(password: string) {
     const answer = await acceptPasswordReset(token, password);
-    const toLogin = () => navigate('/login', { replace: true, state: { passwordChanged: true } satisfies LoginLocationState });
+    const toLogin = () => navigate(kShellPaths.login.to(), { replace: true, state: { passwordChanged: true } satisfies LoginLocationState });
     if (!answer?.email) return toLogin();
     try {
       const outcome = await session.login(answer.email, password);

@@ -1,21 +1,27 @@
-// "/welcome": first page after an invitation is accepted, with the first steps the user may take.
+// "/welcome": first page after an invitation is accepted, with the first steps the user may take
+// (each a page of a subsystem, through the shell's links).
 import { useTranslation } from 'react-i18next';
 import { Link } from 'react-router';
 import { Card } from '../ui/card';
 import { Icon } from '../ui/icons';
 import { PublicFrame } from './public-frame';
 import { useSession } from './session';
+import { kShellPaths } from '../shell/shell-paths';
+import { shellLink } from '../shell/shell-links';
 
 const kFirstSteps = [
-  { key: 'first_voyage', to: '/armateur/voyages', permission: 'voyage:view', icon: 'ship' },
-  { key: 'add_captain', to: '/armateur/equipe', permission: 'user:create', icon: 'users' },
-  { key: 'setup_boats', to: '/armateur/bateaux', permission: 'boat:view', icon: 'anchor' },
+  { key: 'first_voyage', link: 'voyages', permission: 'voyage:view', icon: 'ship' },
+  { key: 'add_captain', link: 'team', permission: 'user:create', icon: 'users' },
+  { key: 'setup_boats', link: 'boats', permission: 'boat:view', icon: 'anchor' },
 ] as const;
 
 export default function WelcomePage() {
   const { t } = useTranslation();
   const permissions = useSession((s) => s.permissions);
-  const steps = kFirstSteps.filter((step) => permissions.has(step.permission));
+  const steps = kFirstSteps.flatMap((step) => {
+    const to = shellLink(step.link);
+    return to && permissions.has(step.permission) ? [{ ...step, to }] : [];
+  });
   return (
     <PublicFrame wide>
       <h1>{t('welcome.title')}</h1>
@@ -38,7 +44,7 @@ export default function WelcomePage() {
         </>
       )}
       <p>
-        <Link to="/armateur" className="hv-btn hv-btn--primary">
+        <Link to={kShellPaths.home.to()} className="hv-btn hv-btn--primary">
           {t('welcome.go_dashboard')}
         </Link>
       </p>

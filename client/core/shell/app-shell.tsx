@@ -15,6 +15,7 @@ import { RunningVoyageBanner } from './running-voyage-banner';
 import { useShellOverlays, useShellSlot } from './shell-slots';
 import { SideNav } from './side-nav';
 import { Icon } from '../ui/icons';
+import { kShellPaths } from './shell-paths';
 
 function useDeviceReport(): void {
   const userId = useSession((s) => s.user?.id ?? null);
@@ -60,7 +61,7 @@ export function AppShell() {
         <button type="button" className="hv-icon-btn" aria-label={t('shell.menu')} aria-expanded={drawerOpen} onClick={() => setDrawerOpen(true)}>
           <Icon name="menu" />
         </button>
-        <Link to="/armateur" className="hv-icon-btn" aria-label={t('nav.dashboard')}>
+        <Link to={kShellPaths.home.to()} className="hv-icon-btn" aria-label={t('nav.dashboard')}>
           <Icon name="house" />
         </Link>
       </div>

@@ -7,12 +7,12 @@ import { Loading } from '../ui/loading';
 import { Notice } from '../ui/notice';
 import { PageHeader } from '../ui/page-header';
 import { withChunkReload } from './chunk-reload';
-import { kPageModules } from './page-registry';
+import { pageLoader } from './page-registry';
 
 const lazyPages = new Map<string, LazyExoticComponent<ComponentType>>();
 
 function lazyPage(id: string): LazyExoticComponent<ComponentType> | null {
-  const loader = kPageModules[id];
+  const loader = pageLoader(id);
   if (!loader) return null;
   let page = lazyPages.get(id);
   if (!page) {

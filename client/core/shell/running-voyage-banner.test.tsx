@@ -7,6 +7,7 @@ import { createBaseResolver, setBaseResolver } from '../api/api-base';
 import { kSessionKey } from '../api/query-cache';
 import { session } from '../session/session';
 import { RunningVoyageBanner } from './running-voyage-banner';
+import { registerShellLinks } from './shell-links';
 
 let goTo: (path: string) => void = () => undefined;
 function Navigator() {
@@ -17,6 +18,8 @@ function Navigator() {
 describe('running-voyage banner', () => {
   let server: LoopbackServer;
   beforeAll(async () => {
+    // The voyages subsystem gives the shell its voyage page.
+    registerShellLinks({ voyage: (id) => `/armateur/voyages/${id}` });
     server = await startLoopbackServer();
     setBaseResolver(createBaseResolver({ candidates: [server.origin] }));
     // Inside the desktop host the PC's boat comes from the host's store.

@@ -16,6 +16,7 @@ import { kThemeChoices, setTheme, useTheme } from './theme';
 import { Icon } from '../ui/icons';
 import { displayName, initials, roleLabel } from './user-block';
 import { VoiceSelector } from './voice-selector';
+import { kShellPaths } from './shell-paths';
 
 function Counter({ item }: { item: NavItem }) {
   const value = useCounter(item.counter);
@@ -91,7 +92,7 @@ function UserBlock() {
   const roles = useSession((s) => s.roles);
   if (!user) return null;
   return (
-    <Link to="/profil" className="hv-user" data-help="votre-profil">
+    <Link to={kShellPaths.profile.to()} className="hv-user" data-help="votre-profil">
       <span className="hv-user__avatar" aria-hidden="true">
         {initials(user)}
       </span>
@@ -165,7 +166,7 @@ export function SideNav() {
   return (
     <nav className="hv-nav" aria-label={t('shell.navigation')}>
       <div className="hv-nav__top">
-        <Link to="/armateur" className="hv-nav__logo">
+        <Link to={kShellPaths.home.to()} className="hv-nav__logo">
           <img src="/svg/03_icon.svg" alt="" width={28} height={28} />
           <span>Halovarde</span>
         </Link>
@@ -192,7 +193,7 @@ export function SideNav() {
           <VoiceSelector />
           <ThemeButtons />
         </div>
-        <Link to="/armateur/jeu" className="hv-nav__item">
+        <Link to={kShellPaths.game.to()} className="hv-nav__item">
           <span className="hv-nav__icon">
             <Icon name="puzzle" />
           </span>
@@ -203,7 +204,7 @@ export function SideNav() {
           className="hv-nav__item hv-nav__signout"
           data-help="se-deconnecter"
           onClick={async () => {
-            if (await signOut()) navigate('/login', { replace: true });
+            if (await signOut()) navigate(kShellPaths.login.to(), { replace: true });
           }}
         >
           <span className="hv-nav__icon">

@@ -63,7 +63,7 @@ class GtkShell final : public Shell {
 
   ~GtkShell() override {
     if (window_) gtk_widget_destroy(window_);
-    g_thread_pool_free(scheme_pool_, TRUE, FALSE);  // drops jobs not started
+    g_thread_pool_free(scheme_pool_, TRUE, TRUE);  // drops jobs not started, waits for running ones
   }
 
   void RegisterScheme(const std::string& scheme, SchemeHandler handler) override {
@@ -277,7 +277,8 @@ class GtkShell final : public Shell {
   static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Halovarde");
-    webkit_application_info_set_version(info, 2, 2, 90);
+    webkit_application_info_set_version(info, HALOVARDE_VERSION_MAJOR, HALOVARDE_VERSION_MINOR,
+                                         HALOVARDE_VERSION_PATCH);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(OnAutomationCreateWebView), data);

@@ -28,7 +28,7 @@ bool CorsPolicy::IsPreflight(const Request& req) {
 Response CorsPolicy::Preflight(const Request& req) const {
   std::string origin = req.Header("Origin");
   if (!IsAllowed(origin) && !IsSameOrigin(req, origin)) {
-    return Response::Json(ApiError(403, "ORIGIN_NOT_ALLOWED", "Origine non autorisée.").ToJson(), 403);
+    return Response::Json(ApiError::Forbidden("ORIGIN_NOT_ALLOWED", "Origine non autorisée.").ToJson(), 403);
   }
   Response r = Response::NoContent();
   r.SetHeader("Access-Control-Allow-Origin", origin);

@@ -5,6 +5,7 @@
 #include <boost/json.hpp>
 
 #include "core/config.h"
+#include "core/db/dialect.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
 
@@ -49,10 +50,13 @@ Response Dispatcher::Handle(Request& req) {
   try {
     res = Route(req);
   } catch (const ApiError& e) {
+    if (!e.internal().empty())
+      spdlog::log(e.status() >= 500 ? spdlog::level::err : spdlog::level::warn, "{} {}: {} {}", req.method, req.path,
+                  e.code(), e.internal());
     res = ErrorResponse(e);
   } catch (const std::exception& e) {
     spdlog::error("{} {}: {}", req.method, req.path, e.what());
-    res = ErrorResponse(ApiError(500, "INTERNAL_ERROR", "Une erreur interne est survenue. Réessayez plus tard."));
+    res = ErrorResponse(ApiError::Internal());
   }
   cors_.Decorate(req, res);
   return res;
@@ -62,7 +66,7 @@ Response Dispatcher::Route(Request& req) {
   if (CorsPolicy::IsPreflight(req)) return cors_.Preflight(req);
   std::string origin = req.Header("Origin");
   if (!origin.empty() && req.IsWrite() && !cors_.IsAllowed(origin) && !CorsPolicy::IsSameOrigin(req, origin))
-    throw ApiError(403, "ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
+    throw ApiError::Forbidden("ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
 
   if (req.path == "/health" && (req.method == "GET" || req.method == "HEAD")) return Health();
   bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0;
@@ -76,7 +80,7 @@ Response Dispatcher::Route(Request& req) {
   if (match.status == 405) {
     std::string allow;
     for (const auto& m : match.allowed) allow += (allow.empty() ? "" : ", ") + m;
-    Response r = ErrorResponse(ApiError(405, "METHOD_NOT_ALLOWED", "Méthode non autorisée pour cette adresse."));
+    Response r = ErrorResponse(ApiError::MethodNotAllowed());
     r.SetHeader("Allow", allow);
     return r;
   }
@@ -97,7 +101,7 @@ Response Dispatcher::Route(Request& req) {
 
 Response Dispatcher::Health() {
   json::object body{{"status", "ok"}, {"version", HALOVARDE_VERSION},
-                    {"database", services_.database->engine() == db::Engine::kSqlite ? "sqlite" : "postgresql"}};
+                    {"database", db::EngineName(services_.database->engine())}};
   // Probing opens a fresh connection, so a success is reused for a second: load balancers and
   // the clients' probes call this often.
   std::lock_guard lock(health_mu_);
@@ -151,7 +155,7 @@ Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Conte
   switch (claim.outcome) {
     case IdempotencyStore::Outcome::kReplay: return FromStored(claim.stored);
     case IdempotencyStore::Outcome::kMismatch:
-      throw ApiError(422, "IDEMPOTENCY_KEY_REUSED", "Cette clé d'idempotence a déjà servi pour une autre requête.");
+      throw ApiError::Unprocessable("IDEMPOTENCY_KEY_REUSED", "Cette clé d'idempotence a déjà servi pour une autre requête.");
     case IdempotencyStore::Outcome::kBusy: {
       Response r = ErrorResponse(ApiError::Conflict(
           "IDEMPOTENCY_IN_PROGRESS", "Cette requête est déjà en cours de traitement. Réessayez dans un instant."));

@@ -68,7 +68,7 @@ MultipartParser::~MultipartParser() {
 }
 
 void MultipartParser::Fail(const char* why) {
-  throw ApiError(400, "MALFORMED_MULTIPART", std::string("Envoi de formulaire invalide : ") + why + ".");
+  throw ApiError::BadRequest(std::string("Envoi de formulaire invalide : ") + why + ".", "MALFORMED_MULTIPART");
 }
 
 void MultipartParser::Feed(std::string_view chunk) {
@@ -193,7 +193,7 @@ void MultipartParser::WriteBody(std::string_view data) {
     file_size_ += data.size();
   } else {
     if (field_value_.size() + data.size() > limits_.max_field_bytes)
-      throw ApiError(413, "PAYLOAD_TOO_LARGE", "Un champ du formulaire est trop long.");
+      throw ApiError::TooLarge("PAYLOAD_TOO_LARGE", "Un champ du formulaire est trop long.");
     field_value_.append(data);
   }
 }

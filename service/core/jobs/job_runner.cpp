@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/db/dialect.h"
 #include "core/ids.h"
 
 namespace halovarde::jobs {
@@ -107,12 +108,11 @@ struct JobRunner::Impl {
     }
     const char* due = "((state = 'queued' AND run_at <= ?) OR (state = 'running' AND locked_until < ?))";
     params.insert(params.end(), {now, now, now, now});
-    bool pg = conn.engine() == db::Engine::kPostgres;
     // The outer condition is re-checked against the row as it is when the UPDATE gets it, so two
     // instances that picked the same candidate cannot both claim it.
     std::string sql = std::string("UPDATE jobs SET state = 'running', locked_by = ?, locked_until = ?, ") +
                       "attempts = attempts + 1, updated_at = ? WHERE id = (SELECT id FROM jobs WHERE kind IN (" + in +
-                      ") AND " + due + " ORDER BY run_at LIMIT 1" + (pg ? " FOR UPDATE SKIP LOCKED" : "") + ") AND " +
+                      ") AND " + due + " ORDER BY run_at LIMIT 1" + std::string(db::RowLockSkipLocked(conn.engine())) + ") AND " +
                       due + " RETURNING id, kind, organization_id, payload, attempts, max_attempts";
     auto result = conn.Query(sql, params);
     if (result.rows.empty()) return std::nullopt;

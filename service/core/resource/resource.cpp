@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/db/database.h"
+#include "core/db/statements.h"
 #include "core/ids.h"
 
 namespace halovarde::resource {
@@ -42,9 +43,54 @@ std::string FormatNumber(double d) {
 
 std::string SelectList(const Resource& r) {
   std::string cols = "id, created_at, updated_at";
-  for (const auto& f : r.fields) cols += ", " + f.name;
+  for (const auto& f : r.fields) cols += ", " + (f.column.empty() ? f.name : f.column + " AS " + f.name);
   return cols;
 }
+
+// Whether `parent_id` names a live row of the caller's organisation in the parent's table.
+bool ParentIsLive(Context& ctx, const Resource& r, const db::Value& parent_id) {
+  // The table comes from the resource description, never from the request.
+  return !parent_id.IsNull() &&
+         !ctx.db()
+              .Query("SELECT 1 FROM " + r.parent->table + " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+                     {parent_id, ctx.OrgId()})
+              .empty();
+}
+
+void RequireParent(Context& ctx, const Resource& r, const db::Value& parent_id) {
+  if (r.parent && !ParentIsLive(ctx, r, parent_id)) throw ApiError::NotFound();
+}
+
+db::Value ParentOf(const Resource& r, const json::object& body) {
+  const auto* v = body.if_contains(r.parent->field);
+  return v && v->is_string() ? db::Value(std::string(v->as_string())) : db::Value();
+}
+
+// Whether a converted value is the one the stored row answers.
+bool SameAsStored(const Field& f, const db::Value& v, const json::value& stored) {
+  json::value sent = v.ToJson();
+  if (f.type == FieldType::kJson && !v.IsNull()) {
+    boost::system::error_code ec;
+    sent = json::parse(v.AsString(), ec);
+  }
+  if (sent.is_number() && stored.is_number()) return sent.to_number<double>() == stored.to_number<double>();
+  return sent == stored;
+}
+
+void RefuseFrozenChanges(const Resource& r, const json::object& current,
+                         const std::vector<std::pair<const Field*, db::Value>>& columns) {
+  if (!r.freeze) return;
+  auto frozen = r.freeze(current);
+  if (!frozen) return;
+  json::array changed;
+  for (const auto& [f, v] : columns) {
+    bool is_frozen = std::find(frozen->fields.begin(), frozen->fields.end(), f->name) != frozen->fields.end();
+    const auto* stored = current.if_contains(f->name);
+    if (is_frozen && !(stored && SameAsStored(*f, v, *stored))) changed.emplace_back(f->name);
+  }
+  if (!changed.empty()) throw ApiError::Conflict(frozen->code, frozen->message, json::object{{"fields", changed}});
+}
+
 
 json::object RowToJson(const Resource& r, const db::Row& row) {
   json::object out;
@@ -193,6 +239,7 @@ std::optional<db::Value> ConvertField(const Field& f, const json::value& v, Fiel
 }
 
 json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total) {
+  if (r.parent) RequireParent(ctx, r, req.Param("id"));
   std::string where = " WHERE organization_id = ? AND deleted_at IS NULL";
   db::Params params{ctx.OrgId()};
   FieldErrors errors;
@@ -207,11 +254,15 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
       v = (*end || value.empty()) ? json::value(json::string(value)) : json::value(d);
     }
     if (auto converted = ConvertField(*f, v, errors)) {
-      where += " AND " + f->name + " = ?";
+      where += " AND " + f->Column() + " = ?";
       params.push_back(std::move(*converted));
     }
   }
   errors.ThrowIfAny();
+  if (r.parent) {
+    where += " AND " + r.FindField(r.parent->field)->Column() + " = ?";
+    params.emplace_back(req.Param("id"));
+  }
   if (r.list_scope) r.list_scope(req, where, params);
   if (auto search = req.QueryParam(r.search_param)) {
     std::string text = *search;
@@ -220,7 +271,7 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
     std::string clause;
     for (const auto& f : r.fields) {
       if (!f.searchable || text.empty()) continue;
-      clause += (clause.empty() ? "" : " OR ") + ("LOWER(" + f.name + ") LIKE ? ESCAPE '\\'");
+      clause += (clause.empty() ? "" : " OR ") + ("LOWER(" + f.Column() + ") LIKE ? ESCAPE '\\'");
       std::string lowered = text;
       std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
       params.emplace_back("%" + db::EscapeLike(lowered) + "%");
@@ -235,7 +286,7 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
     std::string name = (*s)[0] == '-' ? s->substr(1) : *s;
     const Field* f = r.FindField(name);
     if ((f && f->sortable) || name == "created_at" || name == "updated_at") {
-      sort = name;
+      sort = f ? f->Column() : name;
       desc = (*s)[0] == '-';
     }
   }
@@ -257,16 +308,25 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
   return {{"data", std::move(data)}};
 }
 
-json::object Get(Context& ctx, const Resource& r, const std::string& id) {
+std::optional<json::object> Find(Context& ctx, const Resource& r, const std::string& id) {
   auto rows = ctx.db().Query("SELECT " + SelectList(r) + " FROM " + r.table +
                                  " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
                              {id, ctx.OrgId()});
-  if (rows.empty()) throw ApiError::NotFound();
-  return RowToJson(r, rows.rows[0]);
+  if (rows.empty()) return std::nullopt;
+  json::object row = RowToJson(r, rows.rows[0]);
+  if (r.parent && !ParentIsLive(ctx, r, ParentOf(r, row))) return std::nullopt;
+  return row;
+}
+
+json::object Get(Context& ctx, const Resource& r, const std::string& id) {
+  auto found = Find(ctx, r, id);
+  if (!found) throw ApiError::NotFound();
+  return std::move(*found);
 }
 
 json::object Create(Context& ctx, const Resource& r, const json::object& sent) {
   json::object body = sent;
+  if (r.parent) RequireParent(ctx, r, ParentOf(r, body));
   if (r.prepare) r.prepare(body, nullptr);
   FieldErrors errors;
   auto columns = ConvertBody(ctx, r, body, true, errors);
@@ -275,23 +335,26 @@ json::object Create(Context& ctx, const Resource& r, const json::object& sent) {
     r.validate(body, errors);
     errors.ThrowIfAny();
   }
+  if (r.before_write) r.before_write(ctx, Verb::kCreate, nullptr, body);
   std::string id = NewUuid(), now = NowIso();
-  std::string names = "id, organization_id, created_at, updated_at", marks = "?, ?, ?, ?";
-  db::Params params{id, ctx.OrgId(), now, now};
-  for (auto& [f, v] : columns) {
-    names += ", " + f->name;
-    marks += ", ?";
-    params.push_back(std::move(v));
-  }
-  ctx.db().Query("INSERT INTO " + r.table + " (" + names + ") VALUES (" + marks + ")", params);
+  db::Insert insert(r.table);
+  insert.Set("id", id).Set("organization_id", ctx.OrgId()).Set("created_at", now).Set("updated_at", now);
+  for (auto& [f, v] : columns) insert.Set(f->Column(), std::move(v));
+  insert.Run(ctx.db());
   if (!r.live_event.empty())
     ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "created"}}});
-  return Get(ctx, r, id);
+  json::object created = Get(ctx, r, id);
+  if (r.after_write) r.after_write(ctx, Verb::kCreate, created);
+  return created;
 }
 
 json::object Patch(Context& ctx, const Resource& r, const std::string& id, const json::object& sent) {
   json::object current = Get(ctx, r, id);
+  if (r.freeze)
+    if (auto frozen = r.freeze(current); frozen && frozen->fields.empty())
+      throw ApiError::Conflict(frozen->code, frozen->message);
   json::object body = sent;
+  if (r.parent) body.erase(r.parent->field);
   if (r.prepare) r.prepare(body, &current);
   FieldErrors errors;
   auto columns = ConvertBody(ctx, r, body, false, errors);
@@ -302,23 +365,31 @@ json::object Patch(Context& ctx, const Resource& r, const std::string& id, const
     r.validate(merged, errors);
     errors.ThrowIfAny();
   }
-  if (columns.empty()) return current;
-  std::string sets = "updated_at = ?";
-  db::Params params{NowIso()};
-  for (auto& [f, v] : columns) {
-    sets += ", " + f->name + " = ?";
-    params.push_back(std::move(v));
+  RefuseFrozenChanges(r, current, columns);
+  if (r.before_write) r.before_write(ctx, Verb::kPatch, &current, body);
+  if (columns.empty()) {
+    if (r.after_write) r.after_write(ctx, Verb::kPatch, current);
+    return current;
   }
-  params.emplace_back(id);
-  params.emplace_back(ctx.OrgId());
-  ctx.db().Query("UPDATE " + r.table + " SET " + sets + " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
-                 params);
+  db::Update update(r.table);
+  update.Set("updated_at", NowIso());
+  for (auto& [f, v] : columns) update.Set(f->Column(), std::move(v));
+  update.Where("id = ?", {id}).Where("organization_id = ?", {ctx.OrgId()}).Where("deleted_at IS NULL");
+  update.Run(ctx.db());
   if (!r.live_event.empty())
     ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "updated"}}});
-  return Get(ctx, r, id);
+  json::object patched = Get(ctx, r, id);
+  if (r.after_write) r.after_write(ctx, Verb::kPatch, patched);
+  return patched;
 }
 
 void SoftDelete(Context& ctx, const Resource& r, const std::string& id) {
+  std::optional<json::object> current;
+  if (r.parent || r.before_write || r.after_write) {
+    current = Find(ctx, r, id);
+    if (!current) throw ApiError::NotFound();
+    if (r.before_write) r.before_write(ctx, Verb::kDelete, &*current, json::object());
+  }
   auto now = NowIso();
   auto res = ctx.db().Query("UPDATE " + r.table +
                                 " SET deleted_at = ?, updated_at = ? WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
@@ -326,25 +397,43 @@ void SoftDelete(Context& ctx, const Resource& r, const std::string& id) {
   if (res.affected == 0) throw ApiError::NotFound();
   if (!r.live_event.empty())
     ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "deleted"}}});
+  if (r.after_write) r.after_write(ctx, Verb::kDelete, *current);
 }
 
-void Register(http::Router& router, std::shared_ptr<const Resource> r) {
+void Register(http::Router& router, std::shared_ptr<const Resource> r, Endpoints endpoints) {
   using http::Request;
   using http::Response;
+  const std::string collection = r->parent ? r->parent->path : r->path;
   const std::string item = r->path + "/{id}";
-  router.Add({"GET", r->path, http::Auth::kMember, r->permissions.view, [r](Request& req, Context& ctx) {
+  auto presented = [r](Context& ctx, json::object row) {
+    if (r->present) r->present(ctx, row);
+    return row;
+  };
+  if (endpoints.list)
+    router.Add({"GET", collection, http::Auth::kMember, r->permissions.view, [r, presented](Request& req, Context& ctx) {
                 std::int64_t total = 0;
-                auto out = List(ctx, *r, req, &total);
-                return Response::List(std::move(out["data"].as_array()), total);
+                auto out = List(ctx, *r, req, r->list_total ? &total : nullptr);
+                json::array data;
+                for (auto& row : out["data"].as_array()) data.push_back(presented(ctx, std::move(row.as_object())));
+                if (!r->list_total) return Response::List(std::move(data));
+                return Response::List(std::move(data), total);
               }});
-  router.Add({"GET", item, http::Auth::kMember, r->permissions.view,
-              [r](Request& req, Context& ctx) { return Response::Json(Get(ctx, *r, req.Param("id"))); }});
-  router.Add({"POST", r->path, http::Auth::kMember, r->permissions.create,
-              [r](Request& req, Context& ctx) { return Response::Json(Create(ctx, *r, req.Json()), 201); }});
-  router.Add({"PATCH", item, http::Auth::kMember, r->permissions.update, [r](Request& req, Context& ctx) {
-                return Response::Json(Patch(ctx, *r, req.Param("id"), req.Json()));
+  if (endpoints.get)
+    router.Add({"GET", item, http::Auth::kMember, r->permissions.view, [r, presented](Request& req, Context& ctx) {
+                return Response::Json(presented(ctx, Get(ctx, *r, req.Param("id"))));
               }});
-  router.Add({"DELETE", item, http::Auth::kMember, r->permissions.remove, [r](Request& req, Context& ctx) {
+  if (endpoints.create)
+    router.Add({"POST", collection, http::Auth::kMember, r->permissions.create, [r, presented](Request& req, Context& ctx) {
+                json::object body = req.Json();
+                if (r->parent) body[r->parent->field] = req.Param("id");
+                return Response::Json(presented(ctx, Create(ctx, *r, body)), 201);
+              }});
+  if (endpoints.patch)
+    router.Add({"PATCH", item, http::Auth::kMember, r->permissions.update, [r, presented](Request& req, Context& ctx) {
+                return Response::Json(presented(ctx, Patch(ctx, *r, req.Param("id"), req.Json())));
+              }});
+  if (endpoints.remove)
+    router.Add({"DELETE", item, http::Auth::kMember, r->permissions.remove, [r](Request& req, Context& ctx) {
                 SoftDelete(ctx, *r, req.Param("id"));
                 return Response::NoContent();
               }});

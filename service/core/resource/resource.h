@@ -47,6 +47,29 @@ struct Field {
   // Another resource's table: the id must name a live row of the caller's organisation.
   std::string references;
   std::optional<boost::json::value> default_value;  // on create when absent
+  // The table's column when it differs from `name`, the name the API uses (bodies, answers,
+  // filters, sort and error messages all speak `name`).
+  std::string column;
+
+  const std::string& Column() const { return column.empty() ? name : column; }
+};
+
+enum class Verb { kCreate, kPatch, kDelete };
+
+// A resource whose rows belong to a row of another table (a boat's engines). Its list and create
+// are served under the parent (`path`, with the parent's id as `{id}`), its items at
+// Resource::path + "/{id}". Every operation answers 404 unless the parent is a live row of the
+// caller's organisation; the parent is set from the path on create and never changed by a body.
+struct Parent {
+  std::string table;  // tenant-scoped and soft-deleted, like a resource table
+  std::string field;  // this resource's field naming the parent ("boat_id")
+  std::string path;   // "/api/boats/{id}/engines"
+};
+
+// What a stored row refuses to change, and the 409 it answers.
+struct Frozen {
+  std::vector<std::string> fields;  // names of the frozen fields; empty: the row refuses every patch
+  std::string code, message;        // details: {"fields": [the frozen fields the patch changes]}
 };
 
 struct Permissions {
@@ -73,16 +96,46 @@ struct Resource {
   // Optional extra list condition drawn from the request: appends " AND …" with `?` marks to
   // `where` and their values to `params` (column names from the description only).
   std::function<void(const http::Request& req, std::string& where, db::Params& params)> list_scope;
+  std::optional<Parent> parent;
+  // Optional freeze of a stored row, asked before a patch: nothing when the row may change
+  // freely. A patch that sends a frozen field with another value than the stored one is refused
+  // (after the body is validated); sending the stored value again is not a change. Deletion is
+  // not affected.
+  std::function<std::optional<Frozen>(const boost::json::object& current)> freeze;
+  // Optional hook run in the request's transaction once a create, patch or deletion has passed
+  // its checks, just before the row is written: may refuse by throwing ApiError or write related
+  // rows. `current` is the stored row (null on create); `body` the checked body (empty for a
+  // deletion). Also run for a patch that changes nothing.
+  std::function<void(Context& ctx, Verb verb, const boost::json::object* current, const boost::json::object& body)>
+      before_write;
+  // Optional hook run in the same transaction after the write, with the row as stored (as it
+  // was, for a deletion): live events of a parent, derived rows.
+  std::function<void(Context& ctx, Verb verb, const boost::json::object& row)> after_write;
+  // Optional completion of every row the endpoints answer (computed members appended).
+  std::function<void(Context& ctx, boost::json::object& row)> present;
+  // The list answers {data, total}; false: {data} only.
+  bool list_total = true;
 
   const Field* FindField(std::string_view name) const;
 };
 
-// Declares the five endpoints on the router.
-void Register(http::Router& router, std::shared_ptr<const Resource> resource);
+// Which of the five endpoints Register declares (a subsystem serves the others itself).
+struct Endpoints {
+  bool list = true, get = true, create = true, patch = true, remove = true;
+};
 
-// The operations behind them, for domain code that needs the same rules.
+// Declares the endpoints on the router (list and create under the parent's path when the
+// resource has a parent).
+void Register(http::Router& router, std::shared_ptr<const Resource> resource, Endpoints endpoints = {});
+
+// The operations behind them, for domain code that needs the same rules. They check the parent
+// (404, before anything else) and run the hooks, but do not apply `present`, which the endpoints
+// apply to what they answer. With a parent, List lists the rows of the route's `{id}` and Create
+// takes the parent's id from the body.
 boost::json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total);
 boost::json::object Get(Context& ctx, const Resource& r, const std::string& id);  // 404 when absent
+// As Get, but nothing when absent.
+std::optional<boost::json::object> Find(Context& ctx, const Resource& r, const std::string& id);
 boost::json::object Create(Context& ctx, const Resource& r, const boost::json::object& body);
 boost::json::object Patch(Context& ctx, const Resource& r, const std::string& id, const boost::json::object& body);
 void SoftDelete(Context& ctx, const Resource& r, const std::string& id);

@@ -63,15 +63,15 @@ FileType CheckType(std::string_view head, const Accept& accept) {
     if (type && *type == t) return t;
   std::string expected;
   for (FileType t : accept.types) expected += (expected.empty() ? "" : ", ") + LabelOf(t);
-  throw ApiError(422, "UNSUPPORTED_FILE_TYPE", "Type de fichier non accepté (attendu : " + expected + ").",
-                 boost::json::object{{"accepted", expected}});
+  throw ApiError::Unprocessable("UNSUPPORTED_FILE_TYPE", "Type de fichier non accepté (attendu : " + expected + ").",
+                                 boost::json::object{{"accepted", expected}});
 }
 
 void CheckSize(std::uint64_t size, const Accept& accept) {
   if (size == 0) throw ApiError::BadRequest("Le fichier est vide.", "EMPTY_FILE");
   if (size > accept.max_bytes)
-    throw ApiError(413, "FILE_TOO_LARGE",
-                   "Fichier trop volumineux (maximum " + std::to_string(accept.max_bytes / (1024 * 1024)) + " Mo).");
+    throw ApiError::TooLarge("FILE_TOO_LARGE",
+                             "Fichier trop volumineux (maximum " + std::to_string(accept.max_bytes / (1024 * 1024)) + " Mo).");
 }
 
 StoredFile FromRow(const db::Row& r) {

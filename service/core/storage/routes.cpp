@@ -38,7 +38,7 @@ Response UploadPhotoBase64(Request& req, Context& ctx) {
       break;
     }
     case DecodeError::kTooLarge:
-      throw ApiError(413, "FILE_TOO_LARGE", "Photo trop volumineuse (maximum " + std::to_string(max / (1024 * 1024)) + " Mo).");
+      throw ApiError::TooLarge("FILE_TOO_LARGE", "Photo trop volumineuse (maximum " + std::to_string(max / (1024 * 1024)) + " Mo).");
     case DecodeError::kNone: break;
   }
   auto& files = Caps(ctx).Files();

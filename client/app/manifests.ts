@@ -1,0 +1,17 @@
+// The parts of the application, each through its manifest. A new subsystem adds its line here.
+import { kCommercialManifest } from '../commercial/register';
+import { kCoreManifest } from '../core/register';
+import type { Manifest } from '../core/shell/manifest';
+import { kFleetManifest } from '../fleet/register';
+import { kMachineManifest } from '../machine/register';
+import { kPendingManifest } from '../pending/register';
+import { kVoyagesManifest } from '../voyages/register';
+
+export const kManifests: readonly Manifest[] = [
+  kCoreManifest,
+  kMachineManifest,
+  kFleetManifest,
+  kVoyagesManifest,
+  kCommercialManifest,
+  kPendingManifest,
+];

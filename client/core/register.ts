@@ -1,0 +1,25 @@
+// Core's own pages in the application: sign-in, diagnostics, invitation, password reset and the
+// welcome page, with their help.
+import { kShellHelp } from './help/shell-help';
+import { bareRoute, kSignedIn, type Manifest } from './shell/manifest';
+import { kShellPaths } from './shell/shell-paths';
+
+export const kCoreManifest: Manifest = {
+  name: 'core',
+  routes: [
+    bareRoute(kShellPaths.login, 'LoginPage'),
+    bareRoute(kShellPaths.diag, 'DiagPage'),
+    bareRoute([kShellPaths.activate, kShellPaths.invitation], 'InvitationAcceptPage'),
+    bareRoute(kShellPaths.passwordReset, 'PasswordResetPage'),
+    bareRoute(kShellPaths.welcome, 'WelcomePage', kSignedIn),
+  ],
+  redirects: [{ path: '/cgv', to: kShellPaths.login.to() }],
+  pages: {
+    LoginPage: () => import('./session/login-page'),
+    DiagPage: () => import('./session/diag-page'),
+    InvitationAcceptPage: () => import('./session/invitation-page'),
+    PasswordResetPage: () => import('./session/password-reset-page'),
+    WelcomePage: () => import('./session/welcome-page'),
+  },
+  help: kShellHelp,
+};

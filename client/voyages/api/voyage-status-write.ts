@@ -1,0 +1,29 @@
+// A start or end goes through the offline queue and shows the voyage's new status at once
+// everywhere it is cached, so that a write kept in the queue does not leave the card offering the
+// same action again. A refusal puts the cached status back.
+import { invalidate } from '../../core/api/invalidate';
+import { queryClient } from '../../core/api/query-cache';
+import { offlineMutate } from '../../core/offline/offline';
+import type { Voyage, VoyageList } from '../voyage-types';
+import { voyageQueryOptions } from './get-voyage';
+import { voyageEventsQueryOptions } from './get-voyage-events';
+import { kVoyagesKey } from './get-voyages';
+
+function showStatus(voyageId: string, status: Voyage['status']): void {
+  queryClient.setQueriesData<VoyageList>({ queryKey: kVoyagesKey }, (list) =>
+    list?.data ? { ...list, data: list.data.map((v) => (v.id === voyageId ? { ...v, status } : v)) } : list);
+  queryClient.setQueryData(voyageQueryOptions(voyageId).queryKey, (voyage) => (voyage ? { ...voyage, status } : voyage));
+}
+
+/** Posts to /api/voyages/:id/<action>; the lists, the voyage and its journal are read again after. */
+export async function voyageStatusWrite<T>(voyageId: string, action: 'start' | 'end', body: Record<string, unknown>, label: string, status: Voyage['status']) {
+  try {
+    return await offlineMutate<T>('POST', `/api/voyages/${encodeURIComponent(voyageId)}/${action}`, body, label, () => showStatus(voyageId, status));
+  } finally {
+    await Promise.all([
+      invalidate(kVoyagesKey),
+      invalidate(voyageQueryOptions(voyageId).queryKey),
+      invalidate(voyageEventsQueryOptions(voyageId).queryKey),
+    ]);
+  }
+}

@@ -1,0 +1,6 @@
+// What other subsystems may use of the voyages: the voyage record, the voyage running on a boat
+// and the voyage pages' paths.
+export { activeVoyageQueryOptions, kActiveVoyageKey, useActiveVoyage, type ActiveVoyage } from './api/get-active-voyage';
+export { kVoyagesKey } from './api/get-voyages';
+export { kVoyagesPaths } from './paths';
+export type { Voyage, VoyageStatus } from './voyage-types';

@@ -1,0 +1,62 @@
+import { describe, expect, it } from 'vitest';
+import { arrivalLevel, highConsumption, type ReadingsContext, type ReadingsInput, readingsRefusal, readingsResult } from './voyage-readings';
+
+describe('readings dialog checks', () => {
+  const input = (v: Partial<ReadingsInput>): ReadingsInput => ({
+    mode: 'end', fuelMode: 'gauge', fuelText: '', consumedText: '', hoursText: '', engineTexts: {}, catchUp: false, catchUpText: '', ...v,
+  });
+  const now = Date.parse('2026-03-10T12:00:00Z');
+  const ctx = (v: Partial<ReadingsContext> = {}): ReadingsContext => ({ startFuel: 500, startHours: 1000, engines: [], now, ...v });
+
+  it('never computes an arrival level below zero', () => {
+    expect(arrivalLevel(input({ fuelMode: 'consumed', consumedText: '800' }), ctx())).toBe(0);
+    expect(arrivalLevel(input({ fuelMode: 'consumed', consumedText: '120,5' }), ctx())).toBe(379.5);
+  });
+
+  it.each([
+    ['consumed without a start level', { fuelMode: 'consumed' as const, consumedText: '10' }, { startFuel: null }, 'voyages.readings.consumed_without_start'],
+    ['end hours equal to the start', { hoursText: '1000' }, {}, null],
+    ['end hours 0.1 below the start', { hoursText: '999,9' }, {}, 'voyages.readings.hours_below_start'],
+    ['an engine below its last reading', { engineTexts: { e2: '40' } }, { engines: [{ id: 'e2', label: 'Tribord', last_reading: { hours: 50 } }] }, 'voyages.readings.engine_below_last'],
+  ])('%s', (_name, typed, context, refusal) => {
+    expect(readingsRefusal(input(typed), ctx(context))?.key ?? null).toBe(refusal);
+  });
+
+  it('names both values when the end hours are below the start', () => {
+    expect(readingsRefusal(input({ hoursText: '999.9' }), ctx())?.values).toEqual({ value: 999.9, min: 1000 });
+  });
+
+  it.each([
+    ['600 L/h asks', '1001', '0', true],
+    ['500 L/h exactly does not', '1001', '100', false],
+    ['no engine time does not', '1000', '0', false],
+  ])('%s', (_name, hours, fuel, asks) => {
+    const question = highConsumption(input({ hoursText: hours, fuelText: fuel }), ctx({ startFuel: fuel === '0' ? 600 : 600 }));
+    expect(question !== null).toBe(asks);
+  });
+
+  it.each([
+    ['30 s ahead', 30_000, null],
+    ['2 min ahead', 120_000, 'voyages.readings.catch_up_future'],
+    ['an hour ago', -3_600_000, null],
+  ])('catch-up %s', (_name, offset, refusal) => {
+    const local = new Date(now + offset);
+    const text = `${local.getFullYear()}-${String(local.getMonth() + 1).padStart(2, '0')}-${String(local.getDate()).padStart(2, '0')}T${String(local.getHours()).padStart(2, '0')}:${String(local.getMinutes()).padStart(2, '0')}:${String(local.getSeconds()).padStart(2, '0')}`;
+    const answer = readingsResult(input({ catchUp: true, catchUpText: text }), ctx());
+    expect('error' in answer ? answer.error.key : null).toBe(refusal);
+  });
+
+  it('refuses an empty or unreadable catch-up date', () => {
+    const key = (text: string) => { const a = readingsResult(input({ catchUp: true, catchUpText: text }), ctx()); return 'error' in a ? a.error.key : null; };
+    expect(key('')).toBe('voyages.readings.catch_up_empty');
+    expect(key('demain')).toBe('voyages.readings.catch_up_invalid');
+  });
+
+  it('sends only the engine readings filled in, and null for unreadable fuel', () => {
+    const engines = [{ id: 'e2', label: 'Tribord' }, { id: 'e3', label: 'Babord' }];
+    const answer = readingsResult(input({ mode: 'start', fuelText: 'abc', hoursText: '12,5', engineTexts: { e2: '3,5' } }), ctx({ engines }));
+    expect(answer).toEqual({ result: { fuelTankLevelLiters: null, hours: 12.5, actualAt: new Date(now).toISOString(), engineReadings: [{ boat_engine_id: 'e2', hours: 3.5 }] } });
+    const bad = readingsResult(input({ engineTexts: { e3: 'x' } }), ctx({ engines }));
+    expect(bad).toEqual({ error: { key: 'voyages.readings.engine_invalid', values: { name: 'Babord' } } });
+  });
+});
