@@ -16,6 +16,10 @@ stage() {
 has_ctest_label() { ctest --test-dir "$BUILD_DIR" -N -L "$1" 2>/dev/null | grep -q 'Total Tests: [1-9]'; }
 has_npm_script() { [ -f package.json ] && node -e "process.exit(require('./package.json').scripts?.['$1'] ? 0 : 1)"; }
 
+# Lint: the service's include boundaries (core includes no subsystem; subsystems meet only
+# through public headers).
+stage "C++ include boundaries" bash scripts/check-cpp-boundaries.sh
+
 # The client's import boundaries (eslint.config.js): core imports no subsystem, subsystems meet
 # only through their index.ts, nothing imports client/app, no cycles.
 if has_npm_script lint; then stage "client lint (import boundaries)" npm run --silent lint; fi

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "core/config.h"
+#include "core/db/open.h"
 #include "core/log.h"
 #include "demo/seed.h"
 #include "org/cli.h"
@@ -58,15 +59,17 @@ int main(int argc, char** argv) {
     if (command == "serve") return Serve(settings);
     if (command == "load-reference") return halovarde::reference::RunLoadReference(args);
     if (command == "migrate") {
-      halovarde::OpenAndMigrate(settings);
+      halovarde::db::OpenAndMigrate(settings);
       return 0;
     }
     if (command == "seed-demo") {
-      auto database = halovarde::OpenAndMigrate(settings);
-      return halovarde::demo::SeedDemo(*database, std::vector<std::string>(args.begin() + 1, args.end()));
+      // The same App as `serve` (without listening): each module seeds its own demo data.
+      halovarde::App app(settings);
+      return halovarde::demo::SeedDemo(app.database(), app.modules(),
+                                       std::vector<std::string>(args.begin() + 1, args.end()));
     }
     if (command == "create-org") {
-      auto database = halovarde::OpenAndMigrate(settings);
+      auto database = halovarde::db::OpenAndMigrate(settings);
       return halovarde::org::CreateOrgCommand(*database, std::vector<std::string>(args.begin() + 1, args.end()),
                                               std::cin, std::cout, std::cerr);
     }

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "auth/encoding.h"
+#include "core/crypto/encoding.h"
 
 namespace halovarde::auth {
 namespace json = boost::json;
@@ -23,7 +23,7 @@ std::string HmacSha256(std::string_view key, std::string_view data) {
 }
 
 std::optional<json::object> DecodeObject(std::string_view part) {
-  auto text = Base64UrlDecode(part);
+  auto text = crypto::Base64UrlDecode(part);
   if (!text) return std::nullopt;
   boost::system::error_code ec;
   auto value = json::parse(*text, ec);
@@ -38,9 +38,9 @@ std::int64_t UnixSeconds() {
 }
 
 std::string SignJwt(const json::object& claims, std::string_view key) {
-  static const std::string kHeader = Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
-  std::string signing_input = kHeader + "." + Base64UrlEncode(json::serialize(claims));
-  return signing_input + "." + Base64UrlEncode(HmacSha256(key, signing_input));
+  static const std::string kHeader = crypto::Base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})");
+  std::string signing_input = kHeader + "." + crypto::Base64UrlEncode(json::serialize(claims));
+  return signing_input + "." + crypto::Base64UrlEncode(HmacSha256(key, signing_input));
 }
 
 JwtCheck VerifyJwt(std::string_view token, std::string_view key, std::int64_t now_seconds) {
@@ -50,7 +50,7 @@ JwtCheck VerifyJwt(std::string_view token, std::string_view key, std::int64_t no
   if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos) return out;
   auto header = DecodeObject(token.substr(0, first));
   auto claims = DecodeObject(token.substr(first + 1, second - first - 1));
-  auto signature = Base64UrlDecode(token.substr(second + 1));
+  auto signature = crypto::Base64UrlDecode(token.substr(second + 1));
   if (!header || !claims || !signature) return out;
   const auto* alg = header->if_contains("alg");
   if (!alg || !alg->is_string() || alg->as_string() != "HS256") return out;

@@ -1,13 +1,13 @@
 // The signed-in user's own routes: who am I, the device report, and the second factor.
 #include <boost/json.hpp>
 
-#include "auth/auth_module.h"
-#include "auth/encoding.h"
+#include "auth/module.h"
+#include "core/crypto/encoding.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "auth/routes.h"
-#include "auth/sealed.h"
+#include "core/crypto/sealed.h"
 #include "auth/totp.h"
 #include "core/clock.h"
 #include "core/context.h"
@@ -93,8 +93,8 @@ Response SecondFactorSetup(AuthModule& auth, Request&, Context& ctx) {
     throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
   std::string secret = NewTotpSecret();
   ctx.db().Query("UPDATE users SET totp_secret = ?, totp_enabled = FALSE, totp_last_step = NULL, updated_at = ? WHERE id = ?",
-                 {Seal(auth.services().secrets.encryption_key, secret), NowIso(), user.id});
-  return Response::Json(json::object{{"secret", Base32Encode(secret)},
+                 {crypto::Seal(auth.services().secrets.encryption_key, secret), NowIso(), user.id});
+  return Response::Json(json::object{{"secret", crypto::Base32Encode(secret)},
                                      {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
 }
 
@@ -102,7 +102,7 @@ Response SecondFactorEnable(AuthModule& auth, Request& req, Context& ctx) {
   auto user = CurrentUser(ctx);
   if (user.totp_enabled)
     throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
-  auto secret = Unseal(auth.services().secrets.encryption_key, user.totp_secret);
+  auto secret = crypto::Unseal(auth.services().secrets.encryption_key, user.totp_secret);
   if (!secret)
     throw SecondFactorConflict("TWO_FACTOR_NOT_STARTED", "Commencez par générer une clé d'authentification.");
   auto step = MatchTotp(*secret, TextField(req.Json(), "code"), UnixSeconds(), std::nullopt);
@@ -119,7 +119,7 @@ Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
   auto& conn = ctx.db();
   if (auto wait = BlockedSeconds(conn, bucket))
     return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
-  bool ok = VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
+  bool ok = crypto::VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
   WriteTransaction tx(conn);
   if (!ok) {
     RecordFailure(conn, bucket, auth.options().account_throttle);

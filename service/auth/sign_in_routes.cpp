@@ -5,12 +5,12 @@
 
 #include <boost/json.hpp>
 
-#include "auth/auth_module.h"
+#include "auth/module.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "auth/routes.h"
-#include "auth/sealed.h"
+#include "core/crypto/sealed.h"
 #include "auth/totp.h"
 #include "core/clock.h"
 #include "core/context.h"
@@ -74,8 +74,8 @@ Response Login(AuthModule& auth, Request& req, Context& ctx) {
 
   auto user = org::FindUserByEmail(conn, email);
   bool password_ok = false;
-  if (user && !user->password_hash.empty()) password_ok = VerifyPassword(password, user->password_hash);
-  else SpendPasswordCheckTime(password);
+  if (user && !user->password_hash.empty()) password_ok = crypto::VerifyPassword(password, user->password_hash);
+  else crypto::SpendPasswordCheckTime(password);
 
   WriteTransaction tx(conn);
   if (!password_ok || !user->MaySignIn()) {
@@ -125,7 +125,7 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   std::string factor = SecondFactorBucket(user->id), address = AddressBucket(auth, req);
   if (auto wait = std::max(BlockedSeconds(conn, factor), BlockedSeconds(conn, address))) return TooManySignIns(wait);
 
-  auto secret = Unseal(auth.services().secrets.encryption_key, user->totp_secret);
+  auto secret = crypto::Unseal(auth.services().secrets.encryption_key, user->totp_secret);
   std::optional<std::int64_t> step;
   if (secret) step = MatchTotp(*secret, Digits(TextField(body, "code")), UnixSeconds(), user->totp_last_step);
   WriteTransaction tx(conn);

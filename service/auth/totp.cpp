@@ -4,7 +4,7 @@
 #include <openssl/hmac.h>
 #include <sodium.h>
 
-#include "auth/encoding.h"
+#include "core/crypto/encoding.h"
 
 namespace halovarde::auth {
 namespace {
@@ -79,7 +79,7 @@ std::string NewTotpSecret() {
 
 std::string OtpauthUri(std::string_view issuer, std::string_view account, std::string_view secret) {
   std::string label = PercentEncode(issuer) + ":" + PercentEncode(account);
-  return "otpauth://totp/" + label + "?secret=" + Base32Encode(secret) + "&issuer=" + PercentEncode(issuer) +
+  return "otpauth://totp/" + label + "?secret=" + crypto::Base32Encode(secret) + "&issuer=" + PercentEncode(issuer) +
          "&algorithm=SHA1&digits=6&period=30";
 }
 

@@ -1,33 +1,28 @@
 // The demo data set: a shipowner with an accountant firm and a charterer beside it. Each
-// subsystem adds its believable records here so `make run` shows a living system.
+// subsystem seeds its own records from its module (Module::SeedDemo) so `make run` shows a
+// living system; this file keeps only the order they seed in, and demo/ids.h the shared ids.
 #pragma once
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/db/database.h"
+#include "core/module.h"
+#include "demo/ids.h"
 
 namespace halovarde::demo {
 
-// Creates the demo organisations once, with one member per base role at the shipowner and one at
-// each organisation beside it, and prints their sign-ins. Passwords are generated and printed
-// once, or read from standard input (`--password-stdin`, the same for every demo member). A
-// second run changes nothing, except with `--reset-passwords` or `--password-stdin`, which set
-// the demo members' passwords anew. Returns an exit code.
-int SeedDemo(db::Database& database, const std::vector<std::string>& args);
+// The subsystems that seed demo data, in the order they do (each builds on the records of
+// those before it). A module not named here seeds after them, in the App's order.
+inline constexpr std::string_view kSeedOrder[] = {"org", "commercial", "fleet", "voyages"};
 
-// Fixed ids so tests and scripts can find the demo records.
-inline constexpr const char* kShipownerId = "00000000-0000-4000-8000-000000000001";
-inline constexpr const char* kAccountantFirmId = "00000000-0000-4000-8000-000000000002";
-inline constexpr const char* kCharterId = "00000000-0000-4000-8000-000000000003";
-
-// The shipowner's fleet: three motor vessels, a pusher and two barges.
-inline constexpr const char* kBoatVaillantId = "00000000-0000-4000-8000-000000000201";  // 110 m, 2 engines
-inline constexpr const char* kBoatConflansId = "00000000-0000-4000-8000-000000000202";  // Freycinet
-inline constexpr const char* kBoatMarieJoId = "00000000-0000-4000-8000-000000000203";
-inline constexpr const char* kBoatOiseId = "00000000-0000-4000-8000-000000000204";      // pusher
-inline constexpr const char* kBargeSeine12Id = "00000000-0000-4000-8000-000000000205";
-inline constexpr const char* kBargeSeine14Id = "00000000-0000-4000-8000-000000000206";
-// The main engine of Le Vaillant (port side).
-inline constexpr const char* kEngineVaillantPortId = "00000000-0000-4000-8000-000000000211";
+// `seed-demo`: creates the demo organisations once, with one member per base role at the
+// shipowner and one at each organisation beside it, and prints their sign-ins. Passwords are
+// generated and printed once, or read from standard input (`--password-stdin`, the same for
+// every demo member). A second run changes nothing, except with `--reset-passwords` or
+// `--password-stdin`, which set the demo members' passwords anew. Returns an exit code.
+int SeedDemo(db::Database& database, const std::vector<std::unique_ptr<Module>>& modules,
+             const std::vector<std::string>& args);
 
 }  // namespace halovarde::demo

@@ -65,8 +65,8 @@ Profile LoadProfile(Context& ctx, const std::string& boat_id) {
   return p;
 }
 
-std::vector<VoyageObservation> ClosedVoyages(Context& ctx, const std::string& boat_id) {
-  auto& source = Providers().observations;
+std::vector<VoyageObservation> ClosedVoyages(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
+  auto& source = providers.observations;
   if (!source) return {};
   return source->ClosedVoyages(ctx.db(), ctx.OrgId(), boat_id, kCalibrationVoyages);
 }
@@ -94,9 +94,9 @@ json::object CalibrationJson(Context& ctx, const std::string& boat_id) {
           {"calibrated_at", stored->calibrated_at}};
 }
 
-json::object ProfileJson(Context& ctx, const std::string& boat_id) {
+json::object ProfileJson(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
   Profile p = LoadProfile(ctx, boat_id);
-  auto voyages = ClosedVoyages(ctx, boat_id);
+  auto voyages = ClosedVoyages(ctx, providers, boat_id);
   auto samples = Samples(voyages);
   double power = p.model.power_hp;
 
@@ -134,9 +134,9 @@ json::object ProfileJson(Context& ctx, const std::string& boat_id) {
           {"recent_voyages", std::move(recent)}};
 }
 
-json::object Recalibrate(Context& ctx, const std::string& boat_id) {
+json::object Recalibrate(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
   Profile p = LoadProfile(ctx, boat_id);
-  auto c = model::Calibrate(p.model.power_hp, Samples(ClosedVoyages(ctx, boat_id)));
+  auto c = model::Calibrate(p.model.power_hp, Samples(ClosedVoyages(ctx, providers, boat_id)));
   store::SaveCalibration(ctx.db(), ctx.OrgId(), boat_id, c);
   PublishBoatChanged(ctx, boat_id, "updated", "consumption");
   return CalibrationJson(ctx, boat_id);
@@ -152,11 +152,11 @@ double EstimateVoyageLiters(const BoatConsumptionModel& m, double mean_speed_kno
   return model::VoyageEstimateLiters(m.power_hp, m.factor, {0, engine_hours, mean_speed_knots, 0});
 }
 
-void RegisterConsumptionRoutes(http::Router& router) {
+void RegisterConsumptionRoutes(http::Router& router, const FleetProviders& providers) {
   router.Add({"GET", "/api/boats/{id}/consumption-profile", http::Auth::kMember, "boat:view",
-              [](Request& req, Context& ctx) { return Response::Json(ProfileJson(ctx, req.Param("id"))); }});
+              [&providers](Request& req, Context& ctx) { return Response::Json(ProfileJson(ctx, providers, req.Param("id"))); }});
   router.Add({"POST", "/api/boats/{id}/consumption/recalibrate", http::Auth::kMember, "boat:update",
-              [](Request& req, Context& ctx) { return Response::Json(Recalibrate(ctx, req.Param("id"))); }});
+              [&providers](Request& req, Context& ctx) { return Response::Json(Recalibrate(ctx, providers, req.Param("id"))); }});
 }
 
 }  // namespace halovarde::fleet

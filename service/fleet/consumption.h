@@ -14,6 +14,7 @@
 // Calibration: {factor, voyages_used, refills_used, expected_accuracy_pct, std_dev_pct|null,
 //               real_liters, estimated_liters, calibrated_at|null}
 #pragma once
+#include "fleet/providers.h"
 #include <string>
 
 #include "core/context.h"
@@ -32,6 +33,6 @@ BoatConsumptionModel LoadConsumptionModel(Context& ctx, const std::string& boat_
 // factor × L(v) × hours for the boat (litres).
 double EstimateVoyageLiters(const BoatConsumptionModel& model, double mean_speed_knots, double engine_hours);
 
-void RegisterConsumptionRoutes(http::Router& router);
+void RegisterConsumptionRoutes(http::Router& router, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

@@ -149,7 +149,7 @@ json::object CreateEngine(Context& ctx, const std::string& boat_id, json::object
   return GetEngine(ctx, id);
 }
 
-json::object ReplaceEngine(Context& ctx, const std::string& old_id, const json::object& sent) {
+json::object ReplaceEngine(Context& ctx, const FleetProviders& providers, const std::string& old_id, const json::object& sent) {
   json::object old = resource::Get(ctx, *EngineResource(), old_id);
   if (!old.at("archived_at").is_null()) throw ApiError::Conflict("ENGINE_ARCHIVED", kArchivedText);
   json::object body = sent;
@@ -163,7 +163,7 @@ json::object ReplaceEngine(Context& ctx, const std::string& old_id, const json::
   auto fresh = CreateEngine(ctx, BoatOf(old), std::move(body));
   std::string new_id(fresh.at("id").as_string());
   store::LinkReplacement(ctx.db(), ctx.OrgId(), old_id, new_id);
-  for (const auto& listener : Providers().engine_replaced) listener(ctx.db(), ctx.OrgId(), old_id, new_id);
+  for (const auto& listener : providers.engine_replaced) listener(ctx.db(), ctx.OrgId(), old_id, new_id);
   return GetEngine(ctx, new_id);
 }
 
@@ -228,7 +228,7 @@ http::ApiError RefusalAsApiError(const ReadingRefused& refused) {
   return errors.ToError();
 }
 
-void RegisterEngineRoutes(http::Router& router) {
+void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers) {
   auto r = EngineResource();
   const auto& p = r->permissions;
   // A new engine may bring its counter's first reading (`initial_hours`).
@@ -236,8 +236,8 @@ void RegisterEngineRoutes(http::Router& router) {
   router.Add({"POST", "/api/boats/{id}/engines", http::Auth::kMember, p.create, [](Request& req, Context& ctx) {
                 return Response::Json(CreateEngine(ctx, req.Param("id"), req.Json()), 201);
               }});
-  router.Add({"POST", "/api/engines/{id}/replace", http::Auth::kMember, p.update, [](Request& req, Context& ctx) {
-                return Response::Json(ReplaceEngine(ctx, req.Param("id"), req.Json()), 201);
+  router.Add({"POST", "/api/engines/{id}/replace", http::Auth::kMember, p.update, [&providers](Request& req, Context& ctx) {
+                return Response::Json(ReplaceEngine(ctx, providers, req.Param("id"), req.Json()), 201);
               }});
   router.Add({"POST", "/api/engines/{id}/readings", http::Auth::kMember, p.update, [](Request& req, Context& ctx) {
                 return Response::Json(RecordOrThrow(ctx, ParseReading(req.Param("id"), req.Json())), 201);

@@ -18,10 +18,11 @@
 // with its readings; the new one starts from its own counter and inherits the main-engine mark.
 // Recording a reading (RecordEngineReading) is part of the fleet's public header, fleet/fleet.h.
 #pragma once
+#include "fleet/providers.h"
 #include "core/http/router.h"
 
 namespace halovarde::fleet {
 
-void RegisterEngineRoutes(http::Router& router);
+void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

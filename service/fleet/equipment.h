@@ -17,10 +17,11 @@
 // CompatibleItem: item_id, recommended_quantity, reference, name, current_stock, unit (the stock
 // catalogue's; null when the item is no longer known).
 #pragma once
+#include "fleet/providers.h"
 #include "core/http/router.h"
 
 namespace halovarde::fleet {
 
-void RegisterEquipmentRoutes(http::Router& router);
+void RegisterEquipmentRoutes(http::Router& router, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

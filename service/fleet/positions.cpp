@@ -20,10 +20,10 @@ json::value Opt(const std::optional<T>& v) {
   return v ? json::value(*v) : json::value(nullptr);
 }
 
-json::object AisStaticJson(Context& ctx, const std::string& boat_id) {
+json::object AisStaticJson(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
   RequireBoat(ctx, boat_id);
   std::optional<AisStatic> s;
-  if (auto& reader = Providers().positions) s = reader->Static(ctx.db(), ctx.OrgId(), boat_id);
+  if (auto& reader = providers.positions) s = reader->Static(ctx.db(), ctx.OrgId(), boat_id);
   AisStatic none;
   const AisStatic& a = s ? *s : none;
   return {{"last_static_at", Opt(a.last_static_at)}, {"callsign", Opt(a.callsign)},
@@ -32,10 +32,10 @@ json::object AisStaticJson(Context& ctx, const std::string& boat_id) {
           {"draught_meters", Opt(a.draught_meters)}};
 }
 
-json::object CurrentPositionJson(Context& ctx, const std::string& boat_id) {
+json::object CurrentPositionJson(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
   RequireBoat(ctx, boat_id);
   std::optional<PositionFix> fix;
-  if (auto& reader = Providers().positions) fix = reader->Current(ctx.db(), ctx.OrgId(), boat_id);
+  if (auto& reader = providers.positions) fix = reader->Current(ctx.db(), ctx.OrgId(), boat_id);
   if (!fix)
     return {{"position", nullptr}, {"source", nullptr}, {"source_priority", nullptr}, {"recorded_at", nullptr},
             {"age_seconds", nullptr}};
@@ -53,11 +53,11 @@ json::object CurrentPositionJson(Context& ctx, const std::string& boat_id) {
 
 }  // namespace
 
-void RegisterPositionRoutes(http::Router& router) {
+void RegisterPositionRoutes(http::Router& router, const FleetProviders& providers) {
   router.Add({"GET", "/api/boats/{id}/ais-static", http::Auth::kMember, "boat:view",
-              [](Request& req, Context& ctx) { return Response::Json(AisStaticJson(ctx, req.Param("id"))); }});
+              [&providers](Request& req, Context& ctx) { return Response::Json(AisStaticJson(ctx, providers, req.Param("id"))); }});
   router.Add({"GET", "/api/boats/{id}/current-position", http::Auth::kMember, "boat:view",
-              [](Request& req, Context& ctx) { return Response::Json(CurrentPositionJson(ctx, req.Param("id"))); }});
+              [&providers](Request& req, Context& ctx) { return Response::Json(CurrentPositionJson(ctx, providers, req.Param("id"))); }});
 }
 
 }  // namespace halovarde::fleet

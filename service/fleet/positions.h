@@ -8,10 +8,11 @@
 //                                                      course_deg, accuracy_m} | null, source,
 //                                                      source_priority, recorded_at, age_seconds}
 #pragma once
+#include "fleet/providers.h"
 #include "core/http/router.h"
 
 namespace halovarde::fleet {
 
-void RegisterPositionRoutes(http::Router& router);
+void RegisterPositionRoutes(http::Router& router, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

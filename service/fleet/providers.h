@@ -7,7 +7,8 @@
 //  - listeners told when an engine is replaced (maintenance plans follow the new engine).
 // Nothing plugged in means "not available": the look-up reports the source skipped, the
 // position read-outs answer "no data yet", calibration finds no voyage, and no stock item is
-// known. Plug in at start-up, before the service answers requests; reads are then lock-free.
+// known. The App owns one set (App::ports) and hands it to the fleet module; plug in at
+// start-up, before the service answers requests; reads are then lock-free.
 #pragma once
 #include <boost/json/object.hpp>
 
@@ -134,7 +135,5 @@ struct FleetProviders {
   std::vector<EngineReplacedListener> engine_replaced;
 };
 
-// The process's providers (set up before serving; tests replace them at their start).
-FleetProviders& Providers();
 
 }  // namespace halovarde::fleet

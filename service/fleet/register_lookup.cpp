@@ -58,8 +58,8 @@ struct Planned {
   RegisterQuery query;
 };
 
-std::vector<Planned> PlanSources(const RegisterQuery& q) {
-  const auto& p = Providers();
+std::vector<Planned> PlanSources(const FleetProviders& providers, const RegisterQuery& q) {
+  const auto& p = providers;
   std::vector<Planned> out;
   Planned anfr{kAnfr, p.anfr, "", {}};
   if (q.eni) anfr.query.eni = q.eni;
@@ -94,9 +94,9 @@ struct Outcome {
 };
 
 // Runs the configured sources side by side; each is bounded by its own time-out.
-std::vector<std::optional<Outcome>> RunSources(const std::vector<Planned>& plan,
+std::vector<std::optional<Outcome>> RunSources(const FleetProviders& providers, const std::vector<Planned>& plan,
                                                const std::function<void(std::size_t, const Outcome&)>& on_outcome) {
-  auto timeout = Providers().source_timeout;
+  auto timeout = providers.source_timeout;
   std::vector<std::future<Outcome>> running;
   for (const auto& p : plan) {
     if (!p.source) {
@@ -222,7 +222,7 @@ void Finish(db::Connection& conn, const std::string& id, const std::string& orga
                        .error = db::Value::FromJson(error)});
 }
 
-json::object Start(Context& ctx, const json::object& body) {
+json::object Start(Context& ctx, const FleetProviders& providers, const json::object& body) {
   http::FieldErrors errors;
   RegisterQuery q{Code(body, "mmsi", 9, errors), Code(body, "eni", 8, errors)};
   errors.ThrowIfAny();
@@ -235,7 +235,7 @@ json::object Start(Context& ctx, const json::object& body) {
     boat_id = std::string(b->as_string());
     RequireBoat(ctx, boat_id);
   }
-  auto plan = PlanSources(q);
+  auto plan = PlanSources(providers, q);
   json::array states;
   bool pending = false;
   for (const auto& p : plan) {
@@ -246,7 +246,7 @@ json::object Start(Context& ctx, const json::object& body) {
 
   auto now = Now();
   std::string id = NewUuid(), created = FormatIso(now);
-  std::string deadline = FormatIso(now + Providers().source_timeout + kJobGrace);
+  std::string deadline = FormatIso(now + providers.source_timeout + kJobGrace);
   auto& db = ctx.db();
   {
     WriteScope tx(db);
@@ -265,15 +265,15 @@ json::object Start(Context& ctx, const json::object& body) {
 }
 
 // The job: asks the configured sources (outside any transaction) and ends the look-up.
-void RunLookupJob(const jobs::Job& job, db::Database& database) {
+void RunLookupJob(const FleetProviders& providers, const jobs::Job& job, db::Database& database) {
   std::string id(json::parse(job.payload).at("lookup_id").as_string());
   auto conn = database.Acquire();
   auto lookup = store::FindLookup(*conn, job.organization_id, id);
   if (!lookup || (*lookup)["done"].AsBool()) return;
   RegisterQuery q{(*lookup)["mmsi"].AsOptString(), (*lookup)["eni"].AsOptString()};
-  auto plan = PlanSources(q);
+  auto plan = PlanSources(providers, q);
   json::array states = ParseArray((*lookup)["sources"].AsString());
-  auto outcomes = RunSources(plan, [&](std::size_t i, const Outcome& o) {
+  auto outcomes = RunSources(providers, plan, [&](std::size_t i, const Outcome& o) {
     // Polls see each source's state as soon as it is known.
     if (i < states.size()) states[i] = OutcomeState(plan[i], o);
     store::UpdateLookupSources(*conn, id, json::serialize(states));
@@ -327,21 +327,21 @@ json::object Poll(Context& ctx, const std::string& id) {
 
 }  // namespace
 
-void RegisterLookupJobs(jobs::JobRunner& runner) {
+void RegisterLookupJobs(jobs::JobRunner& runner, const FleetProviders& providers) {
   runner.Register({.kind = kLookupJob,
-                   .run = RunLookupJob,
+                   .run = [&providers](const jobs::Job& job, db::Database& database) { RunLookupJob(providers, job, database); },
                    .max_attempts = 1,
                    .lease = std::chrono::minutes(2),
                    // A job given up (it threw) leaves its look-up to the deadline, which closes it.
                    .on_abandon = {}});
 }
 
-void RegisterLookupRoutes(http::Router& router) {
+void RegisterLookupRoutes(http::Router& router, const FleetProviders& providers) {
   router.Add({.method = "POST",
               .path = "/api/boats/lookup/start",
-              .handler = [](Request& req, Context& ctx) {
+              .handler = [&providers](Request& req, Context& ctx) {
                 RequireLookupRight(ctx);
-                return Response::Json(Start(ctx, req.Json()), 201);
+                return Response::Json(Start(ctx, providers, req.Json()), 201);
               },
               .transactional = false});
   router.Add({"GET", "/api/boats/lookup/poll/{pending_id}", http::Auth::kMember, "", [](Request& req, Context& ctx) {

@@ -16,6 +16,7 @@
 // "error", and a poll past the job's deadline closes whatever is still pending, so `done`
 // always arrives. A "claimed_by_other_org" conflict carries only its type and field.
 #pragma once
+#include "fleet/providers.h"
 #include "core/http/router.h"
 
 namespace halovarde::jobs {
@@ -25,8 +26,8 @@ class JobRunner;
 namespace halovarde::fleet {
 
 // The look-up job kind ("fleet.boat_lookup"); register before the runner starts.
-void RegisterLookupJobs(jobs::JobRunner& runner);
+void RegisterLookupJobs(jobs::JobRunner& runner, const FleetProviders& providers);
 
-void RegisterLookupRoutes(http::Router& router);
+void RegisterLookupRoutes(http::Router& router, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

@@ -12,18 +12,18 @@
 
 namespace halovarde::fleet {
 
-void RegisterFleetRoutes(http::Router& router) {
+void RegisterFleetRoutes(http::Router& router, const FleetProviders& providers) {
   RegisterBoatRoutes(router);
-  RegisterLookupRoutes(router);
+  RegisterLookupRoutes(router, providers);
   RegisterDatasheetRoutes(router);
-  RegisterEngineRoutes(router);
-  RegisterConsumptionRoutes(router);
+  RegisterEngineRoutes(router, providers);
+  RegisterConsumptionRoutes(router, providers);
   RegisterPhotoRoutes(router);
-  RegisterPositionRoutes(router);
+  RegisterPositionRoutes(router, providers);
   RegisterOilWasteRoutes(router);
-  RegisterEquipmentRoutes(router);
+  RegisterEquipmentRoutes(router, providers);
 }
 
-void RegisterFleetJobs(jobs::JobRunner& runner) { RegisterLookupJobs(runner); }
+void RegisterFleetJobs(jobs::JobRunner& runner, const FleetProviders& providers) { RegisterLookupJobs(runner, providers); }
 
 }  // namespace halovarde::fleet

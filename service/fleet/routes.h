@@ -2,6 +2,7 @@
 // used-oil log, equipment).
 #pragma once
 #include "core/http/router.h"
+#include "fleet/providers.h"
 
 namespace halovarde::jobs {
 class JobRunner;
@@ -9,8 +10,8 @@ class JobRunner;
 
 namespace halovarde::fleet {
 
-void RegisterFleetRoutes(http::Router& router);
+void RegisterFleetRoutes(http::Router& router, const FleetProviders& providers);
 // The fleet's background job kinds (register look-ups); before the runner starts.
-void RegisterFleetJobs(jobs::JobRunner& runner);
+void RegisterFleetJobs(jobs::JobRunner& runner, const FleetProviders& providers);
 
 }  // namespace halovarde::fleet

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "auth/password.h"
+#include "core/crypto/password.h"
 #include "core/http/api_error.h"
 #include "org/organizations.h"
 #include "org/permissions.h"
@@ -58,7 +58,7 @@ std::string ReadPasswordLine(std::istream& in) {
   std::string password;
   if (!std::getline(in, password)) throw std::runtime_error("no password on standard input");
   if (!password.empty() && password.back() == '\r') password.pop_back();
-  if (auto violation = auth::PasswordRuleViolation(password)) throw std::runtime_error(*violation);
+  if (auto violation = crypto::PasswordRuleViolation(password)) throw std::runtime_error(*violation);
   return password;
 }
 
@@ -67,14 +67,14 @@ int CreateOrgCommand(db::Database& database, const std::vector<std::string>& arg
   try {
     Options o = ParseOptions(args);
     bool generated = !o.password_stdin;
-    std::string password = generated ? auth::GeneratePassword() : ReadPasswordLine(in);
+    std::string password = generated ? crypto::GeneratePassword() : ReadPasswordLine(in);
     std::string email = NormalizeEmail(o.values["--owner-email"]);
     NewUser owner;
     owner.email = email;
     owner.first_name = o.values.count("--owner-first-name") ? o.values["--owner-first-name"] : "Propriétaire";
     owner.last_name = o.values["--owner-last-name"];
     owner.role = "org_owner";
-    owner.password_hash = auth::HashPassword(password);
+    owner.password_hash = crypto::HashPassword(password);
 
     auto conn = database.Acquire();
     db::Transaction tx(*conn, true);

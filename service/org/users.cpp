@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "auth/sessions.h"
 #include "core/clock.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
@@ -124,12 +123,13 @@ std::string CreateUser(db::Connection& conn, const NewUser& input) {
   return id;
 }
 
-void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash) {
+void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash,
+                     SessionRevocation& sessions) {
   std::string now = NowIso();
   conn.Query("UPDATE users SET password_hash = ?, password_changed_at = ?, updated_at = ?, "
              "status = CASE WHEN status = 'invited' THEN 'active' ELSE status END WHERE id = ?",
              {hash, now, now, user_id});
-  auth::RevokeUserSessions(conn, user_id, "password_changed");
+  sessions.RevokeUserSessions(conn, user_id, "password_changed");
 }
 
 std::vector<RoleRef> UserRoles(db::Connection& conn, const std::string& user_id) {

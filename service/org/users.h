@@ -53,9 +53,20 @@ struct NewUser {
 // EMAIL_TAKEN when the address is already used, 422 for invalid fields.
 std::string CreateUser(db::Connection& conn, const NewUser& user);
 
+// Ends a member's open sessions. The session subsystem implements it and the App hands it to
+// org, which owns the members but not their sessions.
+class SessionRevocation {
+ public:
+  virtual ~SessionRevocation() = default;
+  // In the caller's transaction; `reason` is recorded on each ended session.
+  virtual void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason) = 0;
+};
+
 // Stores a new password hash, activates an invited account and ends every open session of the
-// user. Call in a write transaction; hash outside it (hashing is slow on purpose).
-void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash);
+// user through `sessions`. Call in a write transaction; hash outside it (hashing is slow on
+// purpose).
+void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash,
+                     SessionRevocation& sessions);
 
 struct RoleRef {
   std::string id, name, slug, description, system_code;

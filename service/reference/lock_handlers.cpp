@@ -43,13 +43,13 @@ Response Locks(Request& req, Context& ctx) {
   return Response::List(std::move(data));
 }
 
-Response LocksNearby(Request& req, Context& ctx) {
+Response LocksNearby(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const LonLat p = q.Position();
   const double radius_km = q.Number("radius_km", 0.001, 50, false).value_or(15);
   const int limit = q.Limit("limit", 15, 50);
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   json::array data;
   for (const IndexHit& h : net->LocksNear(p, radius_km * 1000, limit)) {
     const Lock& l = net->dataset().locks[h.item];
@@ -62,8 +62,8 @@ Response LocksNearby(Request& req, Context& ctx) {
   return Response::List(std::move(data));
 }
 
-Response LockDetails(Request& req, Context& ctx) {
-  const auto net = FreshNetwork(ctx.db());
+Response LockDetails(Request& req, Context& ctx, NetworkHolder& network) {
+  const auto net = network.Fresh(ctx.db());
   const Lock* lock = net->FindLock(req.Param("id"));
   if (!lock) throw http::ApiError::NotFound();
   return Response::Json(LockToJson(*net, *lock));

@@ -96,11 +96,11 @@ Response LocodeLookup(Request& req, Context& ctx) {
   return Response::Json(json::object{{"code", locode->code}, {"name", locode->name}, {"country", locode->country}});
 }
 
-Response NearestPlace(Request& req, Context& ctx) {
+Response NearestPlace(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const LonLat p = q.Position();
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   const auto hits = net->NearestPlaces(p, 1, 20000);
   if (hits.empty()) return Response::Json(json::object{{"place", nullptr}});
   const PlaceHit& h = hits[0];

@@ -5,32 +5,38 @@
 
 namespace halovarde::reference {
 
-void RegisterReferenceRoutes(http::Router& router, Services& services) {
-  {
-    auto conn = services.database->Acquire();
-    ReloadNetwork(*conn);
-  }
+void RegisterReferenceRoutes(http::Router& router, NetworkHolder& network) {
   const std::pair<const char*, http::Handler> routes[] = {
       {"/api/places", handlers::Places},
       {"/api/euris/ports", handlers::EurisPorts},
       {"/api/euris/locks", handlers::EurisLocks},
       {"/api/locks", handlers::Locks},
-      {"/api/locks/nearby", handlers::LocksNearby},
-      {"/api/locks/{id}", handlers::LockDetails},
       {"/api/srs/hscode/search", handlers::HsCodes},
       {"/api/srs/shiptype/inland", handlers::ShipTypes},
       {"/api/nomenclatures/adn/search", handlers::Adn},
       {"/api/isrs/search", handlers::IsrsSearch},
       {"/api/locode/{code}", handlers::LocodeLookup},
+      {"/api/berths", handlers::Berths},
+  };
+  for (const auto& [path, handler] : routes)
+    router.Add({.method = "GET", .path = path, .auth = http::Auth::kMember, .permission = "", .handler = handler});
+  // The look-ups in the network in force.
+  using NetworkHandler = http::Response (*)(http::Request&, Context&, NetworkHolder&);
+  const std::pair<const char*, NetworkHandler> network_routes[] = {
+      {"/api/locks/nearby", handlers::LocksNearby},
+      {"/api/locks/{id}", handlers::LockDetails},
       {"/api/ienc/nearest-pk", handlers::NearestPk},
       {"/api/ienc/bridges", handlers::Bridges},
       {"/api/ienc/distance-marks", handlers::DistanceMarks},
       {"/api/vigie/nearest-place", handlers::NearestPlace},
-      {"/api/berths", handlers::Berths},
       {"/api/reference/route", handlers::PlanRoute},
   };
-  for (const auto& [path, handler] : routes)
-    router.Add({.method = "GET", .path = path, .auth = http::Auth::kMember, .permission = "", .handler = handler});
+  for (const auto& [path, handler] : network_routes)
+    router.Add({.method = "GET",
+                .path = path,
+                .auth = http::Auth::kMember,
+                .permission = "",
+                .handler = [handler, &network](http::Request& req, Context& ctx) { return handler(req, ctx, network); }});
 }
 
 }  // namespace halovarde::reference

@@ -7,7 +7,7 @@
 #include <iostream>
 #include <mutex>
 
-#include "core/app.h"
+#include "core/db/open.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "reference/dataset_reader.h"
@@ -15,33 +15,21 @@
 #include "reference/store.h"
 
 namespace halovarde::reference {
-namespace {
 
-struct Current {
-  std::mutex mu;
-  std::shared_ptr<const Network> network = std::make_shared<const Network>(Dataset{});
-  std::shared_ptr<const RoutePlanner> planner = MakeGraphRoutePlanner(network);
-  std::string loaded_at;  // ref_dataset.loaded_at of the network in force
-};
+NetworkHolder::NetworkHolder()
+    : network_(std::make_shared<const Network>(Dataset{})), planner_(MakeGraphRoutePlanner(network_)) {}
 
-Current& State() {
-  static Current state;
-  return state;
+std::shared_ptr<const Network> NetworkHolder::Current() const {
+  std::lock_guard lock(mu_);
+  return network_;
 }
 
-}  // namespace
-
-std::shared_ptr<const Network> CurrentNetwork() {
-  std::lock_guard lock(State().mu);
-  return State().network;
+std::shared_ptr<const RoutePlanner> NetworkHolder::Planner() const {
+  std::lock_guard lock(mu_);
+  return planner_;
 }
 
-std::shared_ptr<const RoutePlanner> CurrentPlanner() {
-  std::lock_guard lock(State().mu);
-  return State().planner;
-}
-
-void ReloadNetwork(db::Connection& conn) {
+void NetworkHolder::Reload(db::Connection& conn) {
   const std::string loaded_at = store::DatasetLoadedAt(conn);
   std::vector<TableRows> tables = ReferenceTables();
   store::ReadTables(conn, tables);
@@ -50,25 +38,25 @@ void ReloadNetwork(db::Connection& conn) {
   spdlog::info("waterway reference: {} waterways, {} locks, {} bridges, {} ports ({} nodes)",
                network->dataset().waterways.size(), network->dataset().locks.size(),
                network->dataset().bridges.size(), network->dataset().ports.size(), network->nodes().size());
-  std::lock_guard lock(State().mu);
-  State().network = std::move(network);
-  State().planner = std::move(planner);
-  State().loaded_at = loaded_at;
+  std::lock_guard lock(mu_);
+  network_ = std::move(network);
+  planner_ = std::move(planner);
+  loaded_at_ = loaded_at;
 }
 
-std::shared_ptr<const Network> FreshNetwork(db::Connection& conn) {
+std::shared_ptr<const Network> NetworkHolder::Fresh(db::Connection& conn) {
   const std::string loaded_at = store::DatasetLoadedAt(conn);
   {
-    std::lock_guard lock(State().mu);
-    if (State().loaded_at == loaded_at) return State().network;
+    std::lock_guard lock(mu_);
+    if (loaded_at_ == loaded_at) return network_;
   }
-  ReloadNetwork(conn);
-  return CurrentNetwork();
+  Reload(conn);
+  return Current();
 }
 
-std::shared_ptr<const RoutePlanner> FreshPlanner(db::Connection& conn) {
-  FreshNetwork(conn);
-  return CurrentPlanner();
+std::shared_ptr<const RoutePlanner> NetworkHolder::FreshPlanner(db::Connection& conn) {
+  Fresh(conn);
+  return Planner();
 }
 
 void WriteDataset(db::Connection& conn, const Dataset& ds, const std::string& loaded_at) {
@@ -97,7 +85,7 @@ int RunLoadReference(const std::vector<std::string>& args) {
   }
   const Network check(ds);
   const Settings settings = LoadSettingsFromEnvironment();
-  auto database = OpenAndMigrate(settings);
+  auto database = db::OpenAndMigrate(settings);
   auto conn = database->Acquire();
   db::Transaction tx(*conn, true);
   WriteDataset(*conn, ds, NowIso());

@@ -25,7 +25,7 @@ Waypoint WaypointFrom(QueryParams& q, const std::string& prefix) {
 
 }  // namespace
 
-Response PlanRoute(Request& req, Context& ctx) {
+Response PlanRoute(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   RouteRequest route;
   route.waypoints.push_back(WaypointFrom(q, "from"));
@@ -41,7 +41,7 @@ Response PlanRoute(Request& req, Context& ctx) {
   if (route.waypoints.back().place.empty() && !route.waypoints.back().position) missing.Add("to", "Valeur obligatoire");
   q.Check();
   missing.ThrowIfAny();
-  return Response::Json(RouteToJson(FreshPlanner(ctx.db())->Plan(route)));
+  return Response::Json(RouteToJson(network.FreshPlanner(ctx.db())->Plan(route)));
 }
 
 }  // namespace halovarde::reference::handlers

@@ -23,11 +23,11 @@ LonLat Centre(QueryParams& q, const BBox& box) {
 
 }  // namespace
 
-Response NearestPk(Request& req, Context& ctx) {
+Response NearestPk(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const LonLat p = q.Position();
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   const auto snap = net->Snap(p, 10000);
   if (!snap) return Response::Json(json::object{{"km", nullptr}, {"waterway", nullptr}, {"distance_m", nullptr}});
   const Waterway& w = net->dataset().waterways[snap->waterway];
@@ -37,13 +37,13 @@ Response NearestPk(Request& req, Context& ctx) {
                                      {"distance_m", std::lround(snap->distance_m)}});
 }
 
-Response Bridges(Request& req, Context& ctx) {
+Response Bridges(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
   const int limit = q.Limit("limit", 300, 1000);
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   json::array bridges;
   for (int i : net->BridgesInBox(box, centre, limit)) {
     const Bridge& b = net->dataset().bridges[i];
@@ -58,13 +58,13 @@ Response Bridges(Request& req, Context& ctx) {
   return Response::Json(json::object{{"bridges", std::move(bridges)}});
 }
 
-Response DistanceMarks(Request& req, Context& ctx) {
+Response DistanceMarks(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
   const int limit = q.Limit("limit", 500, 2000);
   q.Check();
-  const auto net = FreshNetwork(ctx.db());
+  const auto net = network.Fresh(ctx.db());
   json::array marks;
   for (const KmMark& m : net->KmMarksInBox(box, centre, limit))
     marks.push_back(json::object{{"lng", RoundTo(m.position.lon, 6)},

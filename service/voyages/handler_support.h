@@ -1,6 +1,7 @@
 // What the voyage handlers share: what they reach beyond the request (the itinerary queue and
 // the ports), loading the caller's voyage, and turning the domain's refusals into answers.
 #pragma once
+#include "reference/reference_service.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ struct HandlerDeps {
   std::function<std::shared_ptr<HydrometeoSource>()> hydrometeo;
   std::function<std::shared_ptr<SourceReferences>()> source_references;
   std::function<std::shared_ptr<const reference::Network>()> network;
+  // The network holder the itinerary plans on (fresh per request).
+  reference::NetworkHolder* network_holder = nullptr;
 };
 
 // A handler that also takes the dependencies, as a route's handler.

@@ -17,11 +17,11 @@ namespace json = boost::json;
 
 namespace {
 
-std::optional<Plan> PlanNow(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+std::optional<Plan> PlanNow(db::Connection& conn, reference::NetworkHolder& network, const std::string& org, const std::string& voyage_id,
                             const std::string& via = "", int via_leg = -1) {
   auto facts = store::ReadPlanFacts(conn, org, voyage_id);
   if (!facts) return std::nullopt;
-  return MakePlan(*facts, *reference::FreshPlanner(conn), via, via_leg);
+  return MakePlan(*facts, *network.FreshPlanner(conn), via, via_leg);
 }
 
 ItineraryOutcome StorePlan(db::Connection& conn, const std::string& org, const std::string& voyage_id,
@@ -33,8 +33,9 @@ ItineraryOutcome StorePlan(db::Connection& conn, const std::string& org, const s
 
 }  // namespace
 
-ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
-  auto plan = PlanNow(conn, org, voyage_id);
+ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHolder& network, const std::string& org,
+                                    const std::string& voyage_id) {
+  auto plan = PlanNow(conn, network, org, voyage_id);
   if (!plan) return {};
   return StorePlan(conn, org, voyage_id, *plan);
 }
@@ -52,14 +53,15 @@ std::optional<std::string> SwapLock(db::Connection& conn, const std::string& org
   return std::nullopt;
 }
 
-ReplanOutcome ReplanThrough(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+ReplanOutcome ReplanThrough(db::Connection& conn, reference::NetworkHolder& network, const std::string& org,
+                            const std::string& voyage_id,
                             const std::string& planned_id, const reference::Network& net,
                             const reference::Lock& with) {
   auto planned = store::PlannedLock(conn, org, voyage_id, planned_id);
   if (!planned) return {};
   const auto& row = *planned;
   int leg = row["segment_index"].IsNull() ? 0 : static_cast<int>(row["segment_index"].AsInt());
-  auto plan = PlanNow(conn, org, voyage_id, ViaPlace(with), leg);
+  auto plan = PlanNow(conn, network, org, voyage_id, ViaPlace(with), leg);
   const auto* replaced = ReferenceLockOf(net, {row["lock_ref_id"].AsString(), row["lock_isrs"].AsString()});
   if (plan && ChooseReplan(plan->route, with, replaced) == ReplanChoice::kNewRoute) {
     MergeViaLeg(plan->route, leg);
@@ -77,13 +79,14 @@ constexpr const char* kItineraryJob = "voyage.itinerary";
 
 // Plans outside the write transaction, then stores only when no change came meanwhile.
 // Returns whether a new itinerary was stored.
-bool RunItineraryJob(db::Database& database, const std::string& org, const std::string& voyage_id) {
+bool RunItineraryJob(db::Database& database, reference::NetworkHolder& network, const std::string& org,
+                     const std::string& voyage_id) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     auto conn = database.Acquire();
     auto versions = store::ItineraryVersionsOf(*conn, org, voyage_id);
     if (!versions) return false;  // discarded meanwhile
     if (versions->version <= versions->computed) return false;
-    auto plan = PlanNow(*conn, org, voyage_id);
+    auto plan = PlanNow(*conn, network, org, voyage_id);
     if (!plan) return false;
     db::Transaction tx(*conn, true);
     auto now = store::ItineraryVersion(*conn, voyage_id);
@@ -98,15 +101,15 @@ bool RunItineraryJob(db::Database& database, const std::string& org, const std::
 
 }  // namespace
 
-JobItineraryQueue::JobItineraryQueue(Services& services) : services_(services) {
+JobItineraryQueue::JobItineraryQueue(Services& services, reference::NetworkHolder& network) : services_(services) {
   auto& hub = services_.hub;
   services_.capabilities->Jobs().Register(
       {.kind = kItineraryJob,
        .run =
-           [&hub](const jobs::Job& job, db::Database& database) {
+           [&hub, &network](const jobs::Job& job, db::Database& database) {
              auto payload = json::parse(job.payload).as_object();
              std::string voyage_id(payload.at("voyage_id").as_string());
-             if (RunItineraryJob(database, job.organization_id, voyage_id))
+             if (RunItineraryJob(database, network, job.organization_id, voyage_id))
                hub.Publish({job.organization_id, std::nullopt,
                             {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
            },

@@ -12,6 +12,7 @@
 #include "core/context.h"
 #include "core/db/database.h"
 #include "reference/network.h"
+#include "reference/reference_service.h"
 
 namespace halovarde::voyages {
 
@@ -32,8 +33,8 @@ struct ItineraryOutcome {
 
 // Plans the voyage's route now and replaces its computed locks, in the caller's transaction.
 // Marks the voyage's current itinerary version as computed. An unknown voyage stores nothing.
-ItineraryOutcome RecomputeItinerary(db::Connection& conn, const std::string& organization_id,
-                                    const std::string& voyage_id);
+ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHolder& network,
+                                    const std::string& organization_id, const std::string& voyage_id);
 
 // Bumps the voyage's itinerary version (status "pending") in the request's transaction and asks
 // the queue.
@@ -44,8 +45,8 @@ void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& 
 // and pushes `voyage_changed`; a job for a version already computed does nothing.
 class JobItineraryQueue : public ItineraryQueue {
  public:
-  // Registers the job kind on the services' runner (before it starts).
-  explicit JobItineraryQueue(Services& services);
+  // Registers the job kind on the services' runner (before it starts); the job plans on `network`.
+  JobItineraryQueue(Services& services, reference::NetworkHolder& network);
   void Request(Context& ctx, const std::string& voyage_id) override;
 
  private:
@@ -65,8 +66,8 @@ struct ReplanOutcome {
 };
 // Plans the voyage through `with` on the leg of the planned lock `planned_id`; keeps that route
 // when it passes `with` and avoids the replaced lock, else swaps the lock in place.
-ReplanOutcome ReplanThrough(db::Connection& conn, const std::string& organization_id, const std::string& voyage_id,
-                            const std::string& planned_id, const reference::Network& net,
+ReplanOutcome ReplanThrough(db::Connection& conn, reference::NetworkHolder& network, const std::string& organization_id,
+                            const std::string& voyage_id, const std::string& planned_id, const reference::Network& net,
                             const reference::Lock& with);
 
 }  // namespace halovarde::voyages

@@ -43,10 +43,10 @@ Response ListPlannedLocks(Request& req, Context& ctx) {
   return Response::Json({{"data", std::move(data)}, {"itinerary", std::move(itinerary)}});
 }
 
-Response Recalculate(Request& req, Context& ctx) {
+Response Recalculate(Request& req, Context& ctx, const HandlerDeps& deps) {
   OpenVoyage(ctx, req.Param("id"));
   store::BumpItineraryVersion(ctx.db(), req.Param("id"), false);
-  auto out = RecomputeItinerary(ctx.db(), ctx.OrgId(), req.Param("id"));
+  auto out = RecomputeItinerary(ctx.db(), *deps.network_holder, ctx.OrgId(), req.Param("id"));
   PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
   return Response::Json(
       {{"ok", out.ok},
@@ -123,7 +123,7 @@ void RegisterItineraryHandlers(http::Router& router, const HandlerDeps& deps) {
   const std::string base = "/api/voyages/{id}/planned-locks";
   const char* manage = "voyage_planned_lock:manage";
   router.Add({"GET", base, http::Auth::kMember, "voyage:view", ListPlannedLocks});
-  router.Add({"POST", base + "/recalculate", http::Auth::kMember, manage, Recalculate});
+  router.Add({"POST", base + "/recalculate", http::Auth::kMember, manage, WithDeps(deps, Recalculate)});
   router.Add({"POST", base, http::Auth::kMember, manage, WithDeps(deps, AddPlannedLock)});
   router.Add({"PUT", base + "/reorder", http::Auth::kMember, manage, ReorderPlannedLocks});
   router.Add({"PATCH", base + "/{lockId}", http::Auth::kMember, manage, EditPlannedLock});

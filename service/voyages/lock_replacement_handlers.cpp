@@ -72,7 +72,7 @@ Response SwapLockHandler(Request& req, Context& ctx, const HandlerDeps& deps) {
 
 Response Replan(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto c = ReadLockChange(req, ctx, deps);
-  auto out = ReplanThrough(ctx.db(), ctx.OrgId(), c.voyage_id, c.replaced_id, *c.net, *c.with);
+  auto out = ReplanThrough(ctx.db(), *deps.network_holder, ctx.OrgId(), c.voyage_id, c.replaced_id, *c.net, *c.with);
   if (out.refusal) ThrowFieldError("withIsrs", *out.refusal);
   PublishVoyageChanged(ctx, c.voyage_id, "itinerary");
   return Response::Json({{"recalculated", out.recalculated}, {"swapped", !out.recalculated}});

@@ -1,5 +1,6 @@
-// What the voyages read from outside sources and from other subsystems that may be absent, behind small interfaces plugged in at start-up (or
-// by a test) before the service answers requests. Nothing plugged in means "no data": the
+// What the voyages read from outside sources and from other subsystems that may be absent, behind
+// small interfaces plugged in at start-up (or by a test, through App::ports) before the service
+// answers requests. Nothing plugged in means "no data": the
 // hydrometeo answer says so in its body (`available` false and a French `message`).
 #pragma once
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "core/db/database.h"
 #include "reference/model.h"
+#include "reference/reference_service.h"
 
 namespace halovarde::voyages {
 
@@ -47,6 +49,11 @@ struct VoyageProviders {
   std::shared_ptr<SourceReferences> source_references;
 };
 
-VoyageProviders& Providers();
+// What the voyages are given at wiring: the reference network to plan on and look up in, and
+// the outside sources. Both belong to the App and outlive every request.
+struct VoyagePorts {
+  reference::NetworkHolder& network;
+  VoyageProviders& providers;
+};
 
 }  // namespace halovarde::voyages

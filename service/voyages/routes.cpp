@@ -5,16 +5,14 @@
 
 namespace halovarde::voyages {
 
-VoyageProviders& Providers() {
-  static VoyageProviders providers;
-  return providers;
-}
-
-void RegisterVoyageRoutes(http::Router& router, Services& services) {
-  HandlerDeps deps{.queue = std::make_shared<JobItineraryQueue>(services),
-                   .hydrometeo = [] { return Providers().hydrometeo; },
-                   .source_references = [] { return Providers().source_references; },
-                   .network = [] { return reference::CurrentNetwork(); }};
+void RegisterVoyageRoutes(http::Router& router, Services& services, VoyagePorts ports) {
+  auto& providers = ports.providers;
+  auto& network = ports.network;
+  HandlerDeps deps{.queue = std::make_shared<JobItineraryQueue>(services, network),
+                   .hydrometeo = [&providers] { return providers.hydrometeo; },
+                   .source_references = [&providers] { return providers.source_references; },
+                   .network = [&network] { return network.Current(); },
+                   .network_holder = &network};
   RegisterVoyageHandlers(router, deps);
   RegisterVoyageStatusHandlers(router, deps);
   RegisterStopHandlers(router, deps);

@@ -28,10 +28,11 @@
 #pragma once
 #include "core/context.h"
 #include "core/http/router.h"
+#include "voyages/providers.h"
 
 namespace halovarde::voyages {
 
 // Registers every voyage route and the itinerary job on the services' job runner.
-void RegisterVoyageRoutes(http::Router& router, Services& services);
+void RegisterVoyageRoutes(http::Router& router, Services& services, VoyagePorts ports);
 
 }  // namespace halovarde::voyages

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "auth/sealed.h"
+#include "core/crypto/sealed.h"
 #include "core/clock.h"
 #include "core/config.h"
 #include "core/http/api_error.h"
@@ -101,7 +101,7 @@ std::string Outbox::Record(db::Connection& conn, const Message& m) {
       "reply_to, attachment_keys, state, attempts, message_id, created_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'queued', 0, ?, ?)",
       {id, m.organization_id.empty() ? db::Value() : db::Value(m.organization_id), m.kind, m.to, m.to_name, m.subject,
-       auth::Seal(key_, m.text), m.html.empty() ? db::Value() : db::Value(auth::Seal(key_, m.html)), m.reply_to.empty() ? db::Value() : db::Value(m.reply_to),
+       crypto::Seal(key_, m.text), m.html.empty() ? db::Value() : db::Value(crypto::Seal(key_, m.html)), m.reply_to.empty() ? db::Value() : db::Value(m.reply_to),
        json::serialize(keys), id + "@" + Domain(from_addr), NowIso()});
   return id;
 }
@@ -139,8 +139,8 @@ std::optional<Message> Outbox::Find(db::Connection& conn, const std::string& id)
   m.reply_to = r["reply_to"].AsString();
   m.organization_id = r["organization_id"].AsString();
   m.kind = r["kind"].AsString();
-  m.text = auth::Unseal(key_, r["body_text"].AsString()).value_or("");
-  m.html = r["body_html"].IsNull() ? "" : auth::Unseal(key_, r["body_html"].AsString()).value_or("");
+  m.text = crypto::Unseal(key_, r["body_text"].AsString()).value_or("");
+  m.html = r["body_html"].IsNull() ? "" : crypto::Unseal(key_, r["body_html"].AsString()).value_or("");
   return m;
 }
 
@@ -157,8 +157,8 @@ std::optional<std::string> Outbox::Attempt(db::Connection& conn, const std::stri
     m.to = r["to_address"].AsString();
     m.to_name = r["to_name"].AsString();
     m.subject = r["subject"].AsString();
-    auto text = auth::Unseal(key_, r["body_text"].AsString());
-    auto html = r["body_html"].IsNull() ? std::optional<std::string>("") : auth::Unseal(key_, r["body_html"].AsString());
+    auto text = crypto::Unseal(key_, r["body_text"].AsString());
+    auto html = r["body_html"].IsNull() ? std::optional<std::string>("") : crypto::Unseal(key_, r["body_html"].AsString());
     if (!text || !html) throw jobs::Permanent("message illisible (clé de chiffrement changée)");
     m.text = *text;
     m.html = *html;

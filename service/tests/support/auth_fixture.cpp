@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "auth/encoding.h"
-#include "auth/password.h"
+#include "core/crypto/encoding.h"
+#include "core/crypto/password.h"
 #include "auth/totp.h"
 #include "org/organizations.h"
 #include "org/users.h"
@@ -67,7 +67,7 @@ Member AuthService::AddMember(const std::string& role, std::string org) {
   u.first_name = "Prénom";
   u.last_name = role;
   u.role = role;
-  u.password_hash = auth::HashPassword(m.password);
+  u.password_hash = crypto::HashPassword(m.password);
   WithDb([&](db::Connection& c) { m.id = org::CreateUser(c, u); });
   return m;
 }
@@ -92,7 +92,7 @@ HttpResult AuthService::Me(const std::string& access_token) const { return clien
 
 std::string AuthenticatorCode(const std::string& secret_base32, int steps) {
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return auth::TotpAt(*auth::Base32Decode(secret_base32), now + steps * 30);
+  return auth::TotpAt(*crypto::Base32Decode(secret_base32), now + steps * 30);
 }
 
 void WaitForFreshTotpStep() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "auth/auth_module.h"
+#include "auth/module.h"
 #include "auth/mailer.h"
 #include "support/test_service.h"
 

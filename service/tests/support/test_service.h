@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/app.h"
+#include "app/app.h"
 #include "support/http_client.h"
 
 namespace halovarde::testing {

@@ -1,0 +1,16 @@
+#include "voyages/module.h"
+
+#include "demo/ids.h"
+#include "voyages/demo.h"
+#include "voyages/routes.h"
+
+namespace halovarde::voyages {
+
+void VoyagesModule::RegisterRoutes(http::Router& router) { RegisterVoyageRoutes(router, services_, ports_); }
+
+void VoyagesModule::SeedDemo(DemoSeed& seed) {
+  if (seed.fresh || seed.conn.Query("SELECT 1 FROM voyages WHERE organization_id = ?", {demo::kShipownerId}).empty())
+    SeedDemoVoyages(seed.conn, ports_.network);
+}
+
+}  // namespace halovarde::voyages
