@@ -183,8 +183,7 @@ Response AcceptLink(AuthModule& auth, Request& req, Context& ctx, const char* pu
   WriteTransaction tx(conn);
   if (!ConsumeUserToken(conn, link)) throw errors.invalid;
   SetPasswordHash(conn, user.id, hash, auth.session_revocation());  // ends every open session of the account
-  conn.Query("UPDATE user_tokens SET used_at = ? WHERE user_id = ? AND purpose = ? AND used_at IS NULL",
-             {NowIso(), user.id, kPasswordReset});
+  WithdrawUserTokens(conn, kPasswordReset, user.id);
   ResetBucket(conn, "login:account:" + Sha256Hex(user.email));
   tx.Commit();
   return Response::Json(json::object{{"email", user.email}});

@@ -1,19 +1,21 @@
 // The signed-in user's own routes: who am I, the device report, and the second factor.
 #include <boost/json.hpp>
 
-#include "auth/module.h"
-#include "core/crypto/encoding.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
-#include "core/crypto/password.h"
+#include "auth/module.h"
 #include "auth/routes.h"
-#include "core/crypto/sealed.h"
+#include "auth/store.h"
 #include "auth/totp.h"
 #include "core/clock.h"
 #include "core/context.h"
+#include "core/crypto/encoding.h"
+#include "core/crypto/password.h"
+#include "core/crypto/sealed.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
 #include "core/secrets.h"
+#include "org/organizations.h"
 #include "org/users.h"
 
 namespace halovarde::auth {
@@ -31,14 +33,15 @@ org::UserRecord CurrentUser(Context& ctx) {
 }
 
 json::object OrganizationJson(db::Connection& conn, const std::string& org_id) {
-  auto rows = conn.Query("SELECT id, name, type, default_locale, country_code, timezone, suspended FROM organizations "
-                         "WHERE id = ?",
-                         {org_id})
-                  .rows;
-  if (rows.empty()) throw ApiError::Unauthorized();
-  json::object out = rows[0].ToJson();
-  out["suspended"] = rows[0]["suspended"].AsBool();
-  return out;
+  auto org = org::FindOrganization(conn, org_id);
+  if (!org) throw ApiError::Unauthorized();
+  return json::object{{"id", org->id},
+                      {"name", org->name},
+                      {"type", org->type},
+                      {"default_locale", org->default_locale},
+                      {"country_code", org->country_code},
+                      {"timezone", org->timezone},
+                      {"suspended", org->suspended}};
 }
 
 Response Me(AuthModule&, Request&, Context& ctx) {
@@ -73,12 +76,7 @@ Response DeviceInfo(AuthModule& auth, Request& req, Context& ctx) {
   auto claims = auth.ReadAccessToken(req.BearerToken());
   if (!claims) throw ApiError::Unauthorized();
   auto device = auth.Device(req);
-  ctx.db().Query("UPDATE auth_sessions SET device_info = ?, last_used_at = ?, "
-                 "platform = COALESCE(NULLIF(?, ''), platform), app_version = COALESCE(NULLIF(?, ''), app_version), "
-                 "device_id = COALESCE(NULLIF(?, ''), device_id), user_agent = COALESCE(NULLIF(?, ''), user_agent), "
-                 "ip_address = ? WHERE id = ? AND user_id = ?",
-                 {json::serialize(DeviceReport(req.Json())), NowIso(), device.platform, device.app_version,
-                  device.device_id, device.user_agent, device.ip_address, claims->session_id, claims->user_id});
+  RecordDeviceReport(ctx.db(), claims->session_id, claims->user_id, json::serialize(DeviceReport(req.Json())), device);
   return Response::NoContent();
 }
 
@@ -92,8 +90,7 @@ Response SecondFactorSetup(AuthModule& auth, Request&, Context& ctx) {
   if (user.totp_enabled)
     throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
   std::string secret = NewTotpSecret();
-  ctx.db().Query("UPDATE users SET totp_secret = ?, totp_enabled = FALSE, totp_last_step = NULL, updated_at = ? WHERE id = ?",
-                 {crypto::Seal(auth.services().secrets.encryption_key, secret), NowIso(), user.id});
+  org::StartTotpEnrolment(ctx.db(), user.id, crypto::Seal(auth.services().secrets.encryption_key, secret));
   return Response::Json(json::object{{"secret", crypto::Base32Encode(secret)},
                                      {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
 }
@@ -107,8 +104,7 @@ Response SecondFactorEnable(AuthModule& auth, Request& req, Context& ctx) {
     throw SecondFactorConflict("TWO_FACTOR_NOT_STARTED", "Commencez par générer une clé d'authentification.");
   auto step = MatchTotp(*secret, TextField(req.Json(), "code"), UnixSeconds(), std::nullopt);
   if (!step) throw ApiError(422, "INVALID_2FA_CODE", "Code de vérification invalide.");
-  ctx.db().Query("UPDATE users SET totp_enabled = TRUE, totp_last_step = ?, updated_at = ? WHERE id = ?",
-                 {*step, NowIso(), user.id});
+  org::EnableTotp(ctx.db(), user.id, *step);
   return Response::Json(json::object{{"twoFactorEnabled", true}});
 }
 
@@ -126,8 +122,7 @@ Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
     tx.Commit();
     throw ApiError(422, "INVALID_PASSWORD", "Mot de passe incorrect.");
   }
-  conn.Query("UPDATE users SET totp_secret = NULL, totp_enabled = FALSE, totp_last_step = NULL, updated_at = ? WHERE id = ?",
-             {NowIso(), user.id});
+  org::DisableTotp(conn, user.id);
   tx.Commit();
   return Response::Json(json::object{{"twoFactorEnabled", false}});
 }

@@ -5,15 +5,16 @@
 
 #include <boost/json.hpp>
 
-#include "auth/module.h"
 #include "auth/http_support.h"
 #include "auth/jwt.h"
-#include "core/crypto/password.h"
+#include "auth/module.h"
 #include "auth/routes.h"
-#include "core/crypto/sealed.h"
+#include "auth/store.h"
 #include "auth/totp.h"
 #include "core/clock.h"
 #include "core/context.h"
+#include "core/crypto/password.h"
+#include "core/crypto/sealed.h"
 #include "core/http/api_error.h"
 #include "core/http/dispatcher.h"
 #include "core/ids.h"
@@ -55,9 +56,12 @@ void RequireFields(const json::object& body, std::initializer_list<const char*> 
 Response SecondFactorChallenge(AuthModule& auth, db::Connection& conn, const org::UserRecord& user) {
   std::string token = RandomToken(32);
   auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
-  conn.Query("INSERT INTO login_challenges (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
-             {Sha256Hex(token), user.id, FormatIso(now),
-              FormatIso(now + std::chrono::duration_cast<std::chrono::milliseconds>(auth.options().challenge_ttl))});
+  InsertLoginChallenge(conn,
+                       {.token_hash = Sha256Hex(token),
+                        .user_id = user.id,
+                        .expires_at = FormatIso(
+                            now + std::chrono::duration_cast<std::chrono::milliseconds>(auth.options().challenge_ttl))},
+                       FormatIso(now));
   return Response::Json(json::object{{"requires2fa", true}, {"tempToken", token}});
 }
 
@@ -92,20 +96,13 @@ Response Login(AuthModule& auth, Request& req, Context& ctx) {
   return res;
 }
 
-struct Challenge {
-  std::string token_hash, user_id;
-  std::int64_t attempts = 0;
-};
-
-std::optional<Challenge> FindChallenge(db::Connection& conn, const std::string& temp_token, int max_attempts) {
+// The challenge of the token while it may still be answered.
+std::optional<LoginChallenge> FindChallenge(db::Connection& conn, const std::string& temp_token, int max_attempts) {
   if (temp_token.empty() || temp_token.size() > 200) return std::nullopt;
-  std::string hash = Sha256Hex(temp_token);
-  auto rows = conn.Query("SELECT user_id, expires_at, used_at, attempts FROM login_challenges WHERE token_hash = ?", {hash})
-                  .rows;
-  if (rows.empty() || !rows[0]["used_at"].IsNull() || rows[0]["expires_at"].AsString() <= NowIso() ||
-      rows[0]["attempts"].AsInt() >= max_attempts)
+  auto challenge = FindLoginChallenge(conn, Sha256Hex(temp_token));
+  if (!challenge || challenge->used || challenge->expires_at <= NowIso() || challenge->attempts >= max_attempts)
     return std::nullopt;
-  return Challenge{hash, rows[0]["user_id"].AsString(), rows[0]["attempts"].AsInt()};
+  return challenge;
 }
 
 std::string Digits(std::string code) {
@@ -130,21 +127,15 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   if (secret) step = MatchTotp(*secret, Digits(TextField(body, "code")), UnixSeconds(), user->totp_last_step);
   WriteTransaction tx(conn);
   if (!step) {
-    conn.Query("UPDATE login_challenges SET attempts = attempts + 1 WHERE token_hash = ?", {challenge->token_hash});
+    CountChallengeAttempt(conn, challenge->token_hash);
     RecordFailure(conn, factor, opts.second_factor_throttle);
     RecordFailure(conn, address, opts.address_throttle);
     tx.Commit();
     throw InvalidCode();
   }
-  if (conn.Query("UPDATE login_challenges SET used_at = ? WHERE token_hash = ? AND used_at IS NULL",
-                 {NowIso(), challenge->token_hash})
-          .affected != 1)
-    throw InvalidChallenge();
+  if (!UseLoginChallenge(conn, challenge->token_hash)) throw InvalidChallenge();
   // A code serves once: a concurrent request with the same code loses here.
-  if (conn.Query("UPDATE users SET totp_last_step = ? WHERE id = ? AND (totp_last_step IS NULL OR totp_last_step < ?)",
-                 {*step, user->id, *step})
-          .affected != 1)
-    throw InvalidCode();
+  if (!org::ClaimTotpStep(conn, user->id, *step)) throw InvalidCode();
   ResetBucket(conn, factor);
   Response res = user->organization_suspended ? OrganizationSuspended() : auth.CompleteSignIn(conn, req, *user);
   tx.Commit();

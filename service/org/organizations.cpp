@@ -34,6 +34,19 @@ void EnsureSystemRoles(db::Connection& conn, const std::string& org_id) {
   }
 }
 
+std::optional<OrganizationRecord> FindOrganization(db::Connection& conn, const std::string& org_id) {
+  auto rows = conn.Query(
+                      "SELECT id, name, type, default_locale, country_code, timezone, suspended FROM organizations "
+                      "WHERE id = ?",
+                      {org_id})
+                  .rows;
+  if (rows.empty()) return std::nullopt;
+  const auto& r = rows[0];
+  return OrganizationRecord{
+      r["id"].AsString(),           r["name"].AsString(),     r["type"].AsString(),   r["default_locale"].AsString(),
+      r["country_code"].AsString(), r["timezone"].AsString(), r["suspended"].AsBool()};
+}
+
 void SetSuspended(db::Connection& conn, const std::string& org_id, bool suspended) {
   std::string now = NowIso();
   conn.Query("UPDATE organizations SET suspended = ?, suspended_at = ?, updated_at = ? WHERE id = ?",

@@ -1,5 +1,6 @@
 // Organisations (the tenants) and their system roles.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "core/db/database.h"
@@ -19,6 +20,12 @@ std::string CreateOrganization(db::Connection& conn, const NewOrganization& org)
 
 // Creates the system roles the organisation lacks (one per base role); safe to repeat.
 void EnsureSystemRoles(db::Connection& conn, const std::string& org_id);
+
+struct OrganizationRecord {
+  std::string id, name, type, default_locale, country_code, timezone;
+  bool suspended = false;
+};
+std::optional<OrganizationRecord> FindOrganization(db::Connection& conn, const std::string& org_id);
 
 // A suspended organisation's members are refused at once: their access tokens stop working and
 // their refresh answers 403.

@@ -28,6 +28,9 @@ struct LinkLookup {
 };
 LinkLookup LookUpUserToken(db::Connection& conn, const std::string& purpose, const std::string& token);
 
+// Withdraws the user's unused tokens of the purpose. Call in a write transaction.
+void WithdrawUserTokens(db::Connection& conn, const std::string& purpose, const std::string& user_id);
+
 // Marks the token used; false when another request used it first. Call in a write transaction.
 bool ConsumeUserToken(db::Connection& conn, const LinkLookup& found);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/clock.h"
+#include "core/db/statements.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
 #include "org/organizations.h"
@@ -130,6 +131,44 @@ void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std
              "status = CASE WHEN status = 'invited' THEN 'active' ELSE status END WHERE id = ?",
              {hash, now, now, user_id});
   sessions.RevokeUserSessions(conn, user_id, "password_changed");
+}
+
+void StartTotpEnrolment(db::Connection& conn, const std::string& user_id, const std::string& sealed_secret) {
+  db::Update("users")
+      .Set("totp_secret", sealed_secret)
+      .Set("totp_enabled", false)
+      .Set("totp_last_step", nullptr)
+      .Set("updated_at", NowIso())
+      .Where("id = ?", {user_id})
+      .Run(conn);
+}
+
+void EnableTotp(db::Connection& conn, const std::string& user_id, std::int64_t step) {
+  db::Update("users")
+      .Set("totp_enabled", true)
+      .Set("totp_last_step", step)
+      .Set("updated_at", NowIso())
+      .Where("id = ?", {user_id})
+      .Run(conn);
+}
+
+void DisableTotp(db::Connection& conn, const std::string& user_id) {
+  db::Update("users")
+      .Set("totp_secret", nullptr)
+      .Set("totp_enabled", false)
+      .Set("totp_last_step", nullptr)
+      .Set("updated_at", NowIso())
+      .Where("id = ?", {user_id})
+      .Run(conn);
+}
+
+bool ClaimTotpStep(db::Connection& conn, const std::string& user_id, std::int64_t step) {
+  return db::Update("users")
+             .Set("totp_last_step", step)
+             .Where("id = ?", {user_id})
+             .Where("(totp_last_step IS NULL OR totp_last_step < ?)", {step})
+             .Run(conn)
+             .affected == 1;
 }
 
 std::vector<RoleRef> UserRoles(db::Connection& conn, const std::string& user_id) {

@@ -68,6 +68,18 @@ class SessionRevocation {
 void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash,
                      SessionRevocation& sessions);
 
+// The member's authenticator (second factor). `totp_last_step` is the time step of the last code
+// accepted, so that a code serves once.
+// Stores a new sealed secret, inactive until EnableTotp.
+void StartTotpEnrolment(db::Connection& conn, const std::string& user_id, const std::string& sealed_secret);
+// Activates the stored secret; `step` is that of the code that confirmed it.
+void EnableTotp(db::Connection& conn, const std::string& user_id, std::int64_t step);
+// Removes the secret and turns the second factor off.
+void DisableTotp(db::Connection& conn, const std::string& user_id);
+// Records `step` as used; false when it is not after the last used one (another request took
+// that code first). Call in a write transaction.
+bool ClaimTotpStep(db::Connection& conn, const std::string& user_id, std::int64_t step);
+
 struct RoleRef {
   std::string id, name, slug, description, system_code;
   bool is_system = false;
