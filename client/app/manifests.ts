@@ -1,4 +1,4 @@
-// The parts of the application, each through its manifest. A new subsystem adds its line here.
+// The subsystems of the application, each through its manifest. A new subsystem adds its line here.
 import { kCommercialManifest } from '../commercial/register';
 import { kCoreManifest } from '../core/register';
 import type { Manifest } from '../core/shell/manifest';

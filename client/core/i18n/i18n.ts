@@ -1,6 +1,6 @@
 // Translations: one i18next instance for the whole client. French is bundled in the main module
 // and is the fallback; the other languages are loaded on demand. Each language's texts are the
-// merge of every part's client/<part>/locales/<lng>.json (see vite.config.ts).
+// merge of every subsystem's client/<subsystem>/locales/<lng>.json (see vite.config.ts).
 import i18n from 'i18next';
 import { initReactI18next } from 'react-i18next';
 import fr from 'virtual:halovarde-locales/fr';

@@ -1,4 +1,4 @@
-// Where the texts of one language are: client/<part>/locales/<lng>.json for every part that has
+// Where the texts of one language are: client/<subsystem>/locales/<lng>.json for every subsystem that has
 // one, in folder order. Read at build time (the Vite plugin), by the dev server and by the tests.
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';

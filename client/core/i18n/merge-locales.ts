@@ -1,5 +1,5 @@
-// One language's texts from the files of every part of the client (client/<part>/locales/<lng>.json):
-// the trees are merged key by key; a text given by two parts, or a key that is a text in one part
+// One language's texts from the files of every subsystem of the client (client/<subsystem>/locales/<lng>.json):
+// the trees are merged key by key; a text given by two subsystems, or a key that is a text in one subsystem
 // and a group in another, is refused with both file names.
 
 export type TextTree = { [key: string]: string | TextTree };
