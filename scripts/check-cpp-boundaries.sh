@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The service's include boundaries (ARCHITECTURE.md, "Adding a subsystem"):
-#   - core/ and providers/ (the shared machinery) include no subsystem, no app/ and no demo/;
+#   - core/ and providers/ (the shared machinery) include no subsystem, no app/ and no demo/, and
+#     core/ includes no provider (the App wires them);
 #   - a subsystem includes another only through that one's public headers: its module.h and the
 #     headers named in PUBLIC below;
 #   - only app/, main.cpp and the test support include app/ (the composition root).
@@ -47,6 +48,10 @@ while IFS= read -r hit; do
   [ "$owner" = "$file" ] && owner=main
   if [ "$folder" = app ]; then
     case $file in app/* | main.cpp | tests/support/*) ;; *) report "$file:$line" "includes the composition root $target" ;; esac
+    continue
+  fi
+  if [ "$folder" = providers ] && [ "$owner" = core ]; then
+    report "$file:$line" "the shared core includes the provider header $target"
     continue
   fi
   is_shared "$folder" && continue

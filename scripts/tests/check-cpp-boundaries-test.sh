@@ -12,6 +12,8 @@ cases=(
   "fail core/http/a.cpp            fleet/boats.h"
   "fail core/http/a.cpp            fleet/module.h"
   "fail providers/ai/a.cpp         voyages/routes.h"
+  "fail core/a.cpp                 providers/ai/ai_service.h"
+  "pass fleet/a.cpp                providers/ai/ai_service.h"
   "fail core/a.h                   app/app.h"
   "fail fleet/a.cpp                app/app.h"
   "pass app/a.cpp                  fleet/boats.h"

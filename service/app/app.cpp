@@ -10,6 +10,7 @@
 #include "fleet/module.h"
 #include "machine/module.h"
 #include "org/module.h"
+#include "providers/module.h"
 #include "reference/module.h"
 #include "shell/module.h"
 #include "voyages/module.h"
@@ -31,6 +32,9 @@ auth::AuthOptions AuthOptionsFor(const Settings& settings) {
 
 // The subsystems, in the order their routes are declared. Each gets its ports here.
 void App::BuildModules() {
+  auto& providers = Add<providers::ProvidersModule>(settings_, capabilities_->Outbound());
+  ai_ = &providers.ai();
+  ports_.fleet.ai = ai_;
   auto& auth = Add<auth::AuthModule>(services_, AuthOptionsFor(settings_),
                                      std::make_shared<auth::OutboxMailer>(capabilities_->Mail()));
   auth_ = &auth;

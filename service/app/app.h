@@ -27,6 +27,9 @@ class AuthModule;
 namespace reference {
 class NetworkHolder;
 }
+namespace providers {
+class AiService;
+}
 
 // What the subsystems read from outside sources, plugged in before the service answers
 // requests (tests put fakes here; nothing plugged in means "not available").
@@ -55,6 +58,8 @@ class App {
   const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
   // Sessions, sign-in and account links (its verifier is the one installed by default).
   auth::AuthModule& auth() { return *auth_; }
+  // The AI service (budgets, usage, the configured provider).
+  providers::AiService& ai() { return *ai_; }
   // The waterway network in force.
   reference::NetworkHolder& network() { return *network_; }
 
@@ -84,6 +89,7 @@ class App {
   std::vector<std::unique_ptr<Module>> modules_;
   auth::AuthModule* auth_ = nullptr;
   reference::NetworkHolder* network_ = nullptr;
+  providers::AiService* ai_ = nullptr;
   http::Router router_;
   std::unique_ptr<http::Dispatcher> dispatcher_;
   std::unique_ptr<http::Server> server_;

@@ -6,14 +6,11 @@
 #include "core/secrets.h"
 #include "core/documents/fonts.h"
 #include "core/storage/routes.h"
-#include "providers/ai/routes.h"
 #include "core/http/api_error.h"
 #include "core/jobs/job_runner.h"
 #include "core/mail/outbox.h"
 #include "core/outbound/http_client.h"
 #include "core/storage/file_store.h"
-#include "providers/ai/ai_service.h"
-#include "providers/speech/speech.h"
 
 namespace halovarde {
 
@@ -21,13 +18,7 @@ Capabilities::Capabilities(const Settings& settings, const Secrets& secrets, std
     : files_(std::make_unique<storage::FileStore>(settings.data_dir / "storage")),
       jobs_(std::make_unique<jobs::JobRunner>(database)),
       outbound_(std::make_unique<outbound::Client>(outbound::Policy(settings.outbound_allow))),
-      mail_(std::make_unique<mail::Outbox>(settings, secrets.encryption_key, files_.get())),
-      speech_(std::make_unique<providers::Speech>()) {
-  std::unique_ptr<providers::AiProvider> provider;
-  if (!settings.ai_url.empty())
-    provider = providers::MakeOpenAiCompatible(*outbound_, settings.ai_url, settings.ai_model, settings.ai_key);
-  ai_ = std::make_unique<providers::AiService>(settings, std::move(provider));
-
+      mail_(std::make_unique<mail::Outbox>(settings, secrets.encryption_key, files_.get())) {
   mail_->RegisterJobs(*jobs_);
   jobs_->Register({.kind = "storage.sweep",
                    .run = [this](const jobs::Job&, db::Database& db) {
@@ -47,8 +38,6 @@ void Capabilities::StopJobs() { jobs_->Stop(); }
 
 void Capabilities::RegisterRoutes(http::Router& router) {
   storage::RegisterStorageRoutes(router);
-  providers::RegisterAiUsageRoutes(router);
-  providers::RegisterSpeechRoutes(router);
 }
 
 Capabilities& Caps(Context& ctx) {

@@ -1,6 +1,6 @@
 // The shared capabilities every feature uses instead of building its own: the file store, the
-// job runner, the outbound HTTP client, the mail outbox, the AI service and speech. One set per
-// process, owned by the App and reached from a handler with Caps(ctx).
+// job runner, the outbound HTTP client and the mail outbox (AI and speech are providers/, owned by
+// the App). One set per process, owned by the App and reached from a handler with Caps(ctx).
 #pragma once
 #include <memory>
 
@@ -20,10 +20,6 @@ class Client;
 namespace mail {
 class Outbox;
 }
-namespace providers {
-class AiService;
-class Speech;
-}  // namespace providers
 
 class Capabilities {
  public:
@@ -37,14 +33,12 @@ class Capabilities {
   jobs::JobRunner& Jobs() { return *jobs_; }
   const outbound::Client& Outbound() const { return *outbound_; }
   mail::Outbox& Mail() { return *mail_; }
-  providers::AiService& Ai() { return *ai_; }
-  providers::Speech& Speech() { return *speech_; }
 
   // Background job workers of this instance (none in tools that only migrate).
   void StartJobs(unsigned workers);
   void StopJobs();
 
-  // The capabilities' own endpoints: photo upload and stored files, AI usage, speech.
+  // The capabilities' own endpoints: photo upload and stored files.
   void RegisterRoutes(http::Router& router);
 
  private:
@@ -52,8 +46,6 @@ class Capabilities {
   std::unique_ptr<jobs::JobRunner> jobs_;
   std::unique_ptr<outbound::Client> outbound_;
   std::unique_ptr<mail::Outbox> mail_;
-  std::unique_ptr<providers::AiService> ai_;
-  std::unique_ptr<providers::Speech> speech_;
 };
 
 // The capabilities of the service handling this request. Throws when the App has none (never

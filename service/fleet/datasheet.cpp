@@ -97,7 +97,7 @@ providers::ExtractionRequest BuildRequest(const std::string& pdf) {
   return request;
 }
 
-json::object Analyze(Context& ctx, Request& req) {
+json::object Analyze(Context& ctx, Request& req, providers::AiService& ai) {
   RequireRight(ctx);
   auto& files = Caps(ctx).Files();
   storage::StoredFile stored;
@@ -111,7 +111,7 @@ json::object Analyze(Context& ctx, Request& req) {
   try {
     auto request = BuildRequest(files.Read(stored));
     // The provider may take a while: no transaction is held meanwhile.
-    reply = Caps(ctx).Ai().Extract(ctx.db(), {ctx.OrgId(), ctx.user().user_id, "analysis", "boat_datasheet"}, request);
+    reply = ai.Extract(ctx.db(), {ctx.OrgId(), ctx.user().user_id, "analysis", "boat_datasheet"}, request);
   } catch (...) {
     Discard(ctx, stored);
     throw;
@@ -155,10 +155,10 @@ json::object SanitiseExtraction(const json::object& a) {
           {"notes", Text(a.if_contains("notes"), 2000)}};
 }
 
-void RegisterDatasheetRoutes(http::Router& router) {
+void RegisterDatasheetRoutes(http::Router& router, providers::AiService& ai) {
   router.Add({.method = "POST",
               .path = "/api/boats/analyze",
-              .handler = [](Request& req, Context& ctx) { return Response::Json(Analyze(ctx, req)); },
+              .handler = [&ai](Request& req, Context& ctx) { return Response::Json(Analyze(ctx, req, ai)); },
               .transactional = false});
 }
 

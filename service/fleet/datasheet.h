@@ -18,12 +18,16 @@
 
 #include "core/http/router.h"
 
+namespace halovarde::providers {
+class AiService;
+}
+
 namespace halovarde::fleet {
 
 // The extracted members from the model's JSON answer, each checked against the boat record's
 // rules (exposed for tests).
 boost::json::object SanitiseExtraction(const boost::json::object& answer);
 
-void RegisterDatasheetRoutes(http::Router& router);
+void RegisterDatasheetRoutes(http::Router& router, providers::AiService& ai);
 
 }  // namespace halovarde::fleet

@@ -21,6 +21,10 @@
 
 #include "core/db/database.h"
 
+namespace halovarde::providers {
+class AiService;
+}
+
 namespace halovarde::fleet {
 
 // ---- Outside registers ----
@@ -133,6 +137,8 @@ struct FleetProviders {
   std::shared_ptr<ConsumptionObservations> observations;
   std::shared_ptr<ItemCatalog> items;
   std::vector<EngineReplacedListener> engine_replaced;
+  // The AI service that reads datasheets (the App's; set before the routes are declared).
+  providers::AiService* ai = nullptr;
 };
 
 

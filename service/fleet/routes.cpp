@@ -15,7 +15,7 @@ namespace halovarde::fleet {
 void RegisterFleetRoutes(http::Router& router, const FleetProviders& providers) {
   RegisterBoatRoutes(router);
   RegisterLookupRoutes(router, providers);
-  RegisterDatasheetRoutes(router);
+  RegisterDatasheetRoutes(router, *providers.ai);
   RegisterEngineRoutes(router, providers);
   RegisterConsumptionRoutes(router, providers);
   RegisterPhotoRoutes(router);

@@ -2,7 +2,7 @@
 
 #include <boost/json.hpp>
 
-#include "core/capabilities.h"
+#include "core/context.h"
 #include "core/http/api_error.h"
 #include "providers/ai/ai_service.h"
 
@@ -22,14 +22,14 @@ int IntParam(const Request& req, const char* name, int fallback, int min, int ma
 
 }  // namespace
 
-void RegisterAiUsageRoutes(http::Router& router) {
-  router.Add({"GET", "/api/ai/usage", http::Auth::kMember, "", [](Request&, Context& ctx) {
-                return Response::Json(Caps(ctx).Ai().Usage(ctx.db(), ctx.OrgId()).ToJson());
+void RegisterAiUsageRoutes(http::Router& router, AiService& ai) {
+  router.Add({"GET", "/api/ai/usage", http::Auth::kMember, "", [&ai](Request&, Context& ctx) {
+                return Response::Json(ai.Usage(ctx.db(), ctx.OrgId()).ToJson());
               }});
-  router.Add({"GET", "/api/ai/usage/history", http::Auth::kMember, "", [](Request& req, Context& ctx) {
+  router.Add({"GET", "/api/ai/usage/history", http::Auth::kMember, "", [&ai](Request& req, Context& ctx) {
                 int days = IntParam(req, "days", 30, 1, 366);
                 int limit = IntParam(req, "limit", 200, 1, 500);
-                return Response::Json(Caps(ctx).Ai().History(ctx.db(), ctx.OrgId(), days, limit));
+                return Response::Json(ai.History(ctx.db(), ctx.OrgId(), days, limit));
               }});
 }
 

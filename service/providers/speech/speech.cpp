@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/capabilities.h"
+#include "core/context.h"
 #include "core/http/api_error.h"
 
 namespace halovarde::providers {
@@ -108,14 +108,14 @@ std::optional<std::string> Speech::Synthesize(std::string_view text, std::string
   return Wav(pcm, engine.sample_rate);
 }
 
-void RegisterSpeechRoutes(http::Router& router) {
-  router.Add({"GET", "/api/tts/voices", http::Auth::kMember, "", [](http::Request&, Context& ctx) {
+void RegisterSpeechRoutes(http::Router& router, const Speech& speech) {
+  router.Add({"GET", "/api/tts/voices", http::Auth::kMember, "", [&speech](http::Request&, Context&) {
                 json::array data;
-                for (const auto& v : Caps(ctx).Speech().Voices())
+                for (const auto& v : speech.Voices())
                   data.push_back({{"id", v.id}, {"language", v.language}, {"name", v.name}});
                 return http::Response::Json(json::object{{"data", std::move(data)}});
               }});
-  http::Route tts{"POST", "/api/tts", http::Auth::kMember, "", [](http::Request& req, Context& ctx) {
+  http::Route tts{"POST", "/api/tts", http::Auth::kMember, "", [&speech](http::Request& req, Context&) {
                     const auto& body = req.Json();
                     std::string text, voice;
                     if (auto* t = body.if_contains("text"); t && t->is_string()) text = std::string(t->as_string());
@@ -128,7 +128,7 @@ void RegisterSpeechRoutes(http::Router& router) {
                                              " caractères au plus).");
                     errors.ThrowIfAny();
                     std::string error;
-                    auto wav = Caps(ctx).Speech().Synthesize(text, voice, &error);
+                    auto wav = speech.Synthesize(text, voice, &error);
                     if (!wav) throw http::ApiError(503, "TTS_UNAVAILABLE", "Synthèse vocale indisponible : " + error);
                     http::Response r;
                     r.content_type = "audio/wav";

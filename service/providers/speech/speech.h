@@ -28,6 +28,6 @@ class Speech {
 };
 
 // POST /api/tts {text, voice} → audio/wav;  GET /api/tts/voices → {data: [{id, language, name}]}
-void RegisterSpeechRoutes(http::Router& router);
+void RegisterSpeechRoutes(http::Router& router, const Speech& speech);
 
 }  // namespace halovarde::providers

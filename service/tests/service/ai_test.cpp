@@ -69,7 +69,7 @@ class Ai : public ::testing::Test {
   }}};
   std::string org = svc.CreateOrganization("Armement Seine");
   std::string token = svc.TokenFor(org, {});
-  providers::AiService& ai = svc.app().capabilities().Ai();
+  providers::AiService& ai = svc.app().ai();
   AiCall chat{org, "user-1", "halvi", "chat"};
   AiCall analysis{org, "user-1", "analysis", "letter_of_voyage"};
 
@@ -171,7 +171,7 @@ TEST_F(Ai, ProviderFailuresAreReportedAndRecorded) {
   }}};
   std::string org2 = wrong_key.CreateOrganization("B");
   auto conn2 = wrong_key.app().database().Acquire();
-  auto reply = wrong_key.app().capabilities().Ai().Chat(*conn2, {org2, "", "halvi", "chat"}, {.messages = {{"user", "?"}}}, nullptr);
+  auto reply = wrong_key.app().ai().Chat(*conn2, {org2, "", "halvi", "chat"}, {.messages = {{"user", "?"}}}, nullptr);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.code, "AI_UNAVAILABLE");
   EXPECT_EQ(reply.error, "le fournisseur d'IA a répondu 401 : Incorrect API key");
@@ -182,7 +182,7 @@ TEST(AiUnconfigured, EveryCallSaysSoInBand) {
   TestService svc{{.adjust_settings = [](Settings& s) { s.job_workers = 0; }}};
   std::string org = svc.CreateOrganization("A");
   auto conn = svc.app().database().Acquire();
-  auto& ai = svc.app().capabilities().Ai();
+  auto& ai = svc.app().ai();
   EXPECT_FALSE(ai.configured());
   auto reply = ai.Extract(*conn, {org, "", "analysis", "contract"}, {.instructions = "x", .document_text = "y"});
   EXPECT_EQ(reply.code, "AI_NOT_CONFIGURED");
@@ -198,7 +198,7 @@ TEST(AiProviderGuard, AnUnlistedLoopbackProviderIsRefused) {
   }}};
   std::string org = svc.CreateOrganization("A");
   auto conn = svc.app().database().Acquire();
-  auto reply = svc.app().capabilities().Ai().Chat(*conn, {org, "", "halvi", "chat"}, {.messages = {{"user", "?"}}}, nullptr);
+  auto reply = svc.app().ai().Chat(*conn, {org, "", "halvi", "chat"}, {.messages = {{"user", "?"}}}, nullptr);
   EXPECT_EQ(reply.code, "AI_UNAVAILABLE");
   EXPECT_NE(reply.error.find("adresse interne refusée"), std::string::npos) << reply.error;
   EXPECT_TRUE(provider.requests().empty());
