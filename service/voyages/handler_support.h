@@ -22,9 +22,8 @@ struct HandlerDeps {
   // Read at each request (a source may be plugged in after start-up).
   std::function<std::shared_ptr<HydrometeoSource>()> hydrometeo;
   std::function<std::shared_ptr<SourceReferences>()> source_references;
-  std::function<std::shared_ptr<const reference::Network>()> network;
-  // The network holder the itinerary plans on (fresh per request).
-  reference::NetworkHolder* network_holder = nullptr;
+  // The reference network: the one in force for look-ups, a fresh planner for the itinerary.
+  reference::NetworkHolder* network = nullptr;
 };
 
 // A handler that also takes the dependencies, as a route's handler.

@@ -46,7 +46,7 @@ Response ListPlannedLocks(Request& req, Context& ctx) {
 Response Recalculate(Request& req, Context& ctx, const HandlerDeps& deps) {
   OpenVoyage(ctx, req.Param("id"));
   store::BumpItineraryVersion(ctx.db(), req.Param("id"), false);
-  auto out = RecomputeItinerary(ctx.db(), *deps.network_holder, ctx.OrgId(), req.Param("id"));
+  auto out = RecomputeItinerary(ctx.db(), *deps.network, ctx.OrgId(), req.Param("id"));
   PublishVoyageChanged(ctx, req.Param("id"), "itinerary");
   return Response::Json(
       {{"ok", out.ok},
@@ -61,7 +61,7 @@ store::ManualLock ReadManualLock(const json::object& body, const HandlerDeps& de
   std::string waterway = TextMember(body, "waterway");
   db::Value ref_id;
   if (!isrs.empty()) {
-    auto net = deps.network();
+    auto net = deps.network->Current();
     const auto* lock = net->FindLock(isrs);
     if (!lock) ThrowFieldError("lock_isrs", "Écluse inconnue du référentiel.");
     ref_id = lock->id;

@@ -37,7 +37,7 @@ json::object Measure(HydrometeoSource* source, const reference::GaugingStation* 
 
 Response Hydrometeo(Request& req, Context& ctx, const HandlerDeps& deps) {
   LoadVoyage(ctx, req.Param("id"));
-  auto net = deps.network();
+  auto net = deps.network->Current();
   auto source = deps.hydrometeo();
   json::array per_lock;
   for (const auto& r : store::PlannedLocks(ctx.db(), ctx.OrgId(), req.Param("id"))) {
@@ -57,7 +57,7 @@ Response Hydrometeo(Request& req, Context& ctx, const HandlerDeps& deps) {
 
 Response LockHours(Request& req, Context& ctx, const HandlerDeps& deps) {
   LoadVoyage(ctx, req.Param("id"));
-  auto net = deps.network();
+  auto net = deps.network->Current();
   json::array per_lock;
   bool any = false;
   auto now = Now();

@@ -32,7 +32,7 @@ std::string ReplacedLockId(Context& ctx, const std::string& voyage_id, const jso
 
 Response ListAlternatives(Request& req, Context& ctx, const HandlerDeps& deps) {
   LoadVoyage(ctx, req.Param("id"));
-  auto net = deps.network();
+  auto net = deps.network->Current();
   PlannedLockSet planned(store::PlannedLockKeysOf(ctx.db(), ctx.OrgId(), req.Param("id")));
   json::array data;
   for (const auto& a : Alternatives(*net, req.QueryParam("isrs").value_or(""), req.QueryParam("q").value_or(""), planned))
@@ -54,7 +54,7 @@ struct LockChange {
 };
 
 LockChange ReadLockChange(Request& req, Context& ctx, const HandlerDeps& deps) {
-  LockChange change{req.Param("id"), deps.network()};
+  LockChange change{req.Param("id"), deps.network->Current()};
   RequireOpen(LoadVoyage(ctx, change.voyage_id));
   auto body = req.Json();
   change.with = &BodyLock(*change.net, body, "withIsrs");
@@ -72,7 +72,7 @@ Response SwapLockHandler(Request& req, Context& ctx, const HandlerDeps& deps) {
 
 Response Replan(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto c = ReadLockChange(req, ctx, deps);
-  auto out = ReplanThrough(ctx.db(), *deps.network_holder, ctx.OrgId(), c.voyage_id, c.replaced_id, *c.net, *c.with);
+  auto out = ReplanThrough(ctx.db(), *deps.network, ctx.OrgId(), c.voyage_id, c.replaced_id, *c.net, *c.with);
   if (out.refusal) ThrowFieldError("withIsrs", *out.refusal);
   PublishVoyageChanged(ctx, c.voyage_id, "itinerary");
   return Response::Json({{"recalculated", out.recalculated}, {"swapped", !out.recalculated}});

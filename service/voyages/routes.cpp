@@ -11,8 +11,7 @@ void RegisterVoyageRoutes(http::Router& router, Services& services, VoyagePorts 
   HandlerDeps deps{.queue = std::make_shared<JobItineraryQueue>(services, network),
                    .hydrometeo = [&providers] { return providers.hydrometeo; },
                    .source_references = [&providers] { return providers.source_references; },
-                   .network = [&network] { return network.Current(); },
-                   .network_holder = &network};
+                   .network = &network};
   RegisterVoyageHandlers(router, deps);
   RegisterVoyageStatusHandlers(router, deps);
   RegisterStopHandlers(router, deps);
