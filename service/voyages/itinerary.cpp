@@ -49,7 +49,7 @@ std::optional<std::string> SwapLock(db::Connection& conn, const std::string& org
                                     const std::string& planned_id, const reference::Network& net,
                                     const reference::Lock& with) {
   if (auto refusal = SwapRefusal(PlannedLockSet(store::PlannedLockKeysOf(conn, org, voyage_id)), with)) return refusal;
-  store::SwapPlannedLock(conn, planned_id, with.name, WaterwayName(net, with.waterway_id), with.isrs, with.id);
+  store::SwapPlannedLock(conn, planned_id, with.name, net.WaterwayName(with.waterway_id), with.isrs, with.id);
   return std::nullopt;
 }
 

@@ -67,7 +67,7 @@ store::ManualLock ReadManualLock(const json::object& body, const HandlerDeps& de
     ref_id = lock->id;
     isrs = lock->isrs;
     if (name.empty()) name = lock->name;
-    if (waterway.empty()) waterway = WaterwayName(*net, lock->waterway_id);
+    if (waterway.empty()) waterway = net->WaterwayName(lock->waterway_id);
   }
   if (Blank(name) || name.size() > 200) ThrowFieldError("lock_name", "Le nom de l'écluse est obligatoire.");
   return {name, waterway.empty() ? db::Value() : db::Value(waterway), isrs, ref_id};

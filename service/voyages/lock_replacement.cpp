@@ -11,11 +11,6 @@ const reference::Lock* ReferenceLockOf(const reference::Network& net, const Plan
   return net.FindLock(keys.lock_ref_id.empty() ? keys.isrs : keys.lock_ref_id);
 }
 
-std::string WaterwayName(const reference::Network& net, const std::string& waterway_id) {
-  int w = net.WaterwayIndex(waterway_id);
-  return w < 0 ? waterway_id : net.dataset().waterways[w].name;
-}
-
 PlannedLockSet::PlannedLockSet(const std::vector<PlannedLockKeys>& planned) {
   for (const auto& p : planned)
     for (const auto* key : {&p.lock_ref_id, &p.isrs})
@@ -39,7 +34,7 @@ std::vector<AlternativeLock> Alternatives(const reference::Network& net, const s
   for (const auto& alt : net.LockAlternatives(lock, 50'000, reference::FoldForSearch(query), 20)) {
     const auto& l = net.dataset().locks[alt.lock];
     if (planned.Passes(l)) continue;  // already on the way
-    out.push_back({l.isrs, l.id, l.name, WaterwayName(net, l.waterway_id), std::round(alt.distance_m)});
+    out.push_back({l.isrs, l.id, l.name, net.WaterwayName(l.waterway_id), std::round(alt.distance_m)});
   }
   return out;
 }

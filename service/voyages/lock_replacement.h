@@ -21,9 +21,6 @@ struct PlannedLockKeys {
 // The reference lock a planned lock stands for (by id, else by code), or nothing.
 const reference::Lock* ReferenceLockOf(const reference::Network& net, const PlannedLockKeys& keys);
 
-// A waterway's name, or its id when the network does not know it.
-std::string WaterwayName(const reference::Network& net, const std::string& waterway_id);
-
 // The reference locks an itinerary passes, by id and by code.
 class PlannedLockSet {
  public:

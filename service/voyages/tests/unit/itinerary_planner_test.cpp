@@ -261,8 +261,8 @@ TEST_F(SmallNetwork, PlannedLocksAreKnownByIdOrCodeAndNeverOfferedOrSwappedInTwi
   EXPECT_EQ(ReferenceLockOf(*net_, {"id-FRWID", "FRNAR"}), net_->FindLock("FRWID"));  // the id wins
   EXPECT_EQ(ReferenceLockOf(*net_, {"", "FRNAR"}), net_->FindLock("FRNAR"));
   EXPECT_EQ(ReferenceLockOf(*net_, {"", ""}), nullptr);  // typed by hand
-  EXPECT_EQ(WaterwayName(*net_, "river"), "Rivière longue");
-  EXPECT_EQ(WaterwayName(*net_, "unknown"), "unknown");
+  EXPECT_EQ(net_->WaterwayName("river"), "Rivière longue");
+  EXPECT_EQ(net_->WaterwayName("unknown"), "unknown");
 
   PlannedLockSet by_id(std::vector<PlannedLockKeys>{{"id-FRNAR", ""}, {"", ""}});
   PlannedLockSet by_code(std::vector<PlannedLockKeys>{{"", "FRNAR"}});
