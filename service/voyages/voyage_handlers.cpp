@@ -153,6 +153,12 @@ Response ListVoyages(Request& req, Context& ctx) {
 
 Response GetVoyage(Request& req, Context& ctx) { return Response::Json(VoyageToJson(LoadVoyage(ctx, req.Param("id")))); }
 
+// The voyage running on `boatId` (or on any of the organisation's boats), or null.
+Response ActiveVoyage(Request& req, Context& ctx) {
+  auto running = store::RunningVoyage(ctx.db(), ctx.OrgId(), req.QueryParam("boatId").value_or(""));
+  return Response::Json({{"voyage", running ? json::value(VoyageToJson(*running)) : json::value(nullptr)}});
+}
+
 // ---- create / patch ----
 
 Response CreateVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
@@ -242,6 +248,7 @@ void RegisterVoyageHandlers(http::Router& router, const HandlerDeps& deps) {
   router.Add({"GET", "/api/voyages", http::Auth::kMember, "voyage:view", ListVoyages});
   router.Add({"GET", "/api/voyages/next-reference", http::Auth::kMember, "voyage:view", WithDeps(deps, NextReference)});
   router.Add({"POST", "/api/voyages", http::Auth::kMember, "voyage:create", WithDeps(deps, CreateVoyage)});
+  router.Add({"GET", "/api/voyages/active", http::Auth::kMember, "voyage:view", ActiveVoyage});
   router.Add({"GET", "/api/voyages/{id}", http::Auth::kMember, "voyage:view", GetVoyage});
   router.Add({"PATCH", "/api/voyages/{id}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchVoyage)});
   router.Add({"POST", "/api/voyages/{id}/duplicate", http::Auth::kMember, "voyage:create", WithDeps(deps, DuplicateVoyage)});

@@ -96,7 +96,8 @@ const std::vector<std::string> kTextColumns = {
     "arrival_planned_at", "departure_actual_at", "arrival_actual_at", "created_at", "updated_at", "cargo_type",
     "cargo_nst_code", "cargo_hs_code", "cargo_adn_un_number", "emergency_phone", "composition_override", "notes",
     "mission_id", "transport_contract_id", "charter_affreteur_name", "charter_contract_reference", "cancel_reason",
-    "cancelled_at", "duplicate_of_id", "boat_name", "boat_eni", "boat_type", "itinerary_status", "itinerary_error"};
+    "cancelled_at", "duplicate_of_id", "boat_name", "boat_eni", "boat_type", "itinerary_status", "itinerary_error",
+    "captain_user_id", "return_of_id"};
 const std::vector<std::string> kNumberColumns = {
     "cargo_tonnage_planned", "cargo_tonnage_actual", "container_count", "cargo_hazard_cones", "crew_count_actual",
     "air_draught_cm", "draught_actual_m", "fuel_tank_level_start_liters", "fuel_tank_level_end_liters",

@@ -1,5 +1,5 @@
-// A voyage's status (start, end, cancel) with its readings and journal, the journal's list, and
-// a boat's last readings.
+// A voyage's status (start, end, cancel) with its readings and journal events, and a boat's last
+// readings.
 #include <boost/json.hpp>
 
 #include "core/clock.h"
@@ -26,7 +26,7 @@ std::optional<double> OptionalNumber(const db::Value& v) {
   return v.IsNull() ? std::nullopt : std::optional(v.AsDouble());
 }
 
-Response StartVoyage(Request& req, Context& ctx) {
+Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kStart);
   const std::string id = voyage.row["id"].AsString(), boat = voyage.row["boat_id"].AsString();
@@ -34,12 +34,12 @@ Response StartVoyage(Request& req, Context& ctx) {
   fleet::LockBoat(ctx.db(), boat);  // one running voyage per boat: its starts run in turn
   if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
   store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
-  RecordReadings(ctx, id, "start", readings);
+  RecordReadings(ctx, *deps.journal, id, "start", readings);
   PublishVoyageChanged(ctx, id, "started");
   return Response::NoContent();
 }
 
-Response EndVoyage(Request& req, Context& ctx) {
+Response EndVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kEnd);
   const std::string id = voyage.row["id"].AsString();
@@ -47,9 +47,9 @@ Response EndVoyage(Request& req, Context& ctx) {
                                OptionalNumber(voyage.row["engine_hours_start"]));
   if (auto early = ArrivalBeforeDeparture(readings.at, ParseIso(voyage.row["departure_actual_at"].AsString())))
     ThrowFieldError("actualAt", *early);
-  if (auto refusal = EndRefusal(store::EventTypes(ctx.db(), id))) ThrowRefusal(*refusal);
+  if (auto refusal = EndRefusal(deps.journal->EventTypes(ctx.db(), ctx.OrgId(), id))) ThrowRefusal(*refusal);
   store::MarkEnded(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
-  RecordReadings(ctx, id, "end", readings);
+  RecordReadings(ctx, *deps.journal, id, "end", readings);
   PublishVoyageChanged(ctx, id, "ended");
   // Maintenance plans recompute their due dates here once they exist; none is due without them.
   return Response::Json({{"maintenance_due", json::array()}});
@@ -63,13 +63,6 @@ Response CancelVoyage(Request& req, Context& ctx) {
   store::MarkCancelled(ctx.db(), voyage.row["id"].AsString(), reason);
   PublishVoyageChanged(ctx, voyage.row["id"].AsString(), "cancelled");
   return Response::NoContent();
-}
-
-Response ListEvents(Request& req, Context& ctx) {
-  LoadVoyage(ctx, req.Param("id"));
-  json::array data;
-  for (const auto& r : store::Events(ctx.db(), ctx.OrgId(), req.Param("id"))) data.push_back(EventToJson(r));
-  return Response::Json({{"data", std::move(data)}});
 }
 
 // The fuel and hours the boat's latest started voyage left (its end, else its start), else the
@@ -96,11 +89,10 @@ Response LastReadings(Request& req, Context& ctx) {
 
 }  // namespace
 
-void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps&) {
-  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", StartVoyage});
-  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage});
+void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps& deps) {
+  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", WithDeps(deps, StartVoyage)});
+  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", WithDeps(deps, EndVoyage)});
   router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage});
-  router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});
   router.Add({"GET", "/api/boats/{id}/last-readings", http::Auth::kMember, "voyage:view", LastReadings});
 }
 

@@ -1,0 +1,55 @@
+#include "journal/journal.h"
+
+#include <boost/json.hpp>
+
+#include <algorithm>
+
+#include "core/ids.h"
+#include "journal/event_rules.h"
+#include "journal/store.h"
+#include "org/users.h"
+
+namespace halovarde::journal {
+
+std::vector<db::Row> OrderedEvents(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  auto rows = store::LiveEvents(conn, org, voyage_id);
+  auto key = [](const db::Row& r) {
+    return OrderKey{r["event_at"].AsString(), r["event_type"].AsString(), r["created_at"].AsString(),
+                    r["creation_seq"].AsInt()};
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const db::Row& a, const db::Row& b) { return JournalBefore(key(a), key(b)); });
+  return rows;
+}
+
+std::string AuthorName(db::Connection& conn, const std::string& user_id, const std::string& fallback) {
+  if (user_id.empty()) return fallback;
+  if (auto user = org::FindUserById(conn, user_id)) {
+    std::string name = user->first_name;
+    if (!user->last_name.empty()) name += (name.empty() ? "" : " ") + user->last_name;
+    if (!name.empty()) return name;
+  }
+  return fallback;
+}
+
+void VoyageJournalPort::RecordPhase(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                                    const PhaseEvent& e) {
+  store::InsertEvent(conn, {.id = NewUuid(),
+                            .org = org,
+                            .voyage_id = voyage_id,
+                            .type = e.type,
+                            .at = e.at,
+                            .columns = {{"fuel_tank_level_liters", e.fuel},
+                                        {"engine_hours", e.main_hours},
+                                        {"engine_readings", boost::json::serialize(e.engine_readings)}},
+                            .created_by = e.created_by,
+                            .created_by_name = AuthorName(conn, e.created_by, "")});
+}
+
+std::vector<std::string> VoyageJournalPort::EventTypes(db::Connection& conn, const std::string& org,
+                                                       const std::string& voyage_id) {
+  std::vector<std::string> out;
+  for (const auto& r : OrderedEvents(conn, org, voyage_id)) out.push_back(r["event_type"].AsString());
+  return out;
+}
+
+}  // namespace halovarde::journal

@@ -1,0 +1,30 @@
+// The journal's own operations on a voyage's events, shared by its handlers and by the port the
+// voyages write their start and end through.
+#pragma once
+#include <boost/json/object.hpp>
+
+#include <string>
+#include <vector>
+
+#include "core/context.h"
+#include "core/db/database.h"
+#include "voyages/providers.h"
+
+namespace halovarde::journal {
+
+// The live events of the voyage in journal order (event_rules.h, JournalBefore).
+std::vector<db::Row> OrderedEvents(db::Connection& conn, const std::string& org, const std::string& voyage_id);
+
+// The name the journal shows for its author: first and last name, else the e-mail, else "".
+std::string AuthorName(db::Connection& conn, const std::string& user_id, const std::string& fallback);
+
+// The voyages' start and end written into the journal.
+class VoyageJournalPort : public voyages::VoyageJournal {
+ public:
+  void RecordPhase(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                   const PhaseEvent& event) override;
+  std::vector<std::string> EventTypes(db::Connection& conn, const std::string& org,
+                                      const std::string& voyage_id) override;
+};
+
+}  // namespace halovarde::journal
