@@ -49,7 +49,19 @@ std::optional<std::string> CanonicalDecimal(std::string text) {
   return frac.empty() ? whole : whole + "." + frac;
 }
 
+constexpr std::array<std::string_view, 27> kLabels = {
+    "Départ",          "Fin voyage",        "Arrivée",         "Passage écluse",   "Entrée écluse",    "Sortie écluse",
+    "Attente",         "Avitaillement",     "Chargement",      "Début chargement", "Fin chargement",   "Déchargement",
+    "Début déchargement", "Fin déchargement", "Début incident", "Fin incident",     "Arrêt nuit",       "Pause",
+    "Reprise",         "Amarrage",          "Reprise navigation", "Entrée pilote",  "Sortie pilote",    "Note",
+    "Relais équipage", "Prise de barge",    "Dépôt de barge"};
+
 }  // namespace
+
+std::string EventTypeLabel(std::string_view type) {
+  auto it = std::find(kTypes.begin(), kTypes.end(), type);
+  return std::string(it == kTypes.end() ? type : kLabels[it - kTypes.begin()]);
+}
 
 bool IsEventType(std::string_view type) { return In(kTypes, type); }
 bool HasOwnCall(std::string_view type) { return In(kOwnCall, type); }

@@ -6,6 +6,7 @@
 
 #include "core/ids.h"
 #include "journal/event_rules.h"
+#include "journal/progress.h"
 #include "journal/store.h"
 #include "org/users.h"
 
@@ -19,6 +20,25 @@ std::vector<db::Row> OrderedEvents(db::Connection& conn, const std::string& org,
   };
   std::stable_sort(rows.begin(), rows.end(), [&](const db::Row& a, const db::Row& b) { return JournalBefore(key(a), key(b)); });
   return rows;
+}
+
+std::vector<LockState> LockStates(db::Connection& conn, const std::string& org, const reference::Network& net,
+                                  const std::string& voyage_id) {
+  std::vector<LockState> states;
+  std::vector<PlannedLockKey> keys;
+  for (auto& p : voyages::PlannedLocksOf(conn, org, voyage_id)) {
+    const reference::Lock* ref = p.lock_ref_id ? net.FindLock(*p.lock_ref_id) : nullptr;
+    if (!ref && !p.isrs.empty()) ref = net.FindLock(p.isrs);
+    keys.push_back({ref ? ref->id : "", p.name});
+    states.push_back({std::move(p), ref, std::nullopt});
+  }
+  std::vector<LockEventKey> events;
+  for (const auto& e : OrderedEvents(conn, org, voyage_id))
+    events.push_back({e["event_type"].AsString(), e["lock_id"].AsString(), e["lock_name"].AsString(),
+                      e["description"].AsString(), e["event_at"].AsString()});
+  auto passed = PassedAt(keys, events);
+  for (std::size_t i = 0; i < states.size(); ++i) states[i].passed_at = passed[i];
+  return states;
 }
 
 std::string AuthorName(db::Connection& conn, const std::string& user_id, const std::string& fallback) {

@@ -33,33 +33,6 @@ json::value Rounded(const std::optional<double>& v) {
   return v ? json::value(std::round(*v * 100) / 100) : json::value(nullptr);
 }
 
-// A planned lock with its reference lock (when known) and whether the journal passed it.
-struct LockState {
-  voyages::PlannedLockView planned;
-  const reference::Lock* reference = nullptr;
-  std::optional<std::string> passed_at;
-  // In the events' id space: the reference lock's id, else one that no event names.
-  std::string Id() const { return reference ? reference->id : "planned-lock:" + planned.id; }
-};
-
-std::vector<LockState> LockStates(Context& ctx, const reference::Network& net, const std::string& voyage_id) {
-  std::vector<LockState> states;
-  std::vector<PlannedLockKey> keys;
-  for (auto& p : voyages::PlannedLocksOf(ctx.db(), ctx.OrgId(), voyage_id)) {
-    const reference::Lock* ref = p.lock_ref_id ? net.FindLock(*p.lock_ref_id) : nullptr;
-    if (!ref && !p.isrs.empty()) ref = net.FindLock(p.isrs);
-    keys.push_back({ref ? ref->id : "", p.name});
-    states.push_back({std::move(p), ref, std::nullopt});
-  }
-  std::vector<LockEventKey> events;
-  for (const auto& e : OrderedEvents(ctx.db(), ctx.OrgId(), voyage_id))
-    events.push_back({e["event_type"].AsString(), e["lock_id"].AsString(), e["lock_name"].AsString(),
-                      e["description"].AsString(), e["event_at"].AsString()});
-  auto passed = PassedAt(keys, events);
-  for (std::size_t i = 0; i < states.size(); ++i) states[i].passed_at = passed[i];
-  return states;
-}
-
 json::object LockToJson(const LockState& s) {
   json::array chambers;
   std::optional<double> length_max, width_max;
@@ -85,7 +58,7 @@ Response LockProgress(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string id = req.Param("id");
   LoadVoyage(ctx, id);
   auto net = deps.network->Current();
-  auto states = LockStates(ctx, *net, id);
+  auto states = LockStates(ctx.db(), ctx.OrgId(), *net, id);
   json::array locks;
   int passed = 0;
   for (const auto& s : states) {
@@ -122,7 +95,7 @@ Response Progress(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string id = req.Param("id");
   auto voyage = LoadVoyage(ctx, id);
   auto net = deps.network->Current();
-  auto states = LockStates(ctx, *net, id);
+  auto states = LockStates(ctx.db(), ctx.OrgId(), *net, id);
   auto route = voyages::RouteOf(ctx.db(), ctx.OrgId(), id);
   std::optional<double> total = route ? route->distance_km : std::nullopt;
 

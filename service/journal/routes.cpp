@@ -10,6 +10,8 @@ void RegisterJournalRoutes(http::Router& router, const JournalDeps& deps) {
   RegisterNoticeHandlers(router, deps);
   RegisterEventHandlers(router, deps);
   RegisterProgressHandlers(router, deps);
+  RegisterCrewHandlers(router, deps);
+  RegisterReportHandlers(router, deps);
 }
 
 }  // namespace halovarde::journal

@@ -17,6 +17,11 @@
 //          dimensions {length_m, beam_m, draft_m}, error_message}
 //   GET    /api/voyages/{id}/next-bridge          voyage:view → {lowest_bridge {name, clearance_cm, margin_cm, verdict} | null}
 //
+// Crew relay and report:
+//   POST   /api/voyages/{id}/crew-change {at?}      voyage_event:create → 201 VoyageEvent (crew_change at `at`,
+//          null: now; the caller becomes captain of record; in progress only)
+//   GET    /api/voyages/{id}/report-pdf             voyage:view → application/pdf "rapport-voyage-<reference>.pdf"
+//
 // Beside it:
 //   GET    /api/voyages/{id}/notices?lang        voyage:view         → {enabled, status, fairways, items}
 #pragma once
@@ -48,5 +53,7 @@ void RegisterJournalRoutes(http::Router& router, const JournalDeps& deps);
 void RegisterNoticeHandlers(http::Router& router, const JournalDeps& deps);
 void RegisterEventHandlers(http::Router& router, const JournalDeps& deps);
 void RegisterProgressHandlers(http::Router& router, const JournalDeps& deps);
+void RegisterCrewHandlers(http::Router& router, const JournalDeps& deps);
+void RegisterReportHandlers(http::Router& router, const JournalDeps& deps);
 
 }  // namespace halovarde::journal

@@ -9,6 +9,8 @@
 //   PATCH  /api/voyages/{id}                               voyage:update → Voyage
 //   POST   /api/voyages/{id}/duplicate                     voyage:create → 201 Voyage (unsaved duplicate)
 //   POST   /api/voyages/{id}/discard                       voyage:create → 204 (unsaved duplicates only)
+//   POST   /api/voyages/{id}/create-return {isBallast = true, groupInMission = false} voyage:create
+//          → 201 Voyage (ports swapped); once per voyage: 200 with the return already created
 //   POST   /api/voyages/{id}/start {fuelTankLevelLiters, engineHoursStart, engineReadings, actualAt} voyage:start → 204
 //   POST   /api/voyages/{id}/end   {fuelTankLevelLiters, engineHoursEnd, engineReadings, actualAt}   voyage:end → {maintenance_due}
 //   POST   /api/voyages/{id}/cancel {reason}               voyage:cancel → 204

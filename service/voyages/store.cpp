@@ -133,6 +133,16 @@ void UpdateVoyage(db::Connection& conn, const std::string& id, const ColumnValue
   RefreshMonthKey(conn, id);
 }
 
+std::optional<std::string> ReturnVoyageOf(db::Connection& conn, const std::string& org, const std::string& source_id) {
+  auto row = First(conn.Query("SELECT id FROM voyages WHERE return_of_id = ? AND organization_id = ?", {source_id, org}));
+  if (!row) return std::nullopt;
+  return (*row)["id"].AsString();
+}
+
+void MarkReturnOf(db::Connection& conn, const std::string& id, const std::string& source_id) {
+  conn.Query("UPDATE voyages SET return_of_id = ? WHERE id = ?", {source_id, id});
+}
+
 void MarkUnsavedDuplicate(db::Connection& conn, const std::string& id, const std::string& source_id) {
   conn.Query("UPDATE voyages SET is_unsaved_duplicate = TRUE, duplicate_of_id = ? WHERE id = ?", {source_id, id});
 }

@@ -59,6 +59,9 @@ std::string InsertVoyage(db::Connection& conn, const std::string& org, const std
                          const ColumnValues& columns);
 // Writes the columns and keeps the voyage (a duplicate's first save); refreshes the month key.
 void UpdateVoyage(db::Connection& conn, const std::string& id, const ColumnValues& columns);
+// The return voyage created from `source_id`, if any.
+std::optional<std::string> ReturnVoyageOf(db::Connection& conn, const std::string& org, const std::string& source_id);
+void MarkReturnOf(db::Connection& conn, const std::string& id, const std::string& source_id);
 void MarkUnsavedDuplicate(db::Connection& conn, const std::string& id, const std::string& source_id);
 // Deletes the voyage with its locks, route, stops, journal and readings.
 void DeleteVoyage(db::Connection& conn, const std::string& org, const std::string& id);

@@ -231,6 +231,27 @@ Response DuplicateVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   return Response::Json(VoyageToJson(LoadVoyage(ctx, id)), 201);
 }
 
+// The return voyage, created once: asked again (a replayed offline write), the one created first
+// is answered.
+Response CreateReturnVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
+  auto source = LoadVoyage(ctx, req.Param("id"));
+  const std::string source_id = source.row["id"].AsString();
+  if (auto existing = store::ReturnVoyageOf(ctx.db(), ctx.OrgId(), source_id))
+    return Response::Json(VoyageToJson(LoadVoyage(ctx, *existing)), 200);
+  const auto& body = req.Json();
+  auto flag = [&](const char* key, bool fallback) {
+    const auto* v = body.if_contains(key);
+    return v && v->is_bool() ? v->as_bool() : fallback;
+  };
+  auto cols = ReturnVoyageColumns(source.row, flag("isBallast", true), flag("groupInMission", false),
+                                  NextInFamily(ctx, source.row["reference"].AsString()));
+  std::string id = store::InsertVoyage(ctx.db(), ctx.OrgId(), ctx.user().user_id, cols);
+  store::MarkReturnOf(ctx.db(), id, source_id);
+  MarkItineraryStale(ctx, *deps.queue, id);
+  PublishVoyageChanged(ctx, id, "created");
+  return Response::Json(VoyageToJson(LoadVoyage(ctx, id)), 201);
+}
+
 Response DiscardVoyage(Request& req, Context& ctx) {
   const std::string id = req.Param("id");
   auto voyage = LoadVoyage(ctx, id);
@@ -253,6 +274,7 @@ void RegisterVoyageHandlers(http::Router& router, const HandlerDeps& deps) {
   router.Add({"PATCH", "/api/voyages/{id}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchVoyage)});
   router.Add({"POST", "/api/voyages/{id}/duplicate", http::Auth::kMember, "voyage:create", WithDeps(deps, DuplicateVoyage)});
   router.Add({"POST", "/api/voyages/{id}/discard", http::Auth::kMember, "voyage:create", DiscardVoyage});
+  router.Add({"POST", "/api/voyages/{id}/create-return", http::Auth::kMember, "voyage:create", WithDeps(deps, CreateReturnVoyage)});
 }
 
 }  // namespace halovarde::voyages
