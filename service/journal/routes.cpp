@@ -12,6 +12,7 @@ void RegisterJournalRoutes(http::Router& router, const JournalDeps& deps) {
   RegisterProgressHandlers(router, deps);
   RegisterCrewHandlers(router, deps);
   RegisterReportHandlers(router, deps);
+  RegisterTrackingHandlers(router, deps);
 }
 
 }  // namespace halovarde::journal

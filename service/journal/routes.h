@@ -22,6 +22,12 @@
 //          null: now; the caller becomes captain of record; in progress only)
 //   GET    /api/voyages/{id}/report-pdf             voyage:view → application/pdf "rapport-voyage-<reference>.pdf"
 //
+// Tracking link (tracking_handlers.cpp), voyage:update:
+//   GET    /api/voyages/{id}/tracking-link/info     → {has_link, revoked_at, email, last_shared_at, access_count, last_access_at}
+//   POST   /api/voyages/{id}/tracking-link {email, also_update_partner, regenerate_token}
+//          → {email_sent, sent_to, email_error, tracking_url, expires_at, partner_updated}; 429 past 5 sends an hour
+//   POST   /api/voyages/{id}/tracking-link/revoke   → {revoked_at} (every token ends)
+//
 // Beside it:
 //   GET    /api/voyages/{id}/notices?lang        voyage:view         → {enabled, status, fairways, items}
 #pragma once
@@ -55,5 +61,6 @@ void RegisterEventHandlers(http::Router& router, const JournalDeps& deps);
 void RegisterProgressHandlers(http::Router& router, const JournalDeps& deps);
 void RegisterCrewHandlers(http::Router& router, const JournalDeps& deps);
 void RegisterReportHandlers(http::Router& router, const JournalDeps& deps);
+void RegisterTrackingHandlers(http::Router& router, const JournalDeps& deps);
 
 }  // namespace halovarde::journal

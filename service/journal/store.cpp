@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/db/statements.h"
+#include "core/ids.h"
 
 namespace halovarde::journal::store {
 
@@ -64,6 +65,49 @@ void UpdateEvent(db::Connection& conn, const std::string& id, const ColumnValues
 void MarkDeleted(db::Connection& conn, const std::string& id) {
   std::string now = NowIso();
   conn.Query("UPDATE voyage_events SET deleted_at = ?, updated_at = ? WHERE id = ? AND deleted_at IS NULL", {now, now, id});
+}
+
+// ---- tracking links ----
+
+std::optional<db::Row> TrackingLink(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  return First(conn.Query("SELECT * FROM voyage_tracking_links WHERE voyage_id = ? AND organization_id = ?", {voyage_id, org}));
+}
+
+void RecordTrackingShare(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                         const std::string& email, const std::string& user_id, const std::string& now) {
+  db::Insert("voyage_tracking_links")
+      .Set("voyage_id", voyage_id)
+      .Set("organization_id", org)
+      .Set("email", email)
+      .Set("last_shared_at", now)
+      .Set("revoked_at", db::Value())
+      .Set("created_by", user_id)
+      .Set("created_at", now)
+      .Set("updated_at", now)
+      .OnConflictUpdate({"voyage_id"}, {"email", "last_shared_at", "revoked_at", "updated_at"})
+      .Run(conn);
+}
+
+std::int64_t TokensIssuedSince(db::Connection& conn, const std::string& voyage_id, const std::string& since) {
+  return conn.Query("SELECT COUNT(*) AS n FROM voyage_tracking_tokens WHERE voyage_id = ? AND created_at >= ?",
+                    {voyage_id, since})
+      .rows.at(0)["n"]
+      .AsInt();
+}
+
+void InsertTrackingToken(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                         const std::string& token_hash, const std::string& sent_to, const std::string& expires_at,
+                         const std::string& user_id) {
+  conn.Query(
+      "INSERT INTO voyage_tracking_tokens (id, organization_id, voyage_id, token_hash, sent_to, expires_at, created_by, "
+      "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+      {NewUuid(), org, voyage_id, token_hash, sent_to, expires_at, user_id, NowIso()});
+}
+
+void RevokeTrackingTokens(db::Connection& conn, const std::string& voyage_id, const std::string& now, bool mark_link) {
+  conn.Query("UPDATE voyage_tracking_tokens SET revoked_at = ? WHERE voyage_id = ? AND revoked_at IS NULL", {now, voyage_id});
+  if (mark_link)
+    conn.Query("UPDATE voyage_tracking_links SET revoked_at = ?, updated_at = ? WHERE voyage_id = ?", {now, now, voyage_id});
 }
 
 }  // namespace halovarde::journal::store

@@ -3,6 +3,7 @@
 // from the fixed list of event_record.cpp. Functions take the caller's connection (its
 // transaction).
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,5 +34,20 @@ bool InsertEvent(db::Connection& conn, const NewEvent& event);
 void UpdateEvent(db::Connection& conn, const std::string& id, const ColumnValues& columns);
 // Keeps the row as a tombstone.
 void MarkDeleted(db::Connection& conn, const std::string& id);
+
+// ---- tracking links ----
+
+// The voyage's link record (voyage_tracking_links row), or nothing.
+std::optional<db::Row> TrackingLink(db::Connection& conn, const std::string& org, const std::string& voyage_id);
+// Records a send to `email` at `now`: creates the record or updates it, clearing a revocation.
+void RecordTrackingShare(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                         const std::string& email, const std::string& user_id, const std::string& now);
+// The tokens issued for the voyage since `since`.
+std::int64_t TokensIssuedSince(db::Connection& conn, const std::string& voyage_id, const std::string& since);
+void InsertTrackingToken(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                         const std::string& token_hash, const std::string& sent_to, const std::string& expires_at,
+                         const std::string& user_id);
+// Ends every live token of the voyage; `mark_link` also records the revocation on the link.
+void RevokeTrackingTokens(db::Connection& conn, const std::string& voyage_id, const std::string& now, bool mark_link);
 
 }  // namespace halovarde::journal::store

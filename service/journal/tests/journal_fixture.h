@@ -20,6 +20,7 @@ inline std::string Str(const boost::json::value& v) { return v.is_string() ? std
 
 class JournalTest : public ::testing::Test {
  protected:
+  explicit JournalTest(TestServiceOptions options = {}) : svc(std::move(options)) {}
   TestService svc;
   HttpClient c = svc.client();
   std::string org_a = svc.CreateOrganization("Armement A");
