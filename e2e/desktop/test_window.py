@@ -220,6 +220,20 @@ class DesktopWindowTest(unittest.TestCase):
             with open(shot, "wb") as f:
                 f.write(base64.b64decode(d.s("GET", "/screenshot")))
 
+    def test_pages_run_under_the_security_policy(self):
+        d = self.driver
+        # The client itself runs (its scripts come from the bundle); an inline script does not.
+        d.wait_for("return !!document.querySelector('h1')")
+        result = d.async_script("""const done = arguments[0];
+            const refused = [];
+            document.addEventListener('securitypolicyviolation', (e) => refused.push(e.effectiveDirective));
+            const inline = document.createElement('script');
+            inline.textContent = 'window.__inlineRan = true;';
+            document.head.appendChild(inline);
+            setTimeout(() => done({ran: window.__inlineRan === true, refused}), 300);""")
+        self.assertFalse(result["ran"])
+        self.assertTrue(any(r.startswith("script-src") for r in result["refused"]), result)
+
     def test_reload_on_a_client_route_shows_the_page_shell(self):
         d = self.driver
         # /diag needs no session, so the client keeps the route (signed-in routes send a visitor

@@ -42,7 +42,8 @@ export default async function setup(project: TestProject) {
   const serviceOrigin = `http://127.0.0.1:${port}`;
   await builtClient(clientDir);
   await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
-  const service = await startService({ clientDir, port, demoPassword: kDemoPassword });
+  // The harness is built to call the hanging server too: the pages' policy must let it.
+  const service = await startService({ clientDir, port, demoPassword: kDemoPassword, connectSources: [hanging.origin] });
   project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, demoPassword: kDemoPassword });
   return async () => {
     await service.stop();

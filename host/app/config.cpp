@@ -21,6 +21,21 @@ std::vector<std::string> SplitList(const std::string& text) {
   return out;
 }
 
+std::vector<std::pair<std::string, std::string>> PageHeaders(const std::vector<std::string>& connect_origins) {
+  std::string connect = "'self'";
+  for (const auto& origin : connect_origins) {
+    connect += " " + origin;
+    if (origin.rfind("http://", 0) == 0) connect += " ws://" + origin.substr(7);
+    if (origin.rfind("https://", 0) == 0) connect += " wss://" + origin.substr(8);
+  }
+  return {{"Content-Security-Policy",
+           "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; font-src 'self'; "
+           "connect-src " + connect + "; worker-src 'self' blob:; frame-src 'self' blob:; object-src 'none'; "
+           "base-uri 'self'; form-action 'self'; frame-ancestors 'none'"},
+          {"Referrer-Policy", "no-referrer"},
+          {"X-Content-Type-Options", "nosniff"}};
+}
+
 AppConfig BuildConfig(const std::vector<std::string>& commands) {
   AppConfig c;
   c.window = {"main", kProductName, 1440, 900, 1024, 700, std::string(kOrigin) + "/index.html"};
@@ -29,6 +44,7 @@ AppConfig BuildConfig(const std::vector<std::string>& commands) {
   c.fs_roots = {f.config, f.data, f.local_data, f.cache, f.log, f.temp, f.downloads};
   c.allowed_commands.insert(commands.begin(), commands.end());
   c.http_origins = SplitList(HALOVARDE_HTTP_ORIGINS);
+  c.page_headers = PageHeaders(SplitList(HALOVARDE_PAGE_CONNECT_ORIGINS));
   c.assets = bundle::AssetTable::Parse(bundle::EmbeddedBlob());
   if (!c.assets.Find("/index.html")) throw std::runtime_error("the asset bundle has no /index.html");
   c.veli_login_url = platform::Env("HALOVARDE_VELI_LOGIN_URL").value_or(HALOVARDE_VELI_LOGIN_URL);

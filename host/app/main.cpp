@@ -85,7 +85,7 @@ platform::SchemeHandler AssetHandler(app::Host& host) {
     if (url.substr(0, prefix.size()) != prefix && url != app::kOrigin) return "asset not found: " + path;
     try {
       bundle::Asset asset = host.config->assets.Serve(path);
-      return platform::SchemeResponse{std::move(asset.mime), std::move(asset.bytes)};
+      return platform::SchemeResponse{std::move(asset.mime), std::move(asset.bytes), host.config->page_headers};
     } catch (const std::exception& e) {
       return std::string(e.what());
     }

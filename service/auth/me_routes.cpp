@@ -113,15 +113,17 @@ Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
   auto user = CurrentUser(ctx);
   std::string bucket = "login:account:" + Sha256Hex(user.email);
   auto& conn = ctx.db();
-  if (auto wait = BlockedSeconds(conn, bucket))
-    return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
-  bool ok = crypto::VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
-  WriteTransaction tx(conn);
-  if (!ok) {
-    RecordFailure(conn, bucket, auth.options().account_throttle);
-    tx.Commit();
-    throw ApiError(422, "INVALID_PASSWORD", "Mot de passe incorrect.");
+  std::int64_t wait = 0;
+  {
+    WriteTransaction count(conn);  // counted before the check, so concurrent guesses cannot outrun it
+    wait = CountAttempt(conn, bucket, auth.options().account_throttle);
+    count.Commit();
   }
+  if (wait) return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
+  bool ok = crypto::VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
+  if (!ok) throw ApiError(422, "INVALID_PASSWORD", "Mot de passe incorrect.");
+  WriteTransaction tx(conn);
+  ForgiveAttempt(conn, bucket);
   org::DisableTotp(conn, user.id);
   tx.Commit();
   return Response::Json(json::object{{"twoFactorEnabled", false}});

@@ -111,7 +111,8 @@ JobItineraryQueue::JobItineraryQueue(Services& services, reference::NetworkHolde
              std::string voyage_id(payload.at("voyage_id").as_string());
              if (RunItineraryJob(database, network, job.organization_id, voyage_id))
                hub.Publish({job.organization_id, std::nullopt,
-                            {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
+                            {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}},
+                            "voyage:view"});
            },
        .backoff = {std::chrono::seconds(5), std::chrono::seconds(30), std::chrono::minutes(2)},
        .max_attempts = 4});

@@ -30,8 +30,8 @@ class Live : public ::testing::Test {
   TestService svc{{.extra_routes = Routes}};
   std::string org_a = svc.CreateOrganization("A");
   std::string org_b = svc.CreateOrganization("B");
-  std::string a = svc.TokenFor(org_a, {"partner:create"}, "user-a");
-  std::string b = svc.TokenFor(org_b, {"partner:create"}, "user-b");
+  std::string a = svc.TokenFor(org_a, {"partner:view", "partner:create"}, "user-a");
+  std::string b = svc.TokenFor(org_b, {"partner:view", "partner:create"}, "user-b");
 };
 
 TEST_F(Live, UnauthenticatedSocketIsClosedWith4401) {
@@ -67,6 +67,43 @@ TEST_F(Live, EventsReachOnlyTheirOrganisationAndUser) {
   EXPECT_EQ(ReadType(ws_a), "direct");
   EXPECT_EQ(ReadType(ws_a2, 500ms), "");
   EXPECT_EQ(ReadType(ws_b, 500ms), "");  // organisation B saw nothing
+}
+
+// An event reaches only the members allowed to see what it is about.
+TEST_F(Live, EventsAreFilteredByTheMembersPermissions) {
+  WsClient viewer(svc.port(), "/ws/messaging?token=" + svc.TokenFor(org_a, {"partner:view"}));
+  WsClient blind(svc.port(), "/ws/messaging?token=" + svc.TokenFor(org_a, {"boat:view"}));
+  ASSERT_EQ(ReadType(viewer), "ready");
+  ASSERT_EQ(ReadType(blind), "ready");
+  auto res = svc.client().PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", "Filtré"}}, svc.Auth(a));
+  ASSERT_EQ(res.status, 201);
+  EXPECT_EQ(ReadType(viewer), "partner_changed");
+  // The answer to a ping sent after the write comes first: the event was not sent.
+  blind.Send(R"({"type":"ping"})");
+  EXPECT_EQ(ReadType(blind), "pong");
+  svc.app().hub().Publish({org_a, std::nullopt, {{"type", "boat_changed"}}, "boat:view"});
+  EXPECT_EQ(ReadType(blind), "boat_changed");
+  viewer.Send(R"({"type":"ping"})");
+  EXPECT_EQ(ReadType(viewer), "pong");
+  // The signal of ended sessions is never sent to a client.
+  svc.app().hub().Publish(live::SessionsChanged(org_a));
+  viewer.Send(R"({"type":"ping"})");
+  EXPECT_EQ(ReadType(viewer), "pong");
+}
+
+// A page of a foreign origin gets no socket; the desktop host, a configured origin, the service's
+// own pages and clients that are no page (no Origin) do.
+TEST_F(Live, TheUpgradeIsRefusedToAForeignOrigin) {
+  std::string target = "/ws/messaging?token=" + a;
+  for (std::string foreign : {"https://evil.example", "null", "halovarde://other"})
+    EXPECT_THROW(WsClient(svc.port(), target, {{"Origin", foreign}}), std::exception) << foreign;
+  for (std::string allowed : {std::string("halovarde://app"), std::string("http://localhost:3001"),
+                              "http://127.0.0.1:" + std::to_string(svc.port()), std::string()}) {
+    Headers h;
+    if (!allowed.empty()) h.emplace_back("Origin", allowed);
+    WsClient ws(svc.port(), target, h);
+    EXPECT_EQ(ReadType(ws), "ready") << allowed;
+  }
 }
 
 TEST_F(Live, EventStreamSendsInitialAndLiveEvents) {
