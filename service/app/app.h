@@ -54,7 +54,11 @@ class App {
   http::Router& router() { return router_; }
   db::Database& database() { return *database_; }
   live::Hub& hub() { return hub_; }
-  void SetTokenVerifier(TokenVerifier verifier) { services_.verify_token = std::move(verifier); }
+  // Replaces the token check, for requests and live sockets' re-checks alike (tests).
+  void SetTokenVerifier(TokenVerifier verifier) {
+    services_.verify_session = verifier;
+    services_.verify_token = std::move(verifier);
+  }
   Capabilities& capabilities() { return *capabilities_; }
   AppPorts& ports() { return ports_; }
   const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }

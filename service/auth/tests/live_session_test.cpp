@@ -13,15 +13,10 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-std::string ReadType(WsClient& ws, std::chrono::milliseconds t = 3000ms) {
-  auto m = ws.Read(t);
-  return m ? std::string(json::parse(*m).at("type").as_string()) : "";
-}
-
 // Whether the socket is still served: a ping is answered.
 bool StillOpen(WsClient& ws) {
   ws.Send(R"({"type":"ping"})");
-  return ReadType(ws) == "pong";
+  return NextType(ws) == "pong";
 }
 
 struct Ending {
@@ -70,7 +65,7 @@ TEST(LiveSession, TheSocketClosesWith4401WhenItsSessionEnds) {
     Member m = a.AddMember("org_admin");
     Tokens t = a.SignIn(m);
     WsClient ws(a.svc().port(), "/ws/messaging?token=" + t.access);
-    ASSERT_EQ(ReadType(ws), "ready");
+    ASSERT_EQ(NextType(ws), "ready");
     ending.end(a, m, t);
     // A bounded wait so the test never hangs; the close comes as soon as the check runs.
     while (auto message = ws.Read(10s)) EXPECT_NE(json::parse(*message).at("type"), "ready");
@@ -92,8 +87,8 @@ TEST(LiveSession, SignalledEndingsCloseOnlyTheEndedSessionsSocket) {
     Tokens t = a.SignIn(m);
     WsClient ended(a.svc().port(), "/ws/messaging?token=" + t.access);
     WsClient kept(a.svc().port(), "/ws/messaging?token=" + a.SignIn(colleague).access);
-    ASSERT_EQ(ReadType(ended), "ready");
-    ASSERT_EQ(ReadType(kept), "ready");
+    ASSERT_EQ(NextType(ended), "ready");
+    ASSERT_EQ(NextType(kept), "ready");
     ending.end(a, m, t);
     while (ended.Read(10s)) {
     }
@@ -105,8 +100,8 @@ TEST(LiveSession, SignalledEndingsCloseOnlyTheEndedSessionsSocket) {
   Tokens one = a.SignIn(m), two = a.SignIn(m);
   WsClient first(a.svc().port(), "/ws/messaging?token=" + one.access);
   WsClient second(a.svc().port(), "/ws/messaging?token=" + two.access);
-  ASSERT_EQ(ReadType(first), "ready");
-  ASSERT_EQ(ReadType(second), "ready");
+  ASSERT_EQ(NextType(first), "ready");
+  ASSERT_EQ(NextType(second), "ready");
   a.client().PostJson("/api/auth/logout", json::object{}, {{"X-Refresh-Token", one.refresh}});
   while (first.Read(10s)) {
   }

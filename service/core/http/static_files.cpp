@@ -194,9 +194,9 @@ Response StaticFiles::Serve(const std::string& path, std::string_view accept_enc
   auto entry = Load(path);
   if (!entry) throw ApiError::NotFound();
   Response r;
-  AddPageSecurityHeaders(r, policy_);
   bool hashed = path.rfind("/assets/", 0) == 0 && entry->path.filename() != "index.html";
   r.SetHeader("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
+  AddPageSecurityHeaders(r, policy_);
   r.content_type = entry->content_type;
   if (!entry->identity) {  // too large to keep: sent from disk
     r.file = entry->path;

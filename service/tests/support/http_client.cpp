@@ -127,4 +127,12 @@ std::optional<std::string> WsClient::Read(std::chrono::milliseconds timeout) {
 
 void WsClient::Send(const std::string& text) { impl_->ws.write(net::buffer(text)); }
 
+std::string NextType(WsClient& ws, std::chrono::milliseconds timeout) {
+  auto message = ws.Read(timeout);
+  if (!message) return "";
+  auto value = boost::json::parse(*message);
+  const auto* type = value.is_object() ? value.as_object().if_contains("type") : nullptr;
+  return type && type->is_string() ? std::string(type->as_string()) : "";
+}
+
 }  // namespace halovarde::testing

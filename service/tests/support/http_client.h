@@ -56,4 +56,7 @@ class WsClient {
   std::optional<int> close_code_;
 };
 
+// The `type` of the socket's next message, or "" on time-out or close.
+std::string NextType(WsClient& ws, std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
 }  // namespace halovarde::testing
