@@ -131,7 +131,7 @@ TEST_F(Live, EventStreamSendsInitialAndLiveEvents) {
 TEST_F(Live, InstancesOnOnePostgresDatabaseShareEvents) {
   if (!svc.on_postgres()) GTEST_SKIP() << "needs PostgreSQL (HALOVARDE_TEST_DATABASE_URL)";
   TestService second{{.database_url = svc.database_url()}};
-  std::string token = second.TokenFor(org_a, {}, "user-a");
+  std::string token = second.TokenFor(org_a, {"partner:view"}, "user-a");
   WsClient ws(second.port(), "/ws/messaging?token=" + token);
   ASSERT_EQ(NextType(ws), "ready");
   auto res = svc.client().PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", "Partagé"}}, svc.Auth(a));
