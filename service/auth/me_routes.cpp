@@ -91,8 +91,10 @@ Response SecondFactorSetup(AuthModule& auth, Request&, Context& ctx) {
     throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
   std::string secret = NewTotpSecret();
   org::StartTotpEnrolment(ctx.db(), user.id, crypto::Seal(auth.services().secrets.encryption_key, secret));
-  return Response::Json(json::object{{"secret", crypto::Base32Encode(secret)},
-                                     {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
+  auto res = Response::Json(json::object{{"secret", crypto::Base32Encode(secret)},
+                                         {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
+  res.SetHeader("Cache-Control", "no-store");  // a secret: no cache keeps it
+  return res;
 }
 
 Response SecondFactorEnable(AuthModule& auth, Request& req, Context& ctx) {

@@ -194,6 +194,7 @@ std::string EnrolSecondFactor(AuthService& a, const Tokens& t) {
   auto setup = a.client().PostJson("/api/me/2fa/setup", json::object{}, a.Bearer(t.access));
   EXPECT_EQ(setup.status, 200) << setup.body;
   std::string secret(setup.Json().at("secret").as_string());
+  EXPECT_EQ(setup.Header("cache-control"), "no-store");
   EXPECT_NE(std::string(setup.Json().at("otpauthUrl").as_string()).find("secret=" + secret), std::string::npos);
   auto wrong = a.client().PostJson("/api/me/2fa/enable", {{"code", "000000"}}, a.Bearer(t.access));
   EXPECT_EQ(wrong.status, 422);
@@ -218,6 +219,7 @@ TEST(SecondFactor, SignInAsksForTheCodeAndAcceptsEachCodeOnce) {
   ASSERT_EQ(login.status, 200);
   auto challenge = login.Json().as_object();
   EXPECT_EQ(challenge.at("requires2fa"), true);
+  EXPECT_EQ(login.Header("cache-control"), "no-store");
   EXPECT_FALSE(challenge.contains("accessToken"));
   std::string temp(challenge.at("tempToken").as_string());
   auto verify = [&](const std::string& token, const std::string& code) {
