@@ -93,9 +93,12 @@ TEST(IdempotencyAfterCrash, AKilledWriteIsReplayedAtOnceAfterRestartAndAppliedOn
         // The connection dies with the service.
       }
     });
-    while (ClaimState(env, key) != "running") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Bounded so a service that never takes the write cannot hang the test.
+    for (int i = 0; i < 3000 && ClaimState(env, key) != "running"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     first.Kill();
     cut.join();
+    ASSERT_EQ(ClaimState(env, key), "running") << first.Log();
   }
   stall.Release();
   EXPECT_EQ(ClaimState(env, key), "running");  // left behind by the killed attempt
