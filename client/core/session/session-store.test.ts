@@ -1,7 +1,12 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { json, startLoopbackServer, type LoopbackServer, type SeenRequest } from '../../test-support/loopback-server';
 import { createBaseResolver, setBaseResolver } from '../api/api-base';
+import { ApiError, isTransientApiError } from '../api/api-error';
 import { apiFetch, setTokenAccessors } from '../api/api-fetch';
+import i18n from '../i18n/i18n';
+import { createFlusher } from '../offline/flush';
+import { createQueueStore } from '../offline/queue';
+import { createSyncStatus } from '../offline/sync-status';
 import { kSessionKey } from '../api/query-cache';
 import type { ServerResponse } from 'node:http';
 import { createSessionStore, kLastEmailKey, type SessionStore } from './session-store';
@@ -191,6 +196,67 @@ describe('session store over HTTP', () => {
     expect(store.getState().accessToken).toBe(fakeJwt(null, 'a1'));
   });
 
+  it.each<[string, (response: ServerResponse) => void]>([
+    ['a lost answer', (response) => void response.socket?.destroy()],
+    ['an error page', (response) => json(response, 502, '<html>bad gateway</html>', 'text/html')],
+    ['a server error', (response) => json(response, 503, { error: { code: 'UNAVAILABLE', message: 'indisponible' } })],
+  ])('a renewal that gets %s fails the request as a passing failure, and the next one renews', async (_name, fail) => {
+    const fresh = fakeJwt(null, 'fresh');
+    let failures = 2;
+    service((request, response) => {
+      if (request.path === '/api/auth/refresh') {
+        if (failures > 0) {
+          failures -= 1;
+          fail(response);
+        } else json(response, 200, { accessToken: fresh });
+        return true;
+      }
+      if (request.path !== '/api/data') return false;
+      if (request.headers.authorization !== `Bearer ${fresh}`) json(response, 401, { error: { code: 'TOKEN_EXPIRED', message: 'expiré' } });
+      else json(response, 200, { ok: true });
+      return true;
+    });
+    await store.login('helene@example.test', 'right-password');
+    for (let i = 0; i < 2; i += 1) {
+      const error = await apiFetch('/api/data').catch((e: unknown) => e);
+      // Not the 401: the offline queue keeps such a write and sends it again by itself.
+      expect(error instanceof ApiError ? isTransientApiError(error) : error instanceof Error).toBe(true);
+      expect(store.getState()).toMatchObject({ user: { id: 'u1' }, sessionEndedReason: null });
+    }
+    await expect(apiFetch('/api/data')).resolves.toEqual({ ok: true });
+    expect(store.getState().accessToken).toBe(fresh);
+    expect(count('/api/auth/refresh')).toBe(3);
+  });
+
+  it('a queued write whose renewal got no answer stays queued, retried, and is not shown as an expired session', async () => {
+    service((request, response) => {
+      if (request.path === '/api/auth/refresh') response.socket?.destroy();
+      else if (request.path === '/api/data') json(response, 401, { error: { code: 'TOKEN_EXPIRED', message: 'expiré' } });
+      else return false;
+      return true;
+    });
+    await store.login('helene@example.test', 'right-password');
+    const queue = createQueueStore(() => null);
+    const status = createSyncStatus();
+    const planned: number[] = [];
+    const flusher = createFlusher({
+      queue,
+      status,
+      isOnline: () => true,
+      resolvePhotos: async (body) => ({ body, refs: [] }),
+      deletePhotos: async () => undefined,
+      send: (entry, body) => apiFetch(entry.path, { method: entry.method, body }),
+      schedule: (_callback, ms) => (planned.push(ms), () => undefined),
+    });
+    queue.enqueue({ client_id: 'w1', method: 'POST', path: '/api/data', body: {} });
+    await flusher.flushQueue();
+    expect(queue.all()).toEqual([expect.objectContaining({ client_id: 'w1', attempts: 1 })]);
+    expect(status.get().status).toBe('error');
+    expect(status.get().message).not.toBe(i18n.t('sync.session_expired'));
+    expect(planned).toHaveLength(1);
+    expect(store.getState().sessionEndedReason).toBeNull();
+  });
+
   it('tells no ended session to a visitor who never signed in', async () => {
     service((request, response) => {
       if (request.path !== '/api/auth/refresh') return false;
@@ -284,6 +350,31 @@ describe('renewal timer', () => {
     expect(store.refresh).toHaveBeenCalledTimes(1);
     expect(store.fetchMe).toHaveBeenCalledTimes(1);
     stop();
+  });
+
+  it('tries a renewal without an answer again, 1 s doubling, until it renews; not once the session has ended', async () => {
+    const store = fakeStore(fakeJwt(nowSeconds() + 45));
+    Object.assign(store.getState(), { user: { id: 'u1' } });
+    store.refresh.mockResolvedValueOnce(null as never).mockResolvedValueOnce(null as never);
+    const stop = watchTokenRenewal(store as unknown as SessionStore, Date.now, () => 0.999_999);
+    // The planned renewal at 30 s, then retries 1 s and 2 s after each failure.
+    for (const [wait, calls] of [[30_000, 1], [1_000, 2], [2_000, 3]] as const) {
+      await vi.advanceTimersByTimeAsync(wait - 1);
+      expect(store.refresh).toHaveBeenCalledTimes(calls - 1);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(store.refresh).toHaveBeenCalledTimes(calls);
+    }
+    expect(store.fetchMe).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(store.refresh).toHaveBeenCalledTimes(3);
+    stop();
+
+    const ended = fakeStore(fakeJwt(nowSeconds() + 45));
+    ended.refresh.mockResolvedValue(null as never);
+    const stopEnded = watchTokenRenewal(ended as unknown as SessionStore);
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(ended.refresh).toHaveBeenCalledTimes(1);
+    stopEnded();
   });
 
   it('replans on a new token and plans nothing without an expiry', async () => {

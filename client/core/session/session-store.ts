@@ -1,8 +1,9 @@
 // The session store: who is signed in, for which organisation, with which roles and permissions.
 // It signs in (with a second factor when the account asks for one), restores the session at start,
 // renews the access token (one renewal at a time), ends the session when the service refuses a
-// renewal, and answers permission questions. The page's single instance is wired in session.ts.
-import { ApiError } from '../api/api-error';
+// renewal (a renewal that got no answer leaves the session as it is), and answers permission
+// questions. The page's single instance is wired in session.ts.
+import { ApiError, isTransientApiError } from '../api/api-error';
 import type { ApiFetchOptions } from '../api/api-fetch';
 import { kSessionKey } from '../api/query-cache';
 import i18n from '../i18n/i18n';
@@ -35,6 +36,12 @@ export interface SessionStore {
   verify2fa(tempToken: string, code: string): Promise<void>;
   /** Renews the access token; callers arriving while one runs share it. Never rejects. */
   refresh(): Promise<string | null>;
+  /**
+   * The same renewal for a request the service answered 401: the new token, or null when the
+   * session has ended (or there is none); raises when the renewal got no definitive answer (no
+   * network, lost answer, server error), the session staying as it is.
+   */
+  renewForRequest(): Promise<string | null>;
   fetchMe(): Promise<void>;
   logout(): Promise<void>;
   hydrate(): Promise<void>;
@@ -100,6 +107,21 @@ export function readPersistedSession(): PersistedSession | null {
   };
 }
 
+/** A renewal's result: the token, none (the session ended or never was), or why no answer came. */
+interface Renewal {
+  token: string | null;
+  failure?: unknown;
+}
+
+/**
+ * What a request learns of a renewal without a definitive answer: a transient refusal or a
+ * network failure as it came, anything else as a plain failure, never a refusal of the request.
+ */
+function renewalFailure(err: unknown): unknown {
+  if (!(err instanceof ApiError) || isTransientApiError(err)) return err;
+  return new Error(err.message);
+}
+
 function errorText(err: unknown, fallbackKey: string): string {
   return err instanceof ApiError ? err.message : i18n.t(fallbackKey);
 }
@@ -109,7 +131,7 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
   let state: SessionState = { ...signedOut(), initialized: false };
   // Bumped whenever the signed-in person changes: answers that come back afterwards are dropped.
   let generation = 0;
-  let renewal: Promise<string | null> | null = null;
+  let renewal: Promise<Renewal> | null = null;
 
   function set(changes: Partial<SessionState>): void {
     state = { ...state, ...changes };
@@ -169,31 +191,42 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
     return token ? { 'X-Refresh-Token': token } : undefined;
   }
 
-  async function renew(): Promise<string | null> {
+  async function renew(): Promise<Renewal> {
     const started = generation;
     let answer: { accessToken?: string; refreshToken?: string } | undefined;
     try {
       answer = await deps.fetch('/api/auth/refresh', { method: 'POST', headers: refreshHeaders() });
     } catch (err) {
-      if (err instanceof ApiError && (err.status === 401 || err.status === 403) && started === generation) {
-        // A visitor who never signed in has no session to be told about.
-        const reason = state.user ? (err.status === 403 ? 'session_revoked' : 'session_expired') : null;
-        await forget(reason);
+      if (err instanceof ApiError && (err.status === 401 || err.status === 403)) {
+        if (started === generation) {
+          // A visitor who never signed in has no session to be told about.
+          const reason = state.user ? (err.status === 403 ? 'session_revoked' : 'session_expired') : null;
+          await forget(reason);
+        }
+        return { token: null };
       }
-      return null;
+      return { token: null, failure: renewalFailure(err) };
     }
-    if (started !== generation || !answer?.accessToken) return null;
+    if (started !== generation || !answer?.accessToken) return { token: null };
     if (answer.refreshToken) await deps.vault.setRefreshToken(answer.refreshToken);
     setAccessToken(answer.accessToken);
     saveSession();
-    return answer.accessToken;
+    return { token: answer.accessToken };
   }
 
-  function refresh(): Promise<string | null> {
+  function shared(): Promise<Renewal> {
     renewal ??= renew().finally(() => {
       renewal = null;
     });
     return renewal;
+  }
+
+  const refresh = async (): Promise<string | null> => (await shared()).token;
+
+  async function renewForRequest(): Promise<string | null> {
+    const outcome = await shared();
+    if (outcome.failure) throw outcome.failure;
+    return outcome.token;
   }
 
   async function fetchMe(): Promise<void> {
@@ -237,6 +270,8 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
       }, 'auth.error_2fa'),
 
     refresh,
+
+    renewForRequest,
 
     fetchMe,
 
