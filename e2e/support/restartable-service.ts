@@ -2,7 +2,7 @@
 // a fixed loopback port, and a kill (SIGKILL, no chance to finish anything) followed by a start
 // on the same port and the same data folder.
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { appendFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { freePort, seedDemo, serviceBinary } from './processes.ts';
@@ -40,7 +40,7 @@ export async function startRestartableService(options: { clientDir: string; demo
     HALOVARDE_LISTEN: `127.0.0.1:${port}`,
     HALOVARDE_DATA_DIR: dataDir,
     HALOVARDE_CLIENT_DIR: options.clientDir,
-    HALOVARDE_LOG_REQUESTS: '0',
+    HALOVARDE_LOG_REQUESTS: process.env.HALOVARDE_E2E_SERVICE_LOG ? '1' : '0',
     ...options.env,
   };
   await seedDemo(env, options.demoPassword);
@@ -50,7 +50,12 @@ export async function startRestartableService(options: { clientDir: string; demo
 
   async function start(): Promise<void> {
     child = spawn(serviceBinary(), ['serve'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
-    const collect = (chunk: Buffer) => (output = (output + chunk.toString()).slice(-20_000));
+    // HALOVARDE_E2E_SERVICE_LOG names a file that receives the log of every run, as for startService.
+    const logFile = process.env.HALOVARDE_E2E_SERVICE_LOG;
+    const collect = (chunk: Buffer) => {
+      output = (output + chunk.toString()).slice(-20_000);
+      if (logFile) appendFileSync(logFile, chunk);
+    };
     child.stdout?.on('data', collect);
     child.stderr?.on('data', collect);
     await healthy(origin, child, () => output);
