@@ -51,12 +51,22 @@ describe('session store over HTTP', () => {
   });
   afterAll(() => server.close());
 
+  /** Renewal retries the store planned: the wait, and the retry itself (run by the test). */
+  let retries: { ms: number; run(): void; cancelled: boolean }[];
+
   function makeStore(options: { hydrateTimeoutMs?: number } = {}): SessionStore {
     cacheCleared = 0;
+    retries = [];
     const created = createSessionStore({
       fetch: apiFetch,
       vault: createTokenVault(keyring),
       clearCache: () => void (cacheCleared += 1),
+      schedule: (run, ms) => {
+        const planned = { ms, run, cancelled: false };
+        retries.push(planned);
+        return () => void (planned.cancelled = true);
+      },
+      random: () => 0.999_999,
       ...options,
     });
     setTokenAccessors(tokenAccessorsOf(created));
@@ -257,6 +267,29 @@ describe('session store over HTTP', () => {
     expect(store.getState().sessionEndedReason).toBeNull();
   });
 
+  it('tries a renewal without an answer again by itself, 1 s doubling to 8 s, six times, within the grace of a rotated token', async () => {
+    let lost = 7;
+    service((request, response) => {
+      if (request.path !== '/api/auth/refresh') return false;
+      if (lost > 0) {
+        lost -= 1;
+        response.socket?.destroy();
+      } else json(response, 200, { accessToken: fakeJwt(null, 'renewed') });
+      return true;
+    });
+    await store.login('helene@example.test', 'right-password');
+    expect(await store.refresh()).toBeNull();
+    for (let retry = 1; retry <= 6; retry += 1) {
+      await vi.waitFor(() => expect(retries).toHaveLength(retry));
+      retries[retry - 1].run();
+      await vi.waitFor(() => expect(count('/api/auth/refresh')).toBe(retry + 1));
+    }
+    // The sixth retry was lost too: nothing more is planned; a renewal asked again starts afresh.
+    await vi.waitFor(async () => expect(await store.refresh()).toBe(fakeJwt(null, 'renewed')));
+    expect(retries.map((r) => r.ms)).toEqual([1_000, 2_000, 4_000, 8_000, 8_000, 8_000]);
+    expect(store.getState()).toMatchObject({ user: { id: 'u1' }, sessionEndedReason: null });
+  });
+
   it('tells no ended session to a visitor who never signed in', async () => {
     service((request, response) => {
       if (request.path !== '/api/auth/refresh') return false;
@@ -350,31 +383,6 @@ describe('renewal timer', () => {
     expect(store.refresh).toHaveBeenCalledTimes(1);
     expect(store.fetchMe).toHaveBeenCalledTimes(1);
     stop();
-  });
-
-  it('tries a renewal without an answer again, 1 s doubling, until it renews; not once the session has ended', async () => {
-    const store = fakeStore(fakeJwt(nowSeconds() + 45));
-    Object.assign(store.getState(), { user: { id: 'u1' } });
-    store.refresh.mockResolvedValueOnce(null as never).mockResolvedValueOnce(null as never);
-    const stop = watchTokenRenewal(store as unknown as SessionStore, Date.now, () => 0.999_999);
-    // The planned renewal at 30 s, then retries 1 s and 2 s after each failure.
-    for (const [wait, calls] of [[30_000, 1], [1_000, 2], [2_000, 3]] as const) {
-      await vi.advanceTimersByTimeAsync(wait - 1);
-      expect(store.refresh).toHaveBeenCalledTimes(calls - 1);
-      await vi.advanceTimersByTimeAsync(1);
-      expect(store.refresh).toHaveBeenCalledTimes(calls);
-    }
-    expect(store.fetchMe).toHaveBeenCalledTimes(1);
-    await vi.advanceTimersByTimeAsync(600_000);
-    expect(store.refresh).toHaveBeenCalledTimes(3);
-    stop();
-
-    const ended = fakeStore(fakeJwt(nowSeconds() + 45));
-    ended.refresh.mockResolvedValue(null as never);
-    const stopEnded = watchTokenRenewal(ended as unknown as SessionStore);
-    await vi.advanceTimersByTimeAsync(600_000);
-    expect(ended.refresh).toHaveBeenCalledTimes(1);
-    stopEnded();
   });
 
   it('replans on a new token and plans nothing without an expiry', async () => {

@@ -5,6 +5,7 @@
 // questions. The page's single instance is wired in session.ts.
 import { ApiError, isTransientApiError } from '../api/api-error';
 import type { ApiFetchOptions } from '../api/api-fetch';
+import { backoffDelayMs } from '../api/backoff';
 import { kSessionKey } from '../api/query-cache';
 import i18n from '../i18n/i18n';
 import { readJson, removeItem, writeItem } from '../storage';
@@ -13,6 +14,13 @@ import type { TokenVault } from './token-vault';
 
 export const kLastEmailKey = 'halovarde_last_email';
 export const kHydrateTimeoutMs = 8_000;
+/**
+ * A renewal that got no answer is tried again by itself, signed in, after backoffDelayMs capped
+ * at 8 s, six times (about 30 s): a renewal whose answer was lost must come again while the
+ * service still accepts the token it has just rotated. Renewals asked later start afresh.
+ */
+export const kRenewalRetries = 6;
+export const kRenewalRetryCapMs = 8_000;
 
 export type Fetcher = <T = unknown>(path: string, options?: ApiFetchOptions) => Promise<T>;
 
@@ -22,6 +30,9 @@ export interface SessionStoreDeps {
   /** Empties the query cache and its stored copy. */
   clearCache(): void;
   hydrateTimeoutMs?: number;
+  /** Runs the callback after `ms`; answers the function that cancels it (default: setTimeout). */
+  schedule?(callback: () => void, ms: number): () => void;
+  random?: () => number;
 }
 
 export interface LoginOutcome {
@@ -132,6 +143,30 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
   // Bumped whenever the signed-in person changes: answers that come back afterwards are dropped.
   let generation = 0;
   let renewal: Promise<Renewal> | null = null;
+  let retries = 0;
+  let cancelRetry: (() => void) | null = null;
+  const schedule =
+    deps.schedule ??
+    ((callback: () => void, ms: number) => {
+      const timer = setTimeout(callback, ms);
+      return () => clearTimeout(timer);
+    });
+
+  function stopRetrying(): void {
+    cancelRetry?.();
+    cancelRetry = null;
+    retries = 0;
+  }
+
+  function planRetry(started: number): void {
+    if (cancelRetry || retries >= kRenewalRetries || !state.user || started !== generation) return;
+    retries += 1;
+    const delay = Math.min(kRenewalRetryCapMs, backoffDelayMs(retries, deps.random));
+    cancelRetry = schedule(() => {
+      cancelRetry = null;
+      void shared(true);
+    }, delay);
+  }
 
   function set(changes: Partial<SessionState>): void {
     state = { ...state, ...changes };
@@ -156,6 +191,7 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
 
   async function forget(reason: SessionEndedReason | null): Promise<void> {
     generation += 1;
+    stopRetrying();
     removeItem(kSessionKey);
     deps.clearCache();
     set({ ...signedOut(), sessionEndedReason: reason });
@@ -205,8 +241,10 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
         }
         return { token: null };
       }
+      planRetry(started);
       return { token: null, failure: renewalFailure(err) };
     }
+    if (started === generation) stopRetrying();
     if (started !== generation || !answer?.accessToken) return { token: null };
     if (answer.refreshToken) await deps.vault.setRefreshToken(answer.refreshToken);
     setAccessToken(answer.accessToken);
@@ -214,7 +252,9 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
     return { token: answer.accessToken };
   }
 
-  function shared(): Promise<Renewal> {
+  /** One renewal at a time; one asked by a caller (not a retry) starts the retries afresh. */
+  function shared(retry = false): Promise<Renewal> {
+    if (!retry && !renewal) stopRetrying();
     renewal ??= renew().finally(() => {
       renewal = null;
     });

@@ -1,50 +1,32 @@
 // What keeps a session alive around the store: the API client's token accessors, the renewal
-// timer (60 s before the access token expires, never sooner than 30 s, tried again while no
-// answer comes), the live channel's token, the offline queue's
+// timer (60 s before the access token expires, never sooner than 30 s), the live channel's
+// token, the offline queue's
 // owner, and a fresh GET /api/me when the web view comes back online or the page becomes
 // visible (at most once a minute).
 import type { TokenAccessors } from '../api/api-fetch';
-import { backoffDelayMs } from '../api/backoff';
 import { renewalDelayMs } from './jwt';
 import type { LiveSocket } from './live-socket';
 import type { SessionStore } from './session-store';
 
 export const kMeThrottleMs = 60_000;
 
-/**
- * Plans a renewal whenever the access token changes. A renewal that got no answer while the
- * session still stands is tried again after backoffDelayMs (1 s doubling to 30 s), until the
- * token changes or the session ends. Answers the function that stops it.
- */
-export function watchTokenRenewal(store: SessionStore, now: () => number = Date.now, random: () => number = Math.random): () => void {
+/** Plans a renewal whenever the access token changes. Answers the function that stops it. */
+export function watchTokenRenewal(store: SessionStore, now: () => number = Date.now): () => void {
   let timer: ReturnType<typeof setTimeout> | null = null;
   let planned: string | null = null;
-  let failures = 0;
-
-  function arm(delay: number): void {
-    const token = planned;
-    timer = setTimeout(async () => {
-      timer = null;
-      const renewed = await store.refresh();
-      if (renewed) {
-        await store.fetchMe();
-        return;
-      }
-      // Signed out, or a new token arrived meanwhile: the subscription has planned what follows.
-      if (!store.getState().user || planned !== token || timer) return;
-      failures += 1;
-      arm(backoffDelayMs(failures, random));
-    }, delay);
-  }
 
   function plan(token: string | null): void {
     if (token === planned) return;
     planned = token;
-    failures = 0;
     if (timer) clearTimeout(timer);
     timer = null;
     const delay = renewalDelayMs(token, now());
-    if (delay !== null) arm(delay);
+    if (delay === null) return;
+    timer = setTimeout(async () => {
+      timer = null;
+      const renewed = await store.refresh();
+      if (renewed) await store.fetchMe();
+    }, delay);
   }
 
   plan(store.getState().accessToken);
