@@ -68,6 +68,7 @@ interface ApiVoyage {
 interface QueuedWrite {
   client_id: string;
   path: string;
+  last_error?: string;
   body?: { id?: string; actualAt?: string };
 }
 
@@ -225,7 +226,10 @@ export async function runOfflineChaos(options: ChaosOptions): Promise<ChaosRepor
     const began = Date.now();
     proxy.setMode('lossy');
     while ((await queued(page)).length > 0) {
-      if (Date.now() - began > options.drainLimitMs) throw new Error(`the queue still holds ${(await queued(page)).length} writes after ${options.drainLimitMs} ms`);
+      if (Date.now() - began > options.drainLimitMs) {
+        const left = await queued(page);
+        throw new Error(`the queue still holds ${left.length} writes after ${options.drainLimitMs} ms; the first one's last failure: ${JSON.stringify(left[0])}`);
+      }
       await page.waitForTimeout(250);
     }
     const drainMs = Date.now() - began;
