@@ -18,7 +18,7 @@ import { PageHeader } from '../core/ui/page-header';
 import { useBoundBoatId } from '../machine';
 import { duplicateVoyage } from './api/duplicate-voyage';
 import { useCharterBoats } from './api/get-charter-boats';
-import { fetchVoyage } from './api/get-voyage';
+import { readVoyageForEdit } from './api/get-voyage';
 import { useVoyageBoats } from './api/get-voyage-boats';
 import { useVoyages } from './api/get-voyages';
 import { useVoyageActions } from './use-voyage-actions';
@@ -235,7 +235,7 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
                 voyage={voyage}
                 busy={actions.busyId === voyage.id}
                 onOpen={() => open(voyage)}
-                onEdit={() => onEdit({ voyageId: voyage.id, duplicate: false })}
+                onEdit={() => onEdit({ voyageId: voyage.id, duplicate: false, shown: voyage })}
                 onDuplicate={() => void duplicate(voyage)}
                 onStart={() => void actions.start(voyage)}
                 onEnd={() => void actions.end(voyage)}
@@ -261,7 +261,7 @@ export default function VoyagesListPage() {
   const openEdit = async (target: FormTarget) => {
     if (target.voyageId) {
       try {
-        await fetchVoyage(target.voyageId, 'edit');
+        await readVoyageForEdit(target.voyageId, target.shown);
       } catch (err) {
         await showActionError(err);
         return;

@@ -12,6 +12,8 @@ import { freePort, repoRoot, startHangingServer, startService } from './processe
 export interface E2eContext {
   serviceOrigin: string;
   hangingOrigin: string;
+  /** The folder holding the built client and the harness, for tests that start a service of their own. */
+  clientDir: string;
   /** The password of every demo member (see `seed-demo`). */
   demoPassword: string;
 }
@@ -44,7 +46,7 @@ export default async function setup(project: TestProject) {
   await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
   // The harness is built to call the hanging server too: the pages' policy must let it.
   const service = await startService({ clientDir, port, demoPassword: kDemoPassword, connectSources: [hanging.origin] });
-  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, demoPassword: kDemoPassword });
+  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, clientDir, demoPassword: kDemoPassword });
   return async () => {
     await service.stop();
     await hanging.stop();

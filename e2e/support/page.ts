@@ -9,6 +9,7 @@ export interface BrowserFixture {
   page: Page;
   serviceOrigin: string;
   hangingOrigin: string;
+  clientDir: string;
   demoPassword: string;
 }
 
