@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "reference/reference_routes.h"
+#include "voyages/itinerary_times.h"
 
 namespace halovarde::voyages {
 namespace json = boost::json;
@@ -27,6 +28,16 @@ std::string BoatUsedJson(const reference::BoatDimensions& boat) {
                                       {"beam_m", OptJson(boat.beam_m)},
                                       {"draught_m", OptJson(boat.draught_m)},
                                       {"air_draught_m", OptJson(boat.air_draught_m)}});
+}
+
+std::optional<SystemTime> OptTime(const std::optional<std::string>& text) {
+  return text ? ParseIso(*text) : std::nullopt;
+}
+
+std::vector<StopTiming> StopTimings(const std::vector<PlanStop>& stops) {
+  std::vector<StopTiming> out;
+  for (const auto& s : stops) out.push_back({OptTime(s.planned_at), OptTime(s.actual_at), s.laytime_hours.value_or(0)});
+  return out;
 }
 
 }  // namespace
@@ -56,6 +67,7 @@ PlanInput BuildPlanInput(const PlanFacts& f) {
   for (const auto& s : f.stops) in.request.waypoints.push_back(PortWaypoint(s.isrs, s.port));
   in.request.waypoints.push_back(PortWaypoint(f.arrival_code, f.arrival_port));
   if (f.departure_at) in.departure = ParseIso(*f.departure_at);
+  in.stops = f.stops;
   return in;
 }
 
@@ -88,12 +100,13 @@ StoredItinerary ItineraryToStore(const Plan& p) {
   out.ok = route.ok;
   out.error_message = route.ok ? "" : route.error_message;
   out.status = route.ok ? "ready" : "failed";
-  for (const auto& lock : route.locks) {
+  std::optional<RouteTimes> times;
+  if (route.ok && p.input.departure) times = TimeRoute(route, *p.input.departure, StopTimings(p.input.stops));
+  for (std::size_t i = 0; i < route.locks.size(); ++i) {
+    const auto& lock = route.locks[i];
     StoredLock s{lock.sequence, lock.name, lock.waterway_name, lock.isrs, lock.lock_id, std::nullopt,
                  lock.segment_index, lock.distance_from_start_km};
-    if (p.input.departure)
-      s.eta = FormatIso(*p.input.departure +
-                        std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(lock.eta_minutes * 60000))));
+    if (times) s.eta = FormatIso(times->locks[i]);
     out.locks.push_back(std::move(s));
   }
   out.route = StoredRoute{route.engine,
@@ -104,6 +117,13 @@ StoredItinerary ItineraryToStore(const Plan& p) {
                           static_cast<std::int64_t>(route.locks.size()),
                           BoatUsedJson(p.input.boat_used),
                           json::serialize(reference::RouteToJson(route))};
+  if (times) {
+    out.route->arrival_eta = FormatIso(times->arrival);
+    json::array stops;
+    for (std::size_t i = 0; i < times->stops.size(); ++i)
+      stops.push_back({{"stop_id", p.input.stops[i].id}, {"eta", FormatIso(times->stops[i])}});
+    out.route->stop_etas = json::serialize(stops);
+  }
   return out;
 }
 

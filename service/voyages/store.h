@@ -79,6 +79,17 @@ void MarkStarted(db::Connection& conn, const std::string& id, const PhaseValues&
 void MarkEnded(db::Connection& conn, const std::string& id, const PhaseValues& values);
 void MarkCancelled(db::Connection& conn, const std::string& id, const std::string& reason);
 
+// What was measured of a completed voyage of the boat: its readings, the longest run of one
+// engine between its start and end readings, and the planned route's length.
+struct ClosedVoyageMeasures {
+  std::string id, reference, departure_port, arrival_port, arrival_actual_at;
+  std::optional<double> fuel_start, fuel_end, hours_start, hours_end;
+  std::optional<double> longest_engine_run_hours, route_km;
+};
+// The boat's completed voyages, the latest arrival first, at most `limit`.
+std::vector<ClosedVoyageMeasures> ClosedVoyagesOfBoat(db::Connection& conn, const std::string& org,
+                                                      const std::string& boat_id, int limit);
+
 // The voyage of the boat read last (in progress or completed, latest first), or nothing.
 std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
 
@@ -119,7 +130,8 @@ std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& 
 void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::string& id,
                       const StoredItinerary& itinerary);
 
-// The route summary (engine, distance_km, duration_minutes, computed_at), or nothing.
+// The route summary (engine, distance_km, duration_minutes, arrival_eta, stop_etas as JSON text,
+// computed_at), or nothing.
 std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id);
 
 // ---- planned locks ----

@@ -1,0 +1,90 @@
+// The timing of a planned route (calls, laytimes, closed locks) and the opening of a lock, without
+// storage: what the itinerary's ETAs are made of.
+#include <gtest/gtest.h>
+
+#include "voyages/itinerary_times.h"
+#include "voyages/lock_hours.h"
+
+namespace halovarde::voyages {
+namespace {
+
+SystemTime At(const char* iso) { return *ParseIso(iso); }
+
+TEST(LockOpening, APassageBeginsOnArrivalWhileOpenElseAtTheNextOpening) {
+  struct Case {
+    std::string pattern;
+    const char* arrival;
+    const char* passage;
+  };
+  const char* monday_10 = "2026-05-04T10:00:00.000Z";
+  const std::vector<Case> cases = {
+      {"24/7", monday_10, monday_10},
+      {"", monday_10, monday_10},
+      {"sur demande", monday_10, monday_10},  // unreadable: no wait is invented
+      {"Mo-Sa 07:00-19:00", monday_10, monday_10},
+      {"Mo-Sa 07:00-19:00", "2026-05-04T05:30:00.000Z", "2026-05-04T07:00:00.000Z"},
+      {"Mo-Sa 07:00-19:00", "2026-05-04T19:00:00.000Z", "2026-05-05T07:00:00.000Z"},  // the window has ended
+      {"Mo-Sa 07:00-19:00", "2026-05-09T20:00:00.000Z", "2026-05-11T07:00:00.000Z"},  // Saturday night: Monday
+      {"Mo-Fr 06:00-12:00; Mo-Fr 13:00-20:00", "2026-05-04T12:30:00.000Z", "2026-05-04T13:00:00.000Z"},
+      {"Sa,Su 09:00-17:00", monday_10, "2026-05-09T09:00:00.000Z"},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(FormatIso(EarliestPassage(k.pattern, At(k.arrival))), k.passage) << k.pattern << " at " << k.arrival;
+}
+
+// Two legs: lock A an hour out (30 min), the stop at 2 h, lock B 40 min after the stop (20 min,
+// open 07:00-19:00), the arrival 30 min after B.
+reference::RouteResult TwoLegs() {
+  reference::RouteResult r;
+  r.ok = true;
+  r.legs = {{"Départ", "Escale", 0, 120, 1}, {"Escale", "Arrivée", 0, 90, 1}};
+  reference::RouteLock a, b;
+  a.name = "A", a.segment_index = 0, a.eta_minutes = 60, a.passage_minutes = 30, a.hours_pattern = "24/7";
+  b.name = "B", b.segment_index = 1, b.eta_minutes = 160, b.passage_minutes = 20, b.hours_pattern = "Mo-Su 07:00-19:00";
+  r.locks = {a, b};
+  return r;
+}
+
+TEST(RouteTiming, CallsAndClosedLocksMoveWhatFollows) {
+  struct Case {
+    std::string label;
+    const char* departure;
+    StopTiming stop;
+    const char *lock_a, *stop_eta, *lock_b, *arrival;
+  };
+  const std::vector<Case> cases = {
+      {"sailing only", "2026-05-04T06:00:00.000Z", {}, "2026-05-04T07:00:00.000Z", "2026-05-04T08:00:00.000Z",
+       "2026-05-04T08:40:00.000Z", "2026-05-04T09:30:00.000Z"},
+      {"a 3-hour laytime", "2026-05-04T06:00:00.000Z", {.laytime_hours = 3}, "2026-05-04T07:00:00.000Z",
+       "2026-05-04T08:00:00.000Z", "2026-05-04T11:40:00.000Z", "2026-05-04T12:30:00.000Z"},
+      {"early at a call booked for 10:00", "2026-05-04T06:00:00.000Z",
+       {.planned_at = At("2026-05-04T10:00:00.000Z"), .laytime_hours = 1}, "2026-05-04T07:00:00.000Z",
+       "2026-05-04T08:00:00.000Z", "2026-05-04T11:40:00.000Z", "2026-05-04T12:30:00.000Z"},
+      {"late for a call booked for 07:00", "2026-05-04T06:00:00.000Z",
+       {.planned_at = At("2026-05-04T07:00:00.000Z"), .laytime_hours = 1}, "2026-05-04T07:00:00.000Z",
+       "2026-05-04T08:00:00.000Z", "2026-05-04T09:40:00.000Z", "2026-05-04T10:30:00.000Z"},
+      {"the call recorded at 09:00", "2026-05-04T06:00:00.000Z",
+       {.planned_at = At("2026-05-04T08:00:00.000Z"), .actual_at = At("2026-05-04T09:00:00.000Z"), .laytime_hours = 1},
+       "2026-05-04T07:00:00.000Z", "2026-05-04T09:00:00.000Z", "2026-05-04T10:40:00.000Z", "2026-05-04T11:30:00.000Z"},
+      {"B closed at night", "2026-05-04T16:00:00.000Z", {.laytime_hours = 3}, "2026-05-04T17:00:00.000Z",
+       "2026-05-04T18:00:00.000Z", "2026-05-05T07:00:00.000Z", "2026-05-05T07:50:00.000Z"},
+  };
+  for (const auto& k : cases) {
+    auto times = TimeRoute(TwoLegs(), At(k.departure), {k.stop});
+    ASSERT_EQ(times.locks.size(), 2u) << k.label;
+    ASSERT_EQ(times.stops.size(), 1u) << k.label;
+    EXPECT_EQ(FormatIso(times.locks[0]), k.lock_a) << k.label;
+    EXPECT_EQ(FormatIso(times.stops[0]), k.stop_eta) << k.label;
+    EXPECT_EQ(FormatIso(times.locks[1]), k.lock_b) << k.label;
+    EXPECT_EQ(FormatIso(times.arrival), k.arrival) << k.label;
+  }
+}
+
+TEST(RouteTiming, ALegEndWithoutAStopMakesNoCall) {
+  auto times = TimeRoute(TwoLegs(), At("2026-05-04T06:00:00.000Z"), {});
+  EXPECT_TRUE(times.stops.empty());
+  EXPECT_EQ(FormatIso(times.arrival), "2026-05-04T09:30:00.000Z");
+}
+
+}  // namespace
+}  // namespace halovarde::voyages
