@@ -89,7 +89,7 @@ bool RunItineraryJob(db::Database& database, reference::NetworkHolder& network, 
     auto plan = PlanNow(*conn, network, org, voyage_id);
     if (!plan) return false;
     db::Transaction tx(*conn, true);
-    auto now = store::ItineraryVersion(*conn, voyage_id);
+    auto now = store::LockedItineraryVersion(*conn, voyage_id);
     if (!now) return false;
     if (*now != plan->input.version) continue;  // changed meanwhile: plan again
     StorePlan(*conn, org, voyage_id, *plan);

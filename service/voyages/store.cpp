@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "core/clock.h"
+#include "core/db/dialect.h"
 #include "core/db/statements.h"
 #include "core/ids.h"
 #include "fleet/fleet.h"
@@ -272,7 +273,8 @@ std::optional<ItineraryVersions> ItineraryVersionsOf(db::Connection& conn, const
   return ItineraryVersions{(*row)["itinerary_version"].AsInt(), (*row)["itinerary_computed_version"].AsInt()};
 }
 
-std::optional<std::int64_t> ItineraryVersion(db::Connection& conn, const std::string& id) {
+std::optional<std::int64_t> LockedItineraryVersion(db::Connection& conn, const std::string& id) {
+  db::LockRow(conn, "voyages", id);
   auto row = First(conn.Query("SELECT itinerary_version FROM voyages WHERE id = ?", {id}));
   if (!row) return std::nullopt;
   return (*row)["itinerary_version"].AsInt();

@@ -121,7 +121,9 @@ struct ItineraryVersions {
 };
 std::optional<ItineraryVersions> ItineraryVersionsOf(db::Connection& conn, const std::string& org,
                                                      const std::string& id);
-std::optional<std::int64_t> ItineraryVersion(db::Connection& conn, const std::string& id);
+// The voyage's itinerary version, its row locked until the end of the open transaction so no
+// change bumps it before a plan of that version is stored.
+std::optional<std::int64_t> LockedItineraryVersion(db::Connection& conn, const std::string& id);
 
 // What the route depends on (ports, stops, draughts, the boat), or nothing for an unknown voyage.
 std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& org, const std::string& id);
