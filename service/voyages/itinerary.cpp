@@ -9,6 +9,7 @@
 #include "core/jobs/job_runner.h"
 #include "reference/reference_service.h"
 #include "voyages/itinerary_planner.h"
+#include "voyages/itinerary_times.h"
 #include "voyages/lock_replacement.h"
 #include "voyages/store.h"
 
@@ -38,6 +39,39 @@ ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHold
   auto plan = PlanNow(conn, network, org, voyage_id);
   if (!plan) return {};
   return StorePlan(conn, org, voyage_id, *plan);
+}
+
+namespace {
+
+// The planned locks' rows that are the route's lock `lock`: a computed row of the same reference
+// lock and leg, each row taken once.
+std::optional<std::string> RowOfRouteLock(const std::vector<db::Row>& rows, std::vector<bool>& taken,
+                                          const reference::RouteLock& lock) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    if (taken[i] || r["source"].AsString() != "computed" || r["lock_ref_id"].AsString() != lock.lock_id) continue;
+    if (r["segment_index"].IsNull() || r["segment_index"].AsInt() != lock.segment_index) continue;
+    taken[i] = true;
+    return r["id"].AsString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool RetimeItinerary(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  auto facts = store::ReadPlanFacts(conn, org, voyage_id);
+  auto text = store::RouteTiming(conn, voyage_id);
+  auto route = text ? RouteTimingFromJson(*text) : std::nullopt;
+  auto departure = facts && facts->departure_at ? ParseIso(*facts->departure_at) : std::nullopt;
+  if (!route || !departure) return false;
+  auto times = TimeRoute(*route, *departure, StopTimings(facts->stops));
+  auto rows = store::PlannedLocks(conn, org, voyage_id);
+  std::vector<bool> taken(rows.size(), false);
+  for (std::size_t i = 0; i < route->locks.size(); ++i)
+    if (auto row = RowOfRouteLock(rows, taken, route->locks[i])) store::SetPlannedLockEta(conn, *row, FormatIso(times.locks[i]));
+  store::SetRouteEtas(conn, voyage_id, FormatIso(times.arrival), StopEtasJson(times, StopIds(facts->stops)));
+  return true;
 }
 
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id) {

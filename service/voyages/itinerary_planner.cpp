@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "reference/reference_routes.h"
-#include "voyages/itinerary_times.h"
 
 namespace halovarde::voyages {
 namespace json = boost::json;
@@ -34,13 +33,19 @@ std::optional<SystemTime> OptTime(const std::optional<std::string>& text) {
   return text ? ParseIso(*text) : std::nullopt;
 }
 
+}  // namespace
+
 std::vector<StopTiming> StopTimings(const std::vector<PlanStop>& stops) {
   std::vector<StopTiming> out;
   for (const auto& s : stops) out.push_back({OptTime(s.planned_at), OptTime(s.actual_at), s.laytime_hours.value_or(0)});
   return out;
 }
 
-}  // namespace
+std::vector<std::string> StopIds(const std::vector<PlanStop>& stops) {
+  std::vector<std::string> out;
+  for (const auto& s : stops) out.push_back(s.id);
+  return out;
+}
 
 PlanInput BuildPlanInput(const PlanFacts& f) {
   PlanInput in;
@@ -117,12 +122,10 @@ StoredItinerary ItineraryToStore(const Plan& p) {
                           static_cast<std::int64_t>(route.locks.size()),
                           BoatUsedJson(p.input.boat_used),
                           json::serialize(reference::RouteToJson(route))};
+  out.route->timing = RouteTimingJson(route);
   if (times) {
     out.route->arrival_eta = FormatIso(times->arrival);
-    json::array stops;
-    for (std::size_t i = 0; i < times->stops.size(); ++i)
-      stops.push_back({{"stop_id", p.input.stops[i].id}, {"eta", FormatIso(times->stops[i])}});
-    out.route->stop_etas = json::serialize(stops);
+    out.route->stop_etas = StopEtasJson(*times, StopIds(p.input.stops));
   }
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "reference/route_planner.h"
+#include "voyages/itinerary_times.h"
 
 namespace halovarde::voyages {
 
@@ -87,6 +88,7 @@ struct StoredRoute {
   // none and "[]".
   std::optional<std::string> arrival_eta;
   std::string stop_etas = "[]";
+  std::string timing;  // what the ETAs were computed from (itinerary_times.h), JSON text
 };
 
 // What a plan leaves in storage: the itinerary status ("none", "ready", "failed") at its
@@ -100,5 +102,9 @@ struct StoredItinerary {
   std::optional<StoredRoute> route;
 };
 StoredItinerary ItineraryToStore(const Plan& plan);
+
+// The stops' timing facts in waypoint order, and their ids in the same order.
+std::vector<StopTiming> StopTimings(const std::vector<PlanStop>& stops);
+std::vector<std::string> StopIds(const std::vector<PlanStop>& stops);
 
 }  // namespace halovarde::voyages

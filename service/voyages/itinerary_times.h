@@ -9,6 +9,8 @@
 //     starts when the call ends.
 #pragma once
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.h"
@@ -31,5 +33,14 @@ struct RouteTimes {
 // `stops` in waypoint order, one per leg end before the arrival; a leg end without a stop makes
 // no call.
 RouteTimes TimeRoute(const reference::RouteResult& route, SystemTime departure, const std::vector<StopTiming>& stops);
+
+// What TimeRoute reads of a route (legs' minutes; locks' id, leg, minutes and opening hours), as
+// JSON text kept beside the stored route so the voyage can be timed again without planning, and
+// read back (nothing for an unreadable text).
+std::string RouteTimingJson(const reference::RouteResult& route);
+std::optional<reference::RouteResult> RouteTimingFromJson(std::string_view text);
+
+// [{stop_id, eta}] as JSON text, for the stops that have a time.
+std::string StopEtasJson(const RouteTimes& times, const std::vector<std::string>& stop_ids);
 
 }  // namespace halovarde::voyages

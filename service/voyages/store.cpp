@@ -324,11 +324,11 @@ void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::s
   if (const auto& route = it.route)
     conn.Query(
         "INSERT INTO voyage_routes (voyage_id, organization_id, engine, ok, error_message, distance_km, "
-        "duration_minutes, locks_count, boat_dimensions, route, arrival_eta, stop_etas, computed_at) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "duration_minutes, locks_count, boat_dimensions, route, arrival_eta, stop_etas, timing, computed_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {id, org, route->engine, route->ok, route->ok ? db::Value() : db::Value(route->error_message), route->distance_km,
          route->duration_minutes, route->locks_count, route->boat_dimensions, route->route,
-         route->arrival_eta ? db::Value(*route->arrival_eta) : db::Value(), route->stop_etas, now});
+         route->arrival_eta ? db::Value(*route->arrival_eta) : db::Value(), route->stop_etas, OrNull(route->timing), now});
   conn.Query("UPDATE voyages SET itinerary_computed_version = ?, itinerary_status = ?, itinerary_error = ? WHERE id = ?",
              {it.version, it.status, OrNull(it.error_message), id});
 }
@@ -338,6 +338,22 @@ std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voy
       "SELECT engine, distance_km, duration_minutes, arrival_eta, stop_etas, computed_at FROM voyage_routes "
       "WHERE voyage_id = ?",
       {voyage_id}));
+}
+
+std::optional<std::string> RouteTiming(db::Connection& conn, const std::string& voyage_id) {
+  auto row = First(conn.Query("SELECT timing FROM voyage_routes WHERE voyage_id = ? AND ok = TRUE", {voyage_id}));
+  if (!row) return std::nullopt;
+  return (*row)["timing"].AsOptString();
+}
+
+void SetRouteEtas(db::Connection& conn, const std::string& voyage_id, const std::optional<std::string>& arrival_eta,
+                  const std::string& stop_etas) {
+  conn.Query("UPDATE voyage_routes SET arrival_eta = ?, stop_etas = ? WHERE voyage_id = ?",
+             {arrival_eta ? db::Value(*arrival_eta) : db::Value(), stop_etas, voyage_id});
+}
+
+void SetPlannedLockEta(db::Connection& conn, const std::string& lock_id, const std::string& eta) {
+  conn.Query("UPDATE planned_locks SET eta_planned = ?, updated_at = ? WHERE id = ?", {eta, NowIso(), lock_id});
 }
 
 // ---- planned locks ----

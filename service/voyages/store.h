@@ -136,7 +136,16 @@ void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::s
 // computed_at), or nothing.
 std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id);
 
+// What the stored route's ETAs were computed from (JSON text, itinerary_times.h), or nothing
+// without a route that fits (or one stored before this was kept).
+std::optional<std::string> RouteTiming(db::Connection& conn, const std::string& voyage_id);
+// Replaces the ETAs of the stored route's arrival and stops (JSON text [{stop_id, eta}]).
+void SetRouteEtas(db::Connection& conn, const std::string& voyage_id, const std::optional<std::string>& arrival_eta,
+                  const std::string& stop_etas);
+
 // ---- planned locks ----
+
+void SetPlannedLockEta(db::Connection& conn, const std::string& lock_id, const std::string& eta);
 
 // The voyage's planned locks by position.
 std::vector<db::Row> PlannedLocks(db::Connection& conn, const std::string& org, const std::string& voyage_id);

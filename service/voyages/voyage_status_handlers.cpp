@@ -27,7 +27,15 @@ std::optional<double> OptionalNumber(const db::Value& v) {
   return v.IsNull() ? std::nullopt : std::optional(v.AsDouble());
 }
 
-// The start moves the itinerary's ETAs onto the actual departure.
+// The itinerary's ETAs move onto the actual departure: the stored route is timed again (hand
+// corrections kept), or, while a plan is pending (it may have read the planned departure), the
+// route is planned again.
+void RetimeFromDeparture(Context& ctx, const HandlerDeps& deps, const std::string& id) {
+  auto versions = store::ItineraryVersionsOf(ctx.db(), ctx.OrgId(), id);
+  bool pending = versions && versions->version > versions->computed;
+  if (pending || !RetimeItinerary(ctx.db(), ctx.OrgId(), id)) MarkItineraryStale(ctx, *deps.queue, id);
+}
+
 Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kStart);
@@ -37,7 +45,7 @@ Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
   store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
   RecordReadings(ctx, id, "start", readings);
-  MarkItineraryStale(ctx, *deps.queue, id);
+  RetimeFromDeparture(ctx, deps, id);
   PublishVoyageChanged(ctx, id, "started");
   return Response::NoContent();
 }

@@ -183,7 +183,9 @@ TEST_F(Itinerary, EtasStartFromTheActualDepartureAndAddEachStopsLaytime) {
     const auto& itinerary = answer.at("itinerary").as_object();
     ASSERT_EQ(Str(itinerary.at("status")), "ready") << when;
     ExpectAbout(itinerary.at("departure_at"), departure, when + ", departure");
-    auto locks = answer.at("data").as_array();
+    json::array locks;
+    for (const auto& l : answer.at("data").as_array())
+      if (Str(l.at("source")) == "computed") locks.push_back(l);
     ASSERT_EQ(locks.size(), route.locks.size()) << when;
     for (std::size_t i = 0; i < locks.size(); ++i) {
       const auto& l = route.locks[i];
@@ -201,12 +203,23 @@ TEST_F(Itinerary, EtasStartFromTheActualDepartureAndAddEachStopsLaytime) {
   EXPECT_FALSE(before.at("itinerary").at("departure_is_actual").as_bool());
   expect_times(before, planned, "planned");
 
-  // Started five hours ago, confirmed late: the ETAs start from when the boat left.
+  // A lock added by hand with its own ETA.
+  auto manual = c.PostJson("/api/voyages/" + id + "/planned-locks", {{"lock_isrs", ""}, {"lock_name", "Écluse du Moulin"}}, A());
+  ASSERT_EQ(manual.status, 201) << manual.body;
+  std::string manual_id = Str(manual.Json().at("id"));
+  ASSERT_EQ(c.PatchJson("/api/voyages/" + id + "/planned-locks/" + manual_id, {{"eta_planned", "2026-05-04T11:11:00.000Z"}}, A()).status, 200);
+
+  // Started five hours ago, confirmed late: the ETAs start from when the boat left, and the hand
+  // correction stays as it was.
   auto left = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() - 5h);
   ASSERT_EQ(Action(id, "start", {{"actualAt", FormatIso(left)}}).status, 204);
   auto after = WaitItinerary(id);
   EXPECT_TRUE(after.at("itinerary").at("departure_is_actual").as_bool());
   expect_times(after, left, "under way");
+  auto kept = std::find_if(after.at("data").as_array().begin(), after.at("data").as_array().end(),
+                           [&](const json::value& l) { return Str(l.at("id")) == manual_id; });
+  ASSERT_NE(kept, after.at("data").as_array().end());
+  EXPECT_EQ(Str(kept->at("eta_planned")), "2026-05-04T11:11:00.000Z");
 }
 
 TEST_F(Itinerary, ALockClosedOnArrivalHoldsTheBoatUntilItOpens) {

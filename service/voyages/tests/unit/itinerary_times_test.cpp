@@ -86,5 +86,20 @@ TEST(RouteTiming, ALegEndWithoutAStopMakesNoCall) {
   EXPECT_EQ(FormatIso(times.arrival), "2026-05-04T09:30:00.000Z");
 }
 
+TEST(RouteTiming, TheKeptTimingTimesTheRouteAsThePlanDid) {
+  auto kept = RouteTimingFromJson(RouteTimingJson(TwoLegs()));
+  ASSERT_TRUE(kept);
+  const StopTiming stop{.laytime_hours = 3};
+  for (const char* departure : {"2026-05-04T06:00:00.000Z", "2026-05-04T16:00:00.000Z"}) {
+    auto planned = TimeRoute(TwoLegs(), At(departure), {stop}), again = TimeRoute(*kept, At(departure), {stop});
+    EXPECT_EQ(again.locks, planned.locks) << departure;
+    EXPECT_EQ(again.stops, planned.stops) << departure;
+    EXPECT_EQ(again.arrival, planned.arrival) << departure;
+    EXPECT_EQ(StopEtasJson(again, {"s1"}), R"([{"stop_id":"s1","eta":")" + FormatIso(planned.stops[0]) + R"("}])");
+  }
+  for (const char* unreadable : {"", "[]", R"({"legs":[60]})", R"({"legs":[60],"locks":[{"lock_id":1}]})"})
+    EXPECT_FALSE(RouteTimingFromJson(unreadable)) << unreadable;
+}
+
 }  // namespace
 }  // namespace halovarde::voyages
