@@ -14,8 +14,32 @@ namespace {
 
 constexpr int kMinutesPerDay = 24 * 60;
 
-// Monday 0 … Sunday 6 of a UTC instant.
-int Weekday(SystemTime t) {
+// Wall-clock time of the locks (as a time point whose "UTC" reading is the local reading).
+using LocalTime = SystemTime;
+
+// 01:00 UTC on the last Sunday of `month` of `year`.
+std::chrono::sys_seconds LastSundayAtOne(std::chrono::year year, std::chrono::month month) {
+  using namespace std::chrono;
+  return sys_days(year_month_weekday_last(year, month, weekday_last(Sunday))) + hours(1);
+}
+
+// The locks' offset from UTC at a UTC instant.
+std::chrono::minutes LocalOffset(SystemTime utc) {
+  using namespace std::chrono;
+  const year y = year_month_day(floor<days>(utc)).year();
+  const bool summer = utc >= LastSundayAtOne(y, March) && utc < LastSundayAtOne(y, October);
+  return minutes(summer ? 120 : 60);
+}
+
+LocalTime ToLocal(SystemTime utc) { return utc + LocalOffset(utc); }
+
+SystemTime FromLocal(LocalTime local) {
+  SystemTime guess = local - LocalOffset(local - std::chrono::minutes(60));
+  return local - LocalOffset(guess);
+}
+
+// Monday 0 … Sunday 6 of a (local) time.
+int Weekday(LocalTime t) {
   auto days = std::chrono::floor<std::chrono::days>(t).time_since_epoch().count();
   return static_cast<int>(((days + 3) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
 }
@@ -89,7 +113,7 @@ std::optional<json::object> LockHoursOnDay(const std::string& pattern, SystemTim
     hours["is_24h"] = true;
     return hours;
   }
-  auto windows = WindowsOn(pattern, Weekday(when));
+  auto windows = WindowsOn(pattern, Weekday(ToLocal(when)));
   if (!windows) return std::nullopt;
   for (const auto& w : *windows) {
     hours["windows"].as_array().push_back({{"start", w.from}, {"end", w.to}, {"status", "navigation"}});
@@ -102,10 +126,11 @@ std::optional<json::object> LockHoursOnDay(const std::string& pattern, SystemTim
 
 SystemTime EarliestPassage(const std::string& pattern, SystemTime arrival) {
   if (pattern.empty()) return arrival;
-  const auto midnight = std::chrono::floor<std::chrono::days>(arrival);
-  const auto now = std::chrono::duration_cast<std::chrono::minutes>(arrival - midnight).count();
+  const LocalTime local = ToLocal(arrival);
+  const auto midnight = std::chrono::floor<std::chrono::days>(local);
+  const auto now = std::chrono::duration_cast<std::chrono::minutes>(local - midnight).count();
   for (int day = 0; day <= 7; ++day) {
-    auto windows = WindowsOn(pattern, (Weekday(arrival) + day) % 7);
+    auto windows = WindowsOn(pattern, (Weekday(local) + day) % 7);
     if (!windows) return arrival;
     std::optional<int> opening;  // minutes after that day's midnight
     for (const auto& w : *windows) {
@@ -116,7 +141,7 @@ SystemTime EarliestPassage(const std::string& pattern, SystemTime arrival) {
       if (since >= from && since < to) return arrival;
       if (from > since && (!opening || from < *opening)) opening = from;
     }
-    if (opening) return midnight + std::chrono::days(day) + std::chrono::minutes(*opening);
+    if (opening) return FromLocal(midnight + std::chrono::days(day) + std::chrono::minutes(*opening));
   }
   return arrival;
 }

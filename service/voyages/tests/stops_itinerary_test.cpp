@@ -223,13 +223,13 @@ TEST_F(Itinerary, EtasStartFromTheActualDepartureAndAddEachStopsLaytime) {
 }
 
 TEST_F(Itinerary, ALockClosedOnArrivalHoldsTheBoatUntilItOpens) {
-  // Montereau → Paris: the upper Seine's locks work from 05:00 to 21:00.
+  // Montereau → Paris: the upper Seine's locks work from 05:00 to 21:00, local time (UTC + 2 h in May).
   auto route = PlannerRoute(svc, {"Montereau-Fault-Yonne", "FRPAR"});
   ASSERT_TRUE(route.ok) << route.error_message;
   ASSERT_GE(route.locks.size(), 2u);
   for (const auto& l : route.locks) ASSERT_EQ(l.hours_pattern, "Mo-Su 05:00-21:00") << l.name;
   // Leaving so as to reach the first lock ten minutes after it closed.
-  const auto closing = *ParseIso("2026-05-04T21:00:00.000Z"), opening = *ParseIso("2026-05-05T05:00:00.000Z");
+  const auto closing = *ParseIso("2026-05-04T19:00:00.000Z"), opening = *ParseIso("2026-05-05T03:00:00.000Z");
   const auto departure = Plus(closing, 10 - route.locks[0].eta_minutes);
   auto v = CreateVoyage({{"departurePort", "Montereau-Fault-Yonne"}, {"arrivalPort", "Paris – Port de Bercy"},
                          {"arrivalPlaceCode", "FRPAR"}, {"departurePlannedAt", FormatIso(departure)}});

@@ -2,6 +2,8 @@
 // storage: what the itinerary's ETAs are made of.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
 #include "voyages/itinerary_times.h"
 #include "voyages/lock_hours.h"
 
@@ -10,30 +12,37 @@ namespace {
 
 SystemTime At(const char* iso) { return *ParseIso(iso); }
 
-TEST(LockOpening, APassageBeginsOnArrivalWhileOpenElseAtTheNextOpening) {
+TEST(LockOpening, APassageBeginsOnArrivalWhileOpenElseAtTheNextOpeningInLocalTime) {
   struct Case {
     std::string pattern;
     const char* arrival;
     const char* passage;
   };
-  const char* monday_10 = "2026-05-04T10:00:00.000Z";
+  // In May the locks' clocks read UTC + 2 h, in January UTC + 1 h.
+  const char* monday_noon = "2026-05-04T10:00:00.000Z";
   const std::vector<Case> cases = {
-      {"24/7", monday_10, monday_10},
-      {"", monday_10, monday_10},
-      {"sur demande", monday_10, monday_10},  // unreadable: no wait is invented
-      {"Mo-Sa 07:00-19:00", monday_10, monday_10},
-      {"Mo-Sa 07:00-19:00", "2026-05-04T05:30:00.000Z", "2026-05-04T07:00:00.000Z"},
-      {"Mo-Sa 07:00-19:00", "2026-05-04T19:00:00.000Z", "2026-05-05T07:00:00.000Z"},  // the window has ended
-      {"Mo-Sa 07:00-19:00", "2026-05-09T20:00:00.000Z", "2026-05-11T07:00:00.000Z"},  // Saturday night: Monday
-      {"Mo-Fr 06:00-12:00; Mo-Fr 13:00-20:00", "2026-05-04T12:30:00.000Z", "2026-05-04T13:00:00.000Z"},
-      {"Sa,Su 09:00-17:00", monday_10, "2026-05-09T09:00:00.000Z"},
+      {"24/7", monday_noon, monday_noon},
+      {"", monday_noon, monday_noon},
+      {"sur demande", monday_noon, monday_noon},  // unreadable: no wait is invented
+      {"Mo-Sa 07:00-19:00", monday_noon, monday_noon},
+      {"Mo-Sa 07:00-19:00", "2026-05-04T03:30:00.000Z", "2026-05-04T05:00:00.000Z"},
+      {"Mo-Sa 07:00-19:00", "2026-05-04T17:00:00.000Z", "2026-05-05T05:00:00.000Z"},  // 19:00: the window has ended
+      {"Mo-Sa 07:00-19:00", "2026-05-09T18:00:00.000Z", "2026-05-11T05:00:00.000Z"},  // Saturday night: Monday
+      {"Mo-Sa 07:00-19:00", "2026-01-05T05:30:00.000Z", "2026-01-05T06:00:00.000Z"},  // winter time
+      {"Mo-Sa 07:00-19:00", "2026-03-28T20:00:00.000Z", "2026-03-30T05:00:00.000Z"},  // across the change to summer time
+      {"Mo-Fr 06:00-12:00; Mo-Fr 13:00-20:00", "2026-05-04T10:30:00.000Z", "2026-05-04T11:00:00.000Z"},
+      {"Sa,Su 09:00-17:00", monday_noon, "2026-05-09T07:00:00.000Z"},
   };
   for (const auto& k : cases)
     EXPECT_EQ(FormatIso(EarliestPassage(k.pattern, At(k.arrival))), k.passage) << k.pattern << " at " << k.arrival;
+  // The day of the opening hours is the local one: 23:30 UTC on Sunday is already Monday there.
+  auto hours = LockHoursOnDay("Mo-Sa 07:00-19:00", At("2026-05-10T23:30:00.000Z"));
+  ASSERT_TRUE(hours);
+  EXPECT_FALSE(hours->at("closed").as_bool());
 }
 
 // Two legs: lock A an hour out (30 min), the stop at 2 h, lock B 40 min after the stop (20 min,
-// open 07:00-19:00), the arrival 30 min after B.
+// open 07:00-19:00 local time, 05:00-17:00 UTC in May), the arrival 30 min after B.
 reference::RouteResult TwoLegs() {
   reference::RouteResult r;
   r.ok = true;
@@ -66,8 +75,8 @@ TEST(RouteTiming, CallsAndClosedLocksMoveWhatFollows) {
       {"the call recorded at 09:00", "2026-05-04T06:00:00.000Z",
        {.planned_at = At("2026-05-04T08:00:00.000Z"), .actual_at = At("2026-05-04T09:00:00.000Z"), .laytime_hours = 1},
        "2026-05-04T07:00:00.000Z", "2026-05-04T09:00:00.000Z", "2026-05-04T10:40:00.000Z", "2026-05-04T11:30:00.000Z"},
-      {"B closed at night", "2026-05-04T16:00:00.000Z", {.laytime_hours = 3}, "2026-05-04T17:00:00.000Z",
-       "2026-05-04T18:00:00.000Z", "2026-05-05T07:00:00.000Z", "2026-05-05T07:50:00.000Z"},
+      {"B closed at night (23:40 there)", "2026-05-04T16:00:00.000Z", {.laytime_hours = 3}, "2026-05-04T17:00:00.000Z",
+       "2026-05-04T18:00:00.000Z", "2026-05-05T05:00:00.000Z", "2026-05-05T05:50:00.000Z"},
   };
   for (const auto& k : cases) {
     auto times = TimeRoute(TwoLegs(), At(k.departure), {k.stop});
