@@ -79,6 +79,13 @@ void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& 
   queue.Request(ctx, voyage_id);
 }
 
+void RefreshEtas(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id) {
+  auto versions = store::ItineraryVersionsOf(ctx.db(), ctx.OrgId(), voyage_id);
+  bool pending = versions && versions->version > versions->computed;
+  if (pending || !RetimeItinerary(ctx.db(), ctx.OrgId(), voyage_id)) return MarkItineraryStale(ctx, queue, voyage_id);
+  ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
+}
+
 std::optional<std::string> SwapLock(db::Connection& conn, const std::string& org, const std::string& voyage_id,
                                     const std::string& planned_id, const reference::Network& net,
                                     const reference::Lock& with) {

@@ -46,6 +46,12 @@ bool RetimeItinerary(db::Connection& conn, const std::string& organization_id, c
 // the queue.
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
 
+// After a change of times only (the start, a stop's planned or actual time or laytime), in the
+// request's transaction: times the stored route again (RetimeItinerary) and queues
+// `voyage_changed` (change "itinerary"); while a plan is pending (it may have read the old
+// times) or when no route is stored, marks the itinerary stale instead.
+void RefreshEtas(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
+
 // Requests as jobs of the shared job runner ("voyage.itinerary"): durable, retried, and run by
 // whichever service instance claims them. The job stores the route for the version it planned
 // and pushes `voyage_changed`; a job for a version already computed does nothing.

@@ -27,15 +27,7 @@ std::optional<double> OptionalNumber(const db::Value& v) {
   return v.IsNull() ? std::nullopt : std::optional(v.AsDouble());
 }
 
-// The itinerary's ETAs move onto the actual departure: the stored route is timed again (hand
-// corrections kept), or, while a plan is pending (it may have read the planned departure), the
-// route is planned again.
-void RetimeFromDeparture(Context& ctx, const HandlerDeps& deps, const std::string& id) {
-  auto versions = store::ItineraryVersionsOf(ctx.db(), ctx.OrgId(), id);
-  bool pending = versions && versions->version > versions->computed;
-  if (pending || !RetimeItinerary(ctx.db(), ctx.OrgId(), id)) MarkItineraryStale(ctx, *deps.queue, id);
-}
-
+// The itinerary's ETAs move onto the actual departure.
 Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kStart);
@@ -45,7 +37,7 @@ Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
   store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
   RecordReadings(ctx, id, "start", readings);
-  RetimeFromDeparture(ctx, deps, id);
+  RefreshEtas(ctx, *deps.queue, id);
   PublishVoyageChanged(ctx, id, "started");
   return Response::NoContent();
 }

@@ -220,6 +220,29 @@ TEST_F(Itinerary, EtasStartFromTheActualDepartureAndAddEachStopsLaytime) {
                            [&](const json::value& l) { return Str(l.at("id")) == manual_id; });
   ASSERT_NE(kept, after.at("data").as_array().end());
   EXPECT_EQ(Str(kept->at("eta_planned")), "2026-05-04T11:11:00.000Z");
+
+  // The call at Conflans began an hour late: what follows it moves, what came before does not.
+  const auto called = Plus(left, route.legs[0].duration_minutes + 60);
+  auto patched = c.PatchJson("/api/voyages/" + id + "/stops/conflans-1", {{"actualAt", FormatIso(called)}}, A());
+  ASSERT_EQ(patched.status, 200) << patched.body;
+  auto recorded = c.Get("/api/voyages/" + id + "/planned-locks", A()).Json().as_object();
+  EXPECT_EQ(Str(recorded.at("itinerary").at("status")), "ready");  // timed again, not planned again
+  ExpectAbout(recorded.at("itinerary").at("stops").at(0).at("eta"), called, "the call");
+  std::size_t computed = 0;
+  for (const auto& l : recorded.at("data").as_array()) {
+    if (Str(l.at("source")) != "computed") {
+      EXPECT_EQ(Str(l.at("eta_planned")), "2026-05-04T11:11:00.000Z");
+      continue;
+    }
+    const auto& planned_lock = route.locks[computed++];
+    auto expected = planned_lock.segment_index == 0
+                        ? Plus(left, planned_lock.eta_minutes)
+                        : Plus(called, laytime + planned_lock.eta_minutes - route.legs[0].duration_minutes);
+    ExpectAbout(l.at("eta_planned"), expected, "after the call, " + planned_lock.name);
+  }
+  EXPECT_EQ(computed, route.locks.size());
+  ExpectAbout(recorded.at("itinerary").at("arrival_eta"), Plus(called, laytime + route.duration_minutes - route.legs[0].duration_minutes),
+              "after the call, arrival");
 }
 
 TEST_F(Itinerary, ALockClosedOnArrivalHoldsTheBoatUntilItOpens) {
