@@ -82,8 +82,7 @@ void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& 
 void RefreshEtas(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id) {
   auto versions = store::ItineraryVersionsOf(ctx.db(), ctx.OrgId(), voyage_id);
   bool pending = versions && versions->version > versions->computed;
-  if (pending || !RetimeItinerary(ctx.db(), ctx.OrgId(), voyage_id)) return MarkItineraryStale(ctx, queue, voyage_id);
-  ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
+  if (pending || !RetimeItinerary(ctx.db(), ctx.OrgId(), voyage_id)) MarkItineraryStale(ctx, queue, voyage_id);
 }
 
 std::optional<std::string> SwapLock(db::Connection& conn, const std::string& org, const std::string& voyage_id,

@@ -47,9 +47,9 @@ bool RetimeItinerary(db::Connection& conn, const std::string& organization_id, c
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
 
 // After a change of times only (the start, a stop's planned or actual time or laytime), in the
-// request's transaction: times the stored route again (RetimeItinerary) and queues
-// `voyage_changed` (change "itinerary"); while a plan is pending (it may have read the old
-// times) or when no route is stored, marks the itinerary stale instead.
+// request's transaction: times the stored route again (RetimeItinerary); while a plan is pending
+// (it may have read the old times) or when no route is stored, marks the itinerary stale instead.
+// The caller's own `voyage_changed` tells of the change.
 void RefreshEtas(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
 
 // Requests as jobs of the shared job runner ("voyage.itinerary"): durable, retried, and run by
