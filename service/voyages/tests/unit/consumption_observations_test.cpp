@@ -17,7 +17,7 @@ TEST(ConsumptionObservation, ReadingsAndRouteGiveLitresHoursAndSpeed) {
     std::string route;
   };
   auto voyage = [](auto change) {
-    store::ClosedVoyageMeasures v{"v1", "V-26-0108", "Conflans", "Rouen", "2026-05-04T18:00:00.000Z",
+    store::ClosedVoyageMeasures v{"v1", "V-TEST-1", "Conflans", "Rouen", "2026-05-04T18:00:00.000Z",
                                   12000, 10500, 1200.5, 1214, 13.5, 250};
     change(v);
     return v;
