@@ -44,6 +44,7 @@ void App::BuildModules() {
   auto& reference = Add<reference::ReferenceModule>(services_);
   network_ = &reference.network();
   Add<voyages::VoyagesModule>(services_, voyages::VoyagePorts{reference.network(), ports_.voyages});
+  ports_.fleet.observations = voyages::VoyagesModule::ConsumptionObservations();
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
