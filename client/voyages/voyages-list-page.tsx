@@ -15,6 +15,7 @@ import { FilterBar } from '../core/ui/filter-bar';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { Tabs } from '../core/ui/tabs';
 import { useBoundBoatId } from '../machine';
 import { duplicateVoyage } from './api/duplicate-voyage';
 import { useCharterBoats } from './api/get-charter-boats';
@@ -276,13 +277,7 @@ export default function VoyagesListPage() {
         title={t('voyages.list.title')}
         actions={canCreate && <Button variant="primary" onClick={() => setForm({ voyageId: null, duplicate: false })}>{t('voyages.list.new')}</Button>}
       />
-      <div className="hv-tabs" role="tablist">
-        {(['list', 'planning', 'closures'] as const).map((name) => (
-          <button key={name} type="button" role="tab" aria-selected={view === name} className="hv-tab" onClick={() => setView(name)}>
-            {t(`voyages.views.${name}`)}
-          </button>
-        ))}
-      </div>
+      <Tabs tabs={(['list', 'planning', 'closures'] as const).map((name) => ({ id: name, label: t(`voyages.views.${name}`) }))} selected={view} onSelect={setView} />
       {view === 'list' ? <ListView onEdit={(target) => void openEdit(target)} /> : <Notice tone="info">{t('voyages.views.not_available')}</Notice>}
       {form && <VoyageFormModal target={form} onClose={() => setForm(null)} />}
     </div>

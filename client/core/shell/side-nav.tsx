@@ -8,7 +8,7 @@ import { CLIENT_VERSION } from '../config';
 import { findHelpKey, openHelp } from '../help/help-registry';
 import { setLanguage, type Language } from '../i18n/i18n';
 import { useSession } from '../session/session';
-import { kLanguageChoices } from './languages';
+import { kLanguageChoices, languageLabel } from './languages';
 import { formatCounter, groupOfPath, visibleGroups, type NavGroup, type NavItem } from './nav-items';
 import { useCharterInvolvement, useCounter, useFirmOptions } from './shell-queries';
 import { signOut } from './sign-out';
@@ -106,16 +106,20 @@ function UserBlock() {
 
 function LanguageSelector() {
   const { t, i18n } = useTranslation();
+  const current = kLanguageChoices.find((choice) => choice.code === i18n.language) ?? kLanguageChoices[0];
   return (
     <label className="hv-nav__select">
       <span className="hv-visually-hidden">{t('shell.language')}</span>
-      <select value={i18n.language} onChange={(e) => void setLanguage(e.target.value as Language)} data-testid="language-select">
-        {kLanguageChoices.map((choice) => (
-          <option key={choice.code} value={choice.code}>
-            {choice.flag} {choice.name}
-          </option>
-        ))}
-      </select>
+      <span className="hv-nav__select-row">
+        <img className="hv-flag" src={current.flag} alt="" width={24} height={16} data-flag={current.code} />
+        <select value={i18n.language} onChange={(e) => void setLanguage(e.target.value as Language)} data-testid="language-select">
+          {kLanguageChoices.map((choice) => (
+            <option key={choice.code} value={choice.code}>
+              {languageLabel(choice)}
+            </option>
+          ))}
+        </select>
+      </span>
     </label>
   );
 }
