@@ -24,9 +24,11 @@ describe('starting the browser client offline', () => {
     const reference = `E2E-SW-${Date.now()}`;
     const voyage = await api<ApiVoyage>(origin, token, '/api/voyages', { method: 'POST', body: { boatId: boat.id, reference, departurePort: 'Rouen', arrivalPort: 'Paris' } });
 
-    const starts: string[] = [];
-    page.on('requestfinished', (request) => {
-      if (request.method() === 'POST' && new URL(request.url()).pathname === `/api/voyages/${voyage.id}/start`) starts.push(request.url());
+    // The status of every start that reached the service.
+    const starts: number[] = [];
+    page.on('response', (response) => {
+      const request = response.request();
+      if (request.method() === 'POST' && new URL(request.url()).pathname === `/api/voyages/${voyage.id}/start`) starts.push(response.status());
     });
 
     // One visit: the worker takes the page over and the list is stored.
@@ -68,7 +70,9 @@ describe('starting the browser client offline', () => {
     await context.setOffline(false);
     await expect.poll(async () => (await api<ApiVoyage>(origin, token, `/api/voyages/${voyage.id}`)).status, { timeout: 30_000 }).toBe('in_progress');
     await expect.poll(() => page.evaluate(() => JSON.parse(localStorage.getItem('halovarde_sync_queue_v2') ?? '[]').length), { timeout: 15_000 }).toBe(0);
-    expect(starts).toHaveLength(1);
+    // The page started without its access token: a first try may be refused until the session is
+    // renewed through its cookie; the start itself is accepted once.
+    expect(starts.filter((status) => status !== 401)).toEqual([204]);
     const events = await api<{ data: { event_type: string }[] }>(origin, token, `/api/voyages/${voyage.id}/events`);
     expect(events.data.filter((e) => e.event_type === 'voyage_start')).toHaveLength(1);
   });
