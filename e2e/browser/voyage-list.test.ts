@@ -1,5 +1,6 @@
 // The voyages list as a first-day user meets it: its tabs styled on a first visit straight to it,
-// a discarded duplicate gone after a reload, and its filters kept by a reload.
+// the voyage form's buttons in sight while it scrolls, a discarded duplicate gone after a reload,
+// and its filters kept by a reload.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
@@ -44,6 +45,29 @@ describe('voyages list', () => {
       expect(tab.width).toBe('2px');
     }
     expect(look.filter((tab) => tab.selected === 'true').map((tab) => tab.bottom)).toEqual([accent]);
+  });
+
+  it('keeps the voyage form\'s buttons in sight while the form scrolls, and closes it from its title bar', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    await page.setViewportSize({ width: 1280, height: 600 });
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages`);
+    await page.click('text=Nouveau voyage');
+    await page.click('[data-choice=manual]');
+    await page.waitForSelector('input[name=reference]');
+    const create = page.locator('.hv-modal >> button:text-is("Créer")');
+    const inSight = async () => {
+      const box = (await create.boundingBox())!;
+      return box.y >= 0 && box.y + box.height <= 600;
+    };
+    const scroller = await page.evaluateHandle(() => [...document.querySelectorAll('.hv-modal *')].find((e) => e.scrollHeight > e.clientHeight + 20 && getComputedStyle(e).overflowY === 'auto')!);
+    expect(await scroller.evaluate((e) => !!e)).toBe(true);
+    for (const to of ['top', 'bottom'] as const) {
+      await scroller.evaluate((e, end) => { e.scrollTop = end === 'top' ? 0 : e.scrollHeight; }, to);
+      expect(await inSight()).toBe(true);
+    }
+    await page.click('.hv-modal >> button[aria-label="Fermer"]');
+    await page.waitForSelector('.hv-modal', { state: 'detached' });
   });
 
   it('drops a voyage removed since the list was stored, as soon as the page opens again', async () => {

@@ -51,14 +51,12 @@ export function Modal({ title, onClose, children, footer, variant = 'info', onEn
   return (
     <div className="hv-modal-backdrop" onMouseDown={(event) => event.target === event.currentTarget && onClose()}>
       <div className={`hv-modal hv-modal--${variant} hv-modal--${size}`} role="dialog" aria-modal="true" aria-labelledby={titleId}>
-        <div className="hv-modal__header">
-          <h2 id={titleId} className="hv-modal__title">
-            {title}
-          </h2>
-          <button type="button" className="hv-icon-btn hv-modal__close" aria-label={t('dialog.close')} title={t('dialog.close')} onClick={() => handlers.current.onClose()}>
-            <span aria-hidden="true">×</span>
-          </button>
-        </div>
+        <h2 id={titleId} className="hv-modal__title">
+          {title}
+        </h2>
+        <button type="button" className="hv-icon-btn hv-modal__close" aria-label={t('dialog.close')} title={t('dialog.close')} onClick={() => handlers.current.onClose()}>
+          <span aria-hidden="true">×</span>
+        </button>
         <div className="hv-modal__body">{children}</div>
         {footer && <div className="hv-modal__footer">{footer}</div>}
       </div>
