@@ -202,9 +202,15 @@ class ThisPcWindowTest(unittest.TestCase):
                     const r = el.getBoundingClientRect(), k = devicePixelRatio;
                     return {x: r.left * k, y: r.top * k, w: r.width * k, h: r.height * k,
                             label: el.selectedOptions[0].textContent};""", index)
-                time.sleep(0.3)  # a frame, so the screenshot shows the theme and the scroll
-                png = base64.b64decode(d.s("GET", "/screenshot"))
-                background, ratio = text_contrast(png, box=(box["x"], box["y"], box["x"] + box["w"] * 0.7, box["y"] + box["h"]))
+                crop = (box["x"], box["y"], box["x"] + box["w"] * 0.7, box["y"] + box["h"])
+                # A box of one flat colour is a frame painted before the select was: the window's
+                # screenshot is its latest frame, so it is taken again after the next ones.
+                for _ in range(20):
+                    d.async_script("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+                    background, ratio = text_contrast(base64.b64decode(d.s("GET", "/screenshot")), crop)
+                    if ratio > 1.0:
+                        break
+                    time.sleep(0.25)
                 self.assertGreaterEqual(ratio, 4.5, f"{theme} theme, select showing {box['label']!r}: text on {background}")
         d.script("document.querySelector(`[data-theme-choice='system']`).click();")
 
