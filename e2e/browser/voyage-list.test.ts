@@ -47,7 +47,7 @@ describe('voyages list', () => {
     expect(look.filter((tab) => tab.selected === 'true').map((tab) => tab.bottom)).toEqual([accent]);
   });
 
-  it('keeps the voyage form\'s buttons in sight while the form scrolls, and closes it from its title bar', async () => {
+  it('keeps the voyage form\'s buttons in sight while the form scrolls, opens port suggestions below their field, and closes from its title bar', async () => {
     const { page, serviceOrigin: origin } = fx;
     await page.setViewportSize({ width: 1280, height: 600 });
     await signIn(page, origin, kDemo.owner, fx.demoPassword);
@@ -66,6 +66,14 @@ describe('voyages list', () => {
       await scroller.evaluate((e, end) => { e.scrollTop = end === 'top' ? 0 : e.scrollHeight; }, to);
       expect(await inSight()).toBe(true);
     }
+    // The port suggestions open below their field, not over its label.
+    await page.fill('input[name=departurePort]', 'Rou');
+    const suggestions = page.locator('.hv-suggest-field:has(input[name=departurePort]) .hv-suggestions');
+    await suggestions.locator('li').first().waitFor();
+    const field = (await page.locator('input[name=departurePort]').boundingBox())!;
+    expect((await suggestions.boundingBox())!.y).toBeGreaterThanOrEqual(field.y + field.height);
+    await page.keyboard.press('Escape');
+
     await page.click('.hv-modal >> button[aria-label="Fermer"]');
     await page.waitForSelector('.hv-modal', { state: 'detached' });
   });
