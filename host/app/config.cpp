@@ -29,8 +29,8 @@ AppConfig BuildConfig(const std::vector<std::string>& commands, const std::vecto
   const auto& f = c.folders;
   c.fs_roots = {f.config, f.data, f.local_data, f.cache, f.log, f.temp, f.downloads};
   c.allowed_commands.insert(commands.begin(), commands.end());
-  c.service_origin = bridge::ChooseServiceOrigin(args, platform::Env(bridge::kServiceOriginVariable),
-                                                 HALOVARDE_SERVICE_ORIGIN);
+  c.service_origin =
+      bridge::ChooseServiceOrigin(args, platform::Env(bridge::kServiceOriginVariable), HALOVARDE_SERVICE_ORIGIN);
   c.http_origins = SplitList(HALOVARDE_HTTP_ORIGINS);
   c.http_origins.push_back(c.service_origin);
   c.assets = bundle::AssetTable::Parse(bundle::EmbeddedBlob());

@@ -16,7 +16,8 @@ struct Choice {
 std::optional<Choice> FromArguments(const std::vector<std::string>& args) {
   const std::string with_value = std::string(kServiceOriginOption) + "=";
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i].starts_with(with_value)) return Choice{args[i].substr(with_value.size()), std::string(kServiceOriginOption)};
+    if (args[i].starts_with(with_value))
+      return Choice{args[i].substr(with_value.size()), std::string(kServiceOriginOption)};
     if (args[i] == kServiceOriginOption) {
       if (i + 1 >= args.size()) throw std::runtime_error(std::string(kServiceOriginOption) + " needs an address");
       return Choice{args[i + 1], std::string(kServiceOriginOption)};
@@ -36,7 +37,8 @@ std::string ChooseServiceOrigin(const std::vector<std::string>& args, const std:
   if (value.ends_with('/')) value.remove_suffix(1);
   const std::string origin = OriginOf(value);
   // Only an origin: OriginOf drops a path, which the page would then never call.
-  const bool only_origin = !origin.empty() && value.find_first_of("/?#", value.find("://") + 3) == std::string_view::npos;
+  const bool only_origin =
+      !origin.empty() && value.find_first_of("/?#", value.find("://") + 3) == std::string_view::npos;
   if (!only_origin) throw std::runtime_error(choice.source + " is not an http(s) origin: " + choice.value);
   return origin;
 }

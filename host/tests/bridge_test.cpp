@@ -251,7 +251,8 @@ TEST(ServiceOrigin, TheCommandLineWinsThenTheEnvironmentThenTheBuild) {
   const std::vector<Case> cases = {
       {{"halovarde"}, std::nullopt, "http://127.0.0.1:8080"},
       {{"halovarde"}, "http://127.0.0.1:41234/", "http://127.0.0.1:41234"},
-      {{"halovarde", "--automation", "--service-origin=http://127.0.0.1:5000"}, "http://127.0.0.1:41234",
+      {{"halovarde", "--automation", "--service-origin=http://127.0.0.1:5000"},
+       "http://127.0.0.1:41234",
        "http://127.0.0.1:5000"},
       {{"halovarde", "--service-origin", "HTTPS://Service.Example:443"}, std::nullopt, "https://service.example"},
       // The program name is never read as an option.
