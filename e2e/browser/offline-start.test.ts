@@ -1,11 +1,17 @@
 // The browser client after one visit: a reload without network opens it from the shell worker's
 // cache (the page shell and this build's files, never an answer of the service), signed in from
 // the stored session with the stored lists, and a write queued meanwhile is sent once when the
-// network returns.
+// network returns; a newer build's worker replaces the older one and its cache at once.
+import { readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
 import { useBrowser } from '../support/page.ts';
 import { api, apiToken } from '../support/service-api.ts';
+
+const shellCaches = (page: Page) => page.evaluate(async () => (await caches.keys()).filter((name) => name.startsWith('halovarde-shell-')));
+const buildMark = (page: Page) => page.evaluate(() => document.querySelector('meta[name=e2e-build]')?.getAttribute('content') ?? null);
 
 interface ApiVoyage {
   id: string;
@@ -75,5 +81,37 @@ describe('starting the browser client offline', () => {
     expect(starts.filter((status) => status !== 401)).toEqual([204]);
     const events = await api<{ data: { event_type: string }[] }>(origin, token, `/api/voyages/${voyage.id}/events`);
     expect(events.data.filter((e) => e.event_type === 'voyage_start')).toHaveLength(1);
+  });
+
+  it('takes a newer build at the next visit online, drops the older cache, and opens the newer one offline', async () => {
+    const { page, context, serviceOrigin: origin, clientDir } = fx;
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    await page.waitForFunction(() => !!navigator.serviceWorker?.controller, null, { timeout: 30_000 });
+    const [first] = await shellCaches(page);
+    expect(first).toMatch(/^halovarde-shell-[0-9a-f]+$/);
+
+    // A new build: another page shell and a worker with another version.
+    const files = { index: path.join(clientDir, 'index.html'), worker: path.join(clientDir, 'sw.js') };
+    const original = { index: readFileSync(files.index, 'utf8'), worker: readFileSync(files.worker, 'utf8') };
+    const version = first.slice('halovarde-shell-'.length);
+    try {
+      writeFileSync(files.index, original.index.replace('<head>', '<head><meta name="e2e-build" content="next" />'));
+      writeFileSync(files.worker, original.worker.replaceAll(version, `${version}0e2e`));
+      // Online, the page comes from the network, never from the older build's cache.
+      await expect.poll(async () => {
+        await page.reload();
+        return buildMark(page);
+      }, { timeout: 15_000 }).toBe('next');
+      await expect.poll(() => shellCaches(page), { timeout: 30_000 }).toEqual([`halovarde-shell-${version}0e2e`]);
+
+      await context.setOffline(true);
+      await page.reload();
+      await page.waitForSelector('nav.hv-nav', { timeout: 20_000 });
+      expect(await buildMark(page)).toBe('next');
+      await context.setOffline(false);
+    } finally {
+      writeFileSync(files.index, original.index);
+      writeFileSync(files.worker, original.worker);
+    }
   });
 });

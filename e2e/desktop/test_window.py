@@ -215,6 +215,11 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertIn(d.s("GET", "/url"), [ORIGIN + "/index.html", ORIGIN + "/login"])
         self.assertEqual(d.script("return document.documentElement.lang"), "fr")
         self.assertTrue(d.script("return !!document.getElementById('root')"))
+        # The host's client is its bundle: no shell worker is registered (a browser's client has one).
+        registrations = d.async_script("""const done = arguments[0];
+            if (!navigator.serviceWorker) { done(0); return; }
+            setTimeout(() => navigator.serviceWorker.getRegistrations().then((r) => done(r.length), () => done(0)), 500);""")
+        self.assertEqual(registrations, 0)
         shot = os.environ.get("HALOVARDE_SCREENSHOT")
         if shot:
             with open(shot, "wb") as f:

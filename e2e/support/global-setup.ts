@@ -14,6 +14,8 @@ export interface E2eContext {
   hangingOrigin: string;
   /** The password of every demo member (see `seed-demo`). */
   demoPassword: string;
+  /** The client folder the service serves (a test that changes a file puts it back). */
+  clientDir: string;
 }
 
 /** Every demo member signs in with this password in the browser tests. */
@@ -43,7 +45,7 @@ export default async function setup(project: TestProject) {
   await builtClient(clientDir);
   await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
   const service = await startService({ clientDir, port, demoPassword: kDemoPassword });
-  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, demoPassword: kDemoPassword });
+  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, demoPassword: kDemoPassword, clientDir });
   return async () => {
     await service.stop();
     await hanging.stop();

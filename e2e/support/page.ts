@@ -10,6 +10,7 @@ export interface BrowserFixture {
   serviceOrigin: string;
   hangingOrigin: string;
   demoPassword: string;
+  clientDir: string;
 }
 
 export function useBrowser(): BrowserFixture {
