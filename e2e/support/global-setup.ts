@@ -12,7 +12,8 @@ import { freePort, repoRoot, startHangingServer, startService } from './processe
 export interface E2eContext {
   serviceOrigin: string;
   hangingOrigin: string;
-  /** The folder holding the built client and the harness, for tests that start a service of their own. */
+  /** The folder holding the built client and the harness the service serves, for tests that start a
+   * service of their own (a test that changes a file puts it back). */
   clientDir: string;
   /** The password of every demo member (see `seed-demo`). */
   demoPassword: string;

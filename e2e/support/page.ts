@@ -11,6 +11,7 @@ export interface BrowserFixture {
   hangingOrigin: string;
   clientDir: string;
   demoPassword: string;
+  clientDir: string;
 }
 
 export function useBrowser(): BrowserFixture {

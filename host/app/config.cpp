@@ -1,6 +1,7 @@
 #include "app/config.h"
 
 #include "bridge/capability.h"
+#include "bridge/service_origin.h"
 #include "machine/remote_support.h"
 #include "update/installer.h"
 
@@ -36,15 +37,20 @@ std::vector<std::pair<std::string, std::string>> PageHeaders(const std::vector<s
           {"X-Content-Type-Options", "nosniff"}};
 }
 
-AppConfig BuildConfig(const std::vector<std::string>& commands) {
+AppConfig BuildConfig(const std::vector<std::string>& commands, const std::vector<std::string>& args) {
   AppConfig c;
   c.window = {"main", kProductName, 1440, 900, 1024, 700, std::string(kOrigin) + "/index.html"};
   c.folders = platform::StandardFolders(kIdentifier);
   const auto& f = c.folders;
   c.fs_roots = {f.config, f.data, f.local_data, f.cache, f.log, f.temp, f.downloads};
   c.allowed_commands.insert(commands.begin(), commands.end());
+  c.service_origin =
+      bridge::ChooseServiceOrigin(args, platform::Env(bridge::kServiceOriginVariable), HALOVARDE_SERVICE_ORIGIN);
   c.http_origins = SplitList(HALOVARDE_HTTP_ORIGINS);
-  c.page_headers = PageHeaders(SplitList(HALOVARDE_PAGE_CONNECT_ORIGINS));
+  c.http_origins.push_back(c.service_origin);
+  auto connect_origins = SplitList(HALOVARDE_PAGE_CONNECT_ORIGINS);
+  connect_origins.push_back(c.service_origin);
+  c.page_headers = PageHeaders(connect_origins);
   c.assets = bundle::AssetTable::Parse(bundle::EmbeddedBlob());
   if (!c.assets.Find("/index.html")) throw std::runtime_error("the asset bundle has no /index.html");
   c.veli_login_url = platform::Env("HALOVARDE_VELI_LOGIN_URL").value_or(HALOVARDE_VELI_LOGIN_URL);

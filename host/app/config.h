@@ -31,11 +31,13 @@ struct AppConfig {
   std::string veli_login_url;
   std::vector<std::uint8_t> installer_public_key;
   std::filesystem::path remote_support_folder;
+  std::string service_origin;  // the service the page calls (bridge/service_origin.h)
 };
 
-// Builds the configuration from the build settings, the environment and the linked asset
-// table. `commands` are the registered names the window may call. Throws std::runtime_error.
-AppConfig BuildConfig(const std::vector<std::string>& commands);
+// Builds the configuration from the build settings, the environment, the program's arguments
+// `args` (the program name first) and the linked asset table. `commands` are the registered
+// names the window may call. Throws std::runtime_error.
+AppConfig BuildConfig(const std::vector<std::string>& commands, const std::vector<std::string>& args);
 
 // The headers the client's pages are served with: a Content-Security-Policy allowing scripts,
 // styles, fonts, workers and frames from the page's own origin only (no inline script, no eval),

@@ -39,6 +39,12 @@ TEST(Serving, ClientIsServedWithTheHostsFallBack) {
   }
   EXPECT_EQ(c.Get("/assets/index-abc123.js").Header("cache-control"), "public, max-age=31536000, immutable");
   EXPECT_EQ(c.Get("/").Header("cache-control"), "no-cache");
+  // The browser's shell worker decides which build a page runs: it is checked on every visit.
+  std::ofstream(svc.client_dir() / "sw.js") << "self.addEventListener('fetch', () => {});";
+  auto worker = c.Get("/sw.js");
+  EXPECT_EQ(worker.status, 200);
+  EXPECT_EQ(worker.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(worker.Header("cache-control"), "no-cache");
   auto head = c.Send("HEAD", "/assets/index-abc123.js");
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.Header("content-length"), "25");
