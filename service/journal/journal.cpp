@@ -41,6 +41,12 @@ std::vector<LockState> LockStates(db::Connection& conn, const std::string& org, 
   return states;
 }
 
+std::string TrackingOrigin(const Settings& s) {
+  std::string base = s.public_url.empty() ? "http://" + s.listen_host + ":" + std::to_string(s.listen_port) : s.public_url;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
+
 std::string AuthorName(db::Connection& conn, const std::string& user_id, const std::string& fallback) {
   if (user_id.empty()) return fallback;
   if (auto user = org::FindUserById(conn, user_id)) {

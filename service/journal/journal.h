@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/context.h"
 #include "core/db/database.h"
 #include "reference/network.h"
@@ -28,6 +29,10 @@ struct LockState {
 // The voyage's planned locks in route order, passed by its lock events (progress.h, PassedAt).
 std::vector<LockState> LockStates(db::Connection& conn, const std::string& org, const reference::Network& net,
                                   const std::string& voyage_id);
+
+// The origin of the client pages a mailed tracking link opens: the configured public address,
+// else the service's own listening address; no trailing slash.
+std::string TrackingOrigin(const Settings& settings);
 
 // The name the journal shows for its author: first and last name, else the e-mail, else "".
 std::string AuthorName(db::Connection& conn, const std::string& user_id, const std::string& fallback);

@@ -18,6 +18,8 @@ class JournalModule : public Module {
       : services_(services), network_(network), providers_(providers) {}
   std::string_view Name() const override { return "journal"; }
   void RegisterRoutes(http::Router& router) override;
+  // A day of journal on the running demo voyage, the journal and a shared link of a completed one.
+  void SeedDemo(DemoSeed& seed) override;
   // What the voyages write their start and end through (lives as long as the module).
   voyages::VoyageJournal& voyage_journal() { return port_; }
 

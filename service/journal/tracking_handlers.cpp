@@ -13,6 +13,7 @@
 #include "core/ids.h"
 #include "core/mail/message.h"
 #include "core/mail/outbox.h"
+#include "journal/journal.h"
 #include "journal/routes.h"
 #include "journal/store.h"
 #include "voyages/voyages.h"
@@ -34,13 +35,6 @@ db::Row LoadVoyage(Context& ctx, const std::string& id) {
   auto voyage = voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), id);
   if (!voyage) throw ApiError::NotFound();
   return std::move(*voyage);
-}
-
-// The origin of the client pages the mailed link opens.
-std::string PublicOrigin(const Settings& s) {
-  std::string base = s.public_url.empty() ? "http://" + s.listen_host + ":" + std::to_string(s.listen_port) : s.public_url;
-  while (!base.empty() && base.back() == '/') base.pop_back();
-  return base;
 }
 
 std::string TrimLower(std::string s) {
@@ -112,7 +106,7 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
     store::RecordTrackingShare(conn, ctx.OrgId(), id, email, ctx.user().user_id, now_iso);
     tx.Commit();
   }
-  std::string url = PublicOrigin(deps.services->settings) + "/suivi/" + token;
+  std::string url = TrackingOrigin(deps.services->settings) + "/suivi/" + token;
   mail::SendResult sent;
   {
     db::Transaction tx(conn, true);

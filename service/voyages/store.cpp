@@ -173,6 +173,16 @@ std::optional<VoyageRecord> RunningVoyage(db::Connection& conn, const std::strin
   return std::move(WithBoats(conn, org, std::move(rows)).front());
 }
 
+std::optional<std::string> LatestVoyageIdOf(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                                            const std::string& status) {
+  auto row = First(conn.Query(
+      "SELECT id FROM voyages WHERE organization_id = ? AND boat_id = ? AND status = ? "
+      "ORDER BY COALESCE(departure_actual_at, created_at) DESC, id LIMIT 1",
+      {org, boat_id, status}));
+  if (!row) return std::nullopt;
+  return (*row)["id"].AsString();
+}
+
 std::optional<std::string> RunningVoyageReference(db::Connection& conn, const std::string& boat_id,
                                                   const std::string& except_id) {
   auto row = First(conn.Query("SELECT reference FROM voyages WHERE boat_id = ? AND status = 'in_progress' AND id <> ?",

@@ -72,6 +72,10 @@ void RefreshMonthKey(db::Connection& conn, const std::string& id);
 // first), or nothing.
 std::optional<VoyageRecord> RunningVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
 
+// The boat's voyage of `status` started (else created) last, or nothing.
+std::optional<std::string> LatestVoyageIdOf(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                                            const std::string& status);
+
 // The reference of another voyage of the boat in progress, if any.
 std::optional<std::string> RunningVoyageReference(db::Connection& conn, const std::string& boat_id,
                                                   const std::string& except_id);

@@ -30,6 +30,11 @@ json::object VoyageAnswer(db::Connection& conn, const std::string& org, const st
   return VoyageToJson(*found);
 }
 
+std::optional<std::string> LatestVoyageId(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                                          const std::string& status) {
+  return store::LatestVoyageIdOf(conn, org, boat_id, status);
+}
+
 std::vector<PlannedLockView> PlannedLocksOf(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
   std::vector<PlannedLockView> out;
   for (const auto& r : store::PlannedLocks(conn, org, voyage_id)) {

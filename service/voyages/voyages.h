@@ -21,6 +21,10 @@ std::optional<db::Row> FindVoyageRow(db::Connection& conn, const std::string& or
 // The voyage as GET /api/voyages/{id} answers it.
 boost::json::object VoyageAnswer(db::Connection& conn, const std::string& org, const std::string& id);
 
+// The boat's voyage of that status started or created last, or nothing.
+std::optional<std::string> LatestVoyageId(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                                          const std::string& status);
+
 struct PlannedLockView {
   std::string id, name, isrs;  // isrs "" for a lock typed by hand
   std::optional<std::string> waterway, lock_ref_id, eta_planned;
