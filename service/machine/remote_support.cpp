@@ -92,7 +92,7 @@ Response PostHeartbeat(Request& req, Context& ctx) {
 void RegisterRemoteSupportRoutes(http::Router& router) {
   router.Add({"GET", "/api/organization/remote-support", http::Auth::kMember, "organization:view", GetSetting});
   router.Add({"PUT", "/api/organization/remote-support", http::Auth::kMember, "organization:update", PutSetting});
-  router.Add({"POST", "/api/devices/desktop-heartbeat", http::Auth::kMember, "", PostHeartbeat});
+  router.Add({"POST", "/api/devices/desktop-heartbeat", http::Auth::kSelf, "", PostHeartbeat});
 }
 
 }  // namespace halovarde::machine

@@ -20,7 +20,7 @@ std::string ReadType(WsClient& ws, std::chrono::milliseconds t = 3000ms) {
 class Live : public ::testing::Test {
  protected:
   static void Routes(http::Router& r) {
-    r.Add({"GET", "/api/test/stream", http::Auth::kMember, "", [](http::Request&, Context& ctx) {
+    r.Add({"GET", "/api/test/stream", http::Auth::kSelf, "", [](http::Request&, Context& ctx) {
              return http::Response::Stream({.organization_id = ctx.OrgId(),
                                             .user_id = ctx.user().user_id,
                                             .initial_events = {R"({"type":"hello"})"},

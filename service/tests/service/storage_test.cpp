@@ -23,7 +23,7 @@ const std::string kPdfBytes = "%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EO
 
 // A route standing for a feature that accepts one PDF through the C++ interface.
 void ContractUploadRoute(http::Router& r) {
-  r.Add({"POST", "/api/test/contract-pdf", http::Auth::kMember, "", [](http::Request& req, Context& ctx) {
+  r.Add({"POST", "/api/test/contract-pdf", http::Auth::kSelf, "", [](http::Request& req, Context& ctx) {
            auto f = Caps(ctx).Files().StoreUpload(
                ctx.db(), {.organization_id = ctx.OrgId(), .purpose = "contract", .created_by = ctx.user().user_id},
                storage::RequireFile(req), {.types = storage::PdfOnly(), .max_bytes = 1024 * 1024});
