@@ -2,6 +2,7 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, inject } from 'vitest';
 import { launchChromium } from './chromium.ts';
+import { watchContext } from './test-logs.ts';
 
 export interface BrowserFixture {
   browser: Browser;
@@ -22,6 +23,7 @@ export function useBrowser(): BrowserFixture {
   });
   beforeEach(async () => {
     fixture.context = await fixture.browser.newContext({ locale: 'fr-FR' });
+    watchContext(fixture.context);
     fixture.page = await fixture.context.newPage();
   });
   afterEach(async () => {
