@@ -11,6 +11,9 @@
 
 #include <boost/json.hpp>
 
+#include <functional>
+#include <map>
+
 #include "auth/jwt.h"
 #include "core/crypto/encoding.h"
 #include "sweeps/sweep_world.h"
@@ -140,12 +143,27 @@ std::vector<std::pair<std::string, json::value>> BadValues(const http::BodyField
   return out;
 }
 
+// What a write needs of organisation A's records before its valid body can be accepted (an end
+// needs a started voyage). A write whose valid body is refused for its record's state adds its
+// preparation here.
+const std::map<std::string, std::function<void(SweepWorld&)>>& Preparations() {
+  static const std::map<std::string, std::function<void(SweepWorld&)>> kPreparations = {
+      {"POST /api/voyages/{id}/end",
+       [](SweepWorld& w) {
+         auto res = w.Call("POST", "/api/voyages/" + w.ids().at("voyages") + "/start", "{}", w.token_a());
+         ASSERT_EQ(res.status / 100, 2) << res.body;
+       }},
+  };
+  return kPreparations;
+}
+
 TEST_F(RouteSweeps, BadInputIsRefusedInTheEnvelopeAndStoresNothing) {
   int swept = 0;
   for (const auto& route : world.routes()) {
     if (!IsWrite(route) || route.body.fields.empty() || route.auth == http::Auth::kPublic) continue;
     auto target = FillPath(route.path, world.ids());
     ASSERT_TRUE(target) << Describe(route);
+    if (auto it = Preparations().find(Describe(route)); it != Preparations().end()) it->second(world);
     auto refused = [&](const json::object& body, const std::string& what) {
       auto before = world.Checksum();
       auto res = world.Call(route.method, *target, json::serialize(body), world.token_a());
