@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace auth = halovarde::auth;
   static const std::string kKey(32, '\x5a');
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto check = auth::VerifyJwt(text, kKey, 1'000'000'000);
+  (void)auth::VerifyJwt(text, kKey, 1'000'000'000);
   // The input as a claim, signed: it must read back with the same claim.
   boost::json::object claims{{"sub", std::string(text)}, {"exp", 2'000'000'000}};
   auto signed_token = auth::SignJwt(claims, kKey);
@@ -20,6 +20,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!round_trip.ok() || round_trip.claims.at("sub").as_string() != text) std::abort();
   // Any other key refuses it.
   if (auth::VerifyJwt(signed_token, std::string(32, '\x5b'), 1'000'000'000).ok()) std::abort();
-  (void)check;
   return 0;
 }

@@ -71,6 +71,7 @@ std::string Upload(SweepWorld& w, const std::string& member) {
 }
 
 std::string BoatPhoto(SweepWorld& w) {
+  if (!w.ids().count("boats")) return "";
   std::string bytes;
   storage::DecodeBase64(kPng, 1024, bytes);
   std::string body = "--B0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"pont.png\"\r\n"
