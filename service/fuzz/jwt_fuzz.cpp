@@ -13,7 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string kKey(32, '\x5a');
   std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)auth::VerifyJwt(text, kKey, 1'000'000'000);
-  // The input as a claim, signed: it must read back with the same claim.
+  // The input as a claim, signed: it must read back with the same claim (when it is a text JSON
+  // can carry: claims are the service's own ids and times).
+  boost::system::error_code ec;
+  (void)boost::json::parse(boost::json::serialize(boost::json::value(std::string(text))), ec);
+  if (ec) return 0;
   boost::json::object claims{{"sub", std::string(text)}, {"exp", 2'000'000'000}};
   auto signed_token = auth::SignJwt(claims, kKey);
   auto round_trip = auth::VerifyJwt(signed_token, kKey, 1'000'000'000);
