@@ -58,7 +58,8 @@ Response CrewChange(Request& req, Context& ctx, const JournalDeps&) {
 }  // namespace
 
 void RegisterCrewHandlers(http::Router& router, const JournalDeps& deps) {
-  router.Add({"POST", "/api/voyages/{id}/crew-change", http::Auth::kMember, "voyage_event:create", Bind(deps, CrewChange)});
+  router.Add({"POST", "/api/voyages/{id}/crew-change", http::Auth::kMember, "voyage_event:create", Bind(deps, CrewChange),
+              true, {.fields = {{.name = "at", .type = http::BodyField::Type::kTimestamp}}, .open = true}});
 }
 
 }  // namespace halovarde::journal

@@ -238,8 +238,9 @@ Response DeleteEvent(Request& req, Context& ctx, const JournalDeps&) {
 void RegisterEventHandlers(http::Router& router, const JournalDeps& deps) {
   const std::string base = "/api/voyages/{id}/events";
   router.Add({"GET", base, http::Auth::kMember, "voyage:view", Bind(deps, ListEvents)});
-  router.Add({"POST", base, http::Auth::kMember, "voyage_event:create", Bind(deps, CreateEvent)});
-  router.Add({"PATCH", base + "/{eventId}", http::Auth::kMember, "voyage_event:create", Bind(deps, PatchEvent)});
+  router.Add({"POST", base, http::Auth::kMember, "voyage_event:create", Bind(deps, CreateEvent), true, EventBody(true)});
+  router.Add({"PATCH", base + "/{eventId}", http::Auth::kMember, "voyage_event:create", Bind(deps, PatchEvent), true,
+              EventBody(false)});
   router.Add({"DELETE", base + "/{eventId}", http::Auth::kMember, "voyage_event:create", Bind(deps, DeleteEvent)});
 }
 

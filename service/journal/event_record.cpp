@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -46,6 +47,14 @@ constexpr std::array<Field, 20> kFields = {{
     {"longitude", "longitude", Kind::kNumber, -180, 180},
 }};
 
+// Control characters other than tabs and line breaks.
+bool HasControlCharacter(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\n' && c != '\r' && c != '\t') || u == 0x7f;
+  });
+}
+
 std::optional<double> Number(const json::value& v) {
   if (v.is_int64() || v.is_uint64() || v.is_double()) return v.to_number<double>();
   if (v.is_string()) {
@@ -64,6 +73,7 @@ std::pair<db::Value, std::string> ReadField(const Field& f, const json::value& v
       if (!v.is_string()) return {{}, "Texte attendu."};
       std::string s(v.as_string());
       if (s.size() > f.max) return {{}, "Texte trop long (" + std::to_string(static_cast<int>(f.max)) + " caractères au plus)."};
+      if (HasControlCharacter(s)) return {{}, "Caractères de contrôle refusés."};
       return {s.empty() ? db::Value() : db::Value(s), ""};
     }
     case Kind::kDecimal: {
@@ -139,6 +149,38 @@ json::value ParsedJson(const db::Value& v, json::value fallback) {
 }
 
 }  // namespace
+
+http::Body EventBody(bool creating) {
+  using Type = http::BodyField::Type;
+  http::Body body{.open = true};
+  if (creating) {
+    body.fields.push_back({.name = "id", .type = Type::kText, .max_length = 36});
+    http::BodyField type{.name = "eventType", .type = Type::kText, .required = true};
+    for (auto t : EventTypes())
+      if (!HasOwnCall(t)) type.choices.emplace_back(t);
+    body.fields.push_back(std::move(type));
+  }
+  for (const auto& f : kFields) {
+    http::BodyField d{.name = f.wire};
+    switch (f.kind) {
+      case Kind::kText: d.type = Type::kText, d.max_length = static_cast<std::size_t>(f.max); break;
+      case Kind::kDecimal: d.type = Type::kNumber, d.min = 0, d.max = 1e9; break;
+      case Kind::kCount: d.type = Type::kInteger, d.min = f.min, d.max = f.max; break;
+      case Kind::kNumber: d.type = Type::kNumber, d.min = f.min, d.max = f.max; break;
+      case Kind::kInstant: d.type = Type::kTimestamp, d.required = creating; break;
+      case Kind::kBool: d.type = Type::kBoolean; break;
+      case Kind::kParty: d.type = Type::kText, d.choices = {"vnf", "shipper", "receiver", "us", "freight_forwarder", "other"}; break;
+      case Kind::kReason:
+        d.type = Type::kText;
+        d.choices = {"mise_a_port", "en_attente", "arret_nuit", "panne_bateau", "panne_ouvrage", "maintenance", "autre"};
+        break;
+    }
+    body.fields.push_back(std::move(d));
+  }
+  body.fields.push_back({.name = "engineReadings", .type = Type::kArray});
+  body.fields.push_back({.name = "photoUrls", .type = Type::kArray});
+  return body;
+}
 
 const db::Value* EventDraft::Find(std::string_view column) const {
   for (const auto& [c, v] : columns)

@@ -11,6 +11,7 @@
 
 #include "core/db/value.h"
 #include "core/http/api_error.h"
+#include "core/http/router.h"
 
 namespace halovarde::journal {
 
@@ -28,6 +29,10 @@ struct EventDraft {
 // Reads the fields of the event write body other than `id` and `eventType` (sent ones only;
 // null clears). `eventAt` is required on creation. Errors are added by wire name.
 EventDraft ReadEventBody(const boost::json::object& body, bool creating, http::FieldErrors& errors);
+
+// The write body as the event routes declare it (creation adds `id` and `eventType` and
+// requires `eventAt`); members beyond these are ignored.
+http::Body EventBody(bool creating);
 
 // The row (voyage_events columns) as the journal answers it.
 boost::json::object EventToJson(const db::Row& row);

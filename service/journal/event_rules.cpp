@@ -63,6 +63,11 @@ std::string EventTypeLabel(std::string_view type) {
   return std::string(it == kTypes.end() ? type : kLabels[it - kTypes.begin()]);
 }
 
+const std::vector<std::string_view>& EventTypes() {
+  static const std::vector<std::string_view> kList(kTypes.begin(), kTypes.end());
+  return kList;
+}
+
 bool IsEventType(std::string_view type) { return In(kTypes, type); }
 bool HasOwnCall(std::string_view type) { return In(kOwnCall, type); }
 bool IsLockEvent(std::string_view type) { return type == "lock_in" || type == "lock_out" || type == "lock_passage"; }

@@ -13,7 +13,8 @@ namespace halovarde::journal {
 // The French name of an event type ("lock_in" → "Entrée écluse"); the type itself when unknown.
 std::string EventTypeLabel(std::string_view type);
 
-// The 27 event types.
+// The 27 event types, in the order of the screen's list.
+const std::vector<std::string_view>& EventTypes();
 bool IsEventType(std::string_view type);
 // Types written by their own calls (start, end, crew relay, barge movements), never by the
 // event call.

@@ -44,9 +44,12 @@ std::string TrimLower(std::string s) {
   return s;
 }
 
+// A boolean member (absent or null: false); anything else is refused.
 bool Flag(const json::object& body, const char* key) {
   const auto* v = body.if_contains(key);
-  return v && v->is_bool() && v->as_bool();
+  if (!v || v->is_null()) return false;
+  if (!v->is_bool()) throw ApiError::Validation(json::object{{key, "Vrai ou faux attendu."}});
+  return v->as_bool();
 }
 
 mail::Message LinkMessage(const db::Row& voyage, const std::string& to, const std::string& url, const std::string& expires_at,
@@ -84,7 +87,10 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
   const auto& body = req.Json();
   const auto* email_value = body.if_contains("email");
   std::string email = TrimLower(email_value && email_value->is_string() ? std::string(email_value->as_string()) : "");
-  if (!mail::IsValidAddress(email)) throw ApiError::Validation(json::object{{"email", "Adresse e-mail invalide."}});
+  if (email.size() > 254 || !mail::IsValidAddress(email))
+    throw ApiError::Validation(json::object{{"email", "Adresse e-mail invalide."}});
+  bool regenerate = Flag(body, "regenerate_token");
+  Flag(body, "also_update_partner");
 
   auto& conn = ctx.db();
   std::string token = RandomToken(16);
@@ -101,7 +107,7 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
     if (store::TokensIssuedSince(conn, id, FormatIso(now - kSendWindow)) >= kSendsPerWindow)
       throw ApiError::TooManyRequests("TRACKING_LINK_RATE_LIMITED",
                                       "Trop d'envois du lien pour ce voyage : réessayez dans une heure.");
-    if (Flag(body, "regenerate_token")) store::RevokeTrackingTokens(conn, id, now_iso, false);
+    if (regenerate) store::RevokeTrackingTokens(conn, id, now_iso, false);
     store::InsertTrackingToken(conn, ctx.OrgId(), id, Sha256Hex(token), email, expires_at, ctx.user().user_id);
     store::RecordTrackingShare(conn, ctx.OrgId(), id, email, ctx.user().user_id, now_iso);
     tx.Commit();
@@ -135,7 +141,13 @@ Response RevokeTracking(Request& req, Context& ctx, const JournalDeps&) {
 void RegisterTrackingHandlers(http::Router& router, const JournalDeps& deps) {
   const std::string base = "/api/voyages/{id}/tracking-link";
   router.Add({"GET", base + "/info", http::Auth::kMember, "voyage:update", Bind(deps, TrackingInfo)});
-  router.Add({"POST", base, http::Auth::kMember, "voyage:update", Bind(deps, ShareTracking), false});
+  using Type = http::BodyField::Type;
+  router.Add({"POST", base, http::Auth::kMember, "voyage:update", Bind(deps, ShareTracking), false,
+              {.fields = {{.name = "email", .type = Type::kText, .required = true, .max_length = 254,
+                           .example = json::value("client@example.org")},
+                          {.name = "also_update_partner", .type = Type::kBoolean},
+                          {.name = "regenerate_token", .type = Type::kBoolean}},
+               .open = true}});
   router.Add({"POST", base + "/revoke", http::Auth::kMember, "voyage:update", Bind(deps, RevokeTracking)});
 }
 

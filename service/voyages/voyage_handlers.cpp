@@ -234,17 +234,19 @@ Response DuplicateVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
 // The return voyage, created once: asked again (a replayed offline write), the one created first
 // is answered.
 Response CreateReturnVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
+  const auto& body = req.Json();
+  auto flag = [&](const char* key, bool fallback) {
+    const auto* v = body.if_contains(key);
+    if (!v || v->is_null()) return fallback;
+    if (!v->is_bool()) ThrowFieldError(key, "Vrai ou faux attendu.");
+    return v->as_bool();
+  };
+  bool ballast = flag("isBallast", true), in_mission = flag("groupInMission", false);
   auto source = LoadVoyage(ctx, req.Param("id"));
   const std::string source_id = source.row["id"].AsString();
   if (auto existing = store::ReturnVoyageOf(ctx.db(), ctx.OrgId(), source_id))
     return Response::Json(VoyageToJson(LoadVoyage(ctx, *existing)), 200);
-  const auto& body = req.Json();
-  auto flag = [&](const char* key, bool fallback) {
-    const auto* v = body.if_contains(key);
-    return v && v->is_bool() ? v->as_bool() : fallback;
-  };
-  auto cols = ReturnVoyageColumns(source.row, flag("isBallast", true), flag("groupInMission", false),
-                                  NextInFamily(ctx, source.row["reference"].AsString()));
+  auto cols = ReturnVoyageColumns(source.row, ballast, in_mission, NextInFamily(ctx, source.row["reference"].AsString()));
   std::string id = store::InsertVoyage(ctx.db(), ctx.OrgId(), ctx.user().user_id, cols);
   store::MarkReturnOf(ctx.db(), id, source_id);
   MarkItineraryStale(ctx, *deps.queue, id);
@@ -288,7 +290,11 @@ void RegisterVoyageHandlers(http::Router& router, const HandlerDeps& deps) {
               DeclaredWriteBody(resource::Verb::kPatch)});
   router.Add({"POST", "/api/voyages/{id}/duplicate", http::Auth::kMember, "voyage:create", WithDeps(deps, DuplicateVoyage)});
   router.Add({"POST", "/api/voyages/{id}/discard", http::Auth::kMember, "voyage:create", DiscardVoyage});
-  router.Add({"POST", "/api/voyages/{id}/create-return", http::Auth::kMember, "voyage:create", WithDeps(deps, CreateReturnVoyage)});
+  router.Add({"POST", "/api/voyages/{id}/create-return", http::Auth::kMember, "voyage:create",
+              WithDeps(deps, CreateReturnVoyage), true,
+              {.fields = {{.name = "isBallast", .type = http::BodyField::Type::kBoolean},
+                          {.name = "groupInMission", .type = http::BodyField::Type::kBoolean}},
+               .open = true}});
 }
 
 }  // namespace halovarde::voyages
