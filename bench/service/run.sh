@@ -7,8 +7,11 @@
 #   script, compressed    the same with Accept-Encoding  against nginx compressing with its own gzip
 #   voyages/boats lists   GET at 1k and 10k rows, 1 client, mean latency, against the same
 #                         statements (page, count, side reads) in the sqlite3 shell on the same file
+#   reads at 64 clients   the voyages list at 10k rows, wrk -t4 -c64, on SQLite against PostgreSQL
+#                         holding the same rows
 #   64 writers            POST /api/partners with idempotency keys, 64 connections (p99 and req/s)
 #                         on SQLite and PostgreSQL, against the same writes from 1 connection
+# The machine's load average is printed before and after: figures taken beside other work say so.
 # Usage: bench/service/run.sh [runs, default 5] [seconds per run, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -109,7 +112,7 @@ db="$work/data/halovarde.db"
 start_service "$work/data" "" "$work/client"
 script_kb=$(( $(stat -c %s "$work/client/assets/bench.js") / 1024 ))
 br_kb=$(( $(stat -c %s "$work/client/assets/bench.js.br" 2>/dev/null || echo 0) / 1024 ))
-echo "runs: $runs × ${secs}s; script ${script_kb} KB (${br_kb} KB brotli); $(nproc) cores"
+echo "runs: $runs × ${secs}s; script ${script_kb} KB (${br_kb} KB brotli); $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
 # ---- small answers and the script (requests/s)
@@ -127,18 +130,24 @@ compare_wrk "script, compressed (br vs gzip)" /assets/bench.js -H "Accept-Encodi
 # ---- lists against their SQL
 token=$(sign_in "$work/data" "" "bench@halovarde.test")
 org=$(sqlite3 "$db" "SELECT organization_id FROM users WHERE email = 'bench@halovarde.test'")
-seed() {  # rows: boats and one voyage each, in the bench organisation
-  sqlite3 "$db" "DELETE FROM voyages WHERE organization_id = '$org'; DELETE FROM boats WHERE organization_id = '$org';
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
+seed_sql() {  # rows org numbers(i) zero-padded(i) iso-minute(i) -> SQL putting boats and one voyage each in org
+  echo "DELETE FROM voyages WHERE organization_id = '$2'; DELETE FROM boats WHERE organization_id = '$2';
     INSERT INTO boats (id, organization_id, name, eni, created_at, updated_at)
-      SELECT 'b' || i, '$org', 'Bateau ' || i, printf('%08d', i), '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z' FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
+      SELECT 'b' || i, '$2', 'Bateau ' || i, $4, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z' FROM $3;
     INSERT INTO voyages (id, organization_id, reference, status, boat_id, month_key, departure_port, arrival_port,
                          created_at, updated_at)
-      SELECT 'v' || i, '$org', 'V' || i, CASE i % 4 WHEN 0 THEN 'planned' WHEN 1 THEN 'in_progress'
+      SELECT 'v' || i, '$2', 'V' || i, CASE i % 4 WHEN 0 THEN 'planned' WHEN 1 THEN 'in_progress'
              WHEN 2 THEN 'completed' ELSE 'cancelled' END, 'b' || i, '2026-0' || (i % 9 + 1), 'Rouen', 'Paris',
-             strftime('%Y-%m-%dT%H:%M:%fZ', '2026-01-01', '+' || i || ' minutes'), '2026-01-01T00:00:00.000Z' FROM n;
+             $5, '2026-01-01T00:00:00.000Z' FROM $3;
     ANALYZE;"
+}
+seed() {  # rows: on the SQLite file
+  sqlite3 "$db" "$(seed_sql "$1" "$org" "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) SELECT i FROM n)" \
+    "printf('%08d', i)" "strftime('%Y-%m-%dT%H:%M:%fZ', '2026-01-01', '+' || i || ' minutes')")"
+}
+seed_pg() {  # rows url org: the same rows on PostgreSQL
+  psql -q "$2" -v ON_ERROR_STOP=1 -c "$(seed_sql "$1" "$3" "generate_series(1, $1) AS n(i)" "lpad(i::text, 8, '0')" \
+    "to_char(TIMESTAMP '2026-01-01' + i * INTERVAL '1 minute', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")" >/dev/null
 }
 # The statements each list runs, as the service writes them (voyages: page, count, months;
 # boats: page, count), with the default page size of 100.
@@ -168,9 +177,8 @@ for rows in 1000 10000; do
     show "$list list, $rows rows, 1 client" ms "$s" "$p"
   done
 done
-s=$(repeat wrk_run 4 64 "http://127.0.0.1:$svc_port/api/voyages" -H "Authorization: Bearer $token" | col 1 | stats)
-show "voyages list, 10000 rows, 64 clients" req/s "$s"
-sqlite_reads=$s
+sqlite_reads=$(repeat wrk_run 4 64 "http://127.0.0.1:$svc_port/api/voyages" -H "Authorization: Bearer $token" | col 1 | stats)
+show "voyages list, 10000 rows, 64 clients" req/s "$sqlite_reads"
 
 # ---- 64 writers with idempotency keys
 cat > "$work/write.lua" <<'LUA'
@@ -204,5 +212,11 @@ if [ -x "$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)/init
   HALOVARDE_DATA_DIR="$work/pgdata" HALOVARDE_DATABASE_URL="$pg_url" HALOVARDE_LOG_LEVEL=warn "$service" migrate >/dev/null
   start_service "$work/pgdata" "$pg_url" "$work/client"
   pg_token=$(HALOVARDE_DATABASE_URL="$pg_url" sign_in "$work/pgdata" "$pg_url" "bench@halovarde.test")
+  pg_org=$(psql -qtA "$pg_url" -c "SELECT organization_id FROM users WHERE email = 'bench@halovarde.test'")
+  seed_pg 10000 "$pg_url" "$pg_org"
+  pg_reads=$(repeat wrk_run 4 64 "http://127.0.0.1:$svc_port/api/voyages" -H "Authorization: Bearer $pg_token" | col 1 | stats)
+  show "reads at 64 clients, SQLite vs PG" req/s "$sqlite_reads" "$pg_reads"
   writers PostgreSQL "$pg_token"
 fi
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

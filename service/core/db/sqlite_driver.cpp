@@ -19,6 +19,10 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr std::chrono::milliseconds kWriterPatience{kBusyTimeoutMs};
 // WAL frames (pages) after which the checkpointer runs; SQLite's own default is the same.
 constexpr int kCheckpointFrames = 1000;
+// WAL length (16 MB of 4 KB pages) from which the checkpointer starts the WAL over, holding the
+// writers' turn (see SqliteFile::Checkpoints), and how long it then waits for readers to leave it.
+constexpr int kRestartFrames = 4096;
+constexpr int kRestartPatienceMs = 50;
 constexpr std::size_t kStatementCacheSize = 256;
 // Reads come through the memory map; the page cache mostly holds pages being written.
 constexpr const char* kTuning =
@@ -88,7 +92,12 @@ class SqliteFile {
   }
 
  private:
-  // PASSIVE checkpoints copy what readers no longer need and never wait for a lock.
+  // PASSIVE checkpoints copy what readers no longer need and never wait for a lock. Under a
+  // steady stream of writes they never catch up with the last frame, and SQLite starts the WAL
+  // over only after a checkpoint that did: the WAL would grow without end, and every page read
+  // would search a longer index. So once the WAL is long, the checkpointer takes the writers'
+  // turn for a moment and copies the few frames written since its passive pass (RESTART: the
+  // next writer then starts the WAL from its beginning).
   void Checkpoints() {
     sqlite3* db = nullptr;
     try {
@@ -96,13 +105,19 @@ class SqliteFile {
     } catch (const DbError&) {
       return;  // writers then keep the WAL; the next open of the service checkpoints it
     }
+    sqlite3_busy_timeout(db, kRestartPatienceMs);
     std::unique_lock lock(mu_);
     for (;;) {
       cv_.wait(lock, [&] { return wanted_ || stopping_; });
       if (stopping_) break;
       wanted_ = false;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      int wal_frames = 0;
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &wal_frames, nullptr);
+      if (wal_frames >= kRestartFrames && writers_.Acquire(kWriterPatience)) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        writers_.Release();
+      }
       lock.lock();
     }
     lock.unlock();
