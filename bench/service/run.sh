@@ -5,8 +5,10 @@
 #   health                GET /health                    against nginx answering a file (wrk -t4 -c64)
 #   script, identity      the largest built script       against nginx sending the same file
 #   script, compressed    the same with Accept-Encoding  against nginx compressing with its own gzip
-#   voyages/boats lists   GET at 1k and 10k rows, 1 client, mean latency, against the same
-#                         statements (page, count, side reads) in the sqlite3 shell on the same file
+#   voyages/boats lists   GET at 1k and 10k rows, 1 client, the median latency of each run (wrk's
+#                         50 %: on a shared machine the mean mostly measures other work's scheduling
+#                         delays), against the same statements (page, count, side reads) run 200
+#                         times in the sqlite3 shell on the same file (mean per run of them all)
 #   reads at 64 clients   the voyages list at 10k rows, wrk -t4 -c64, on SQLite against PostgreSQL
 #                         holding the same rows
 #   64 writers            POST /api/partners with idempotency keys, 64 connections (p99 and req/s)
@@ -17,7 +19,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
 secs=${2:-3}
-service=$PWD/build/service/halovarde-service
+service=${BENCH_SERVICE:-$PWD/build/service/halovarde-service}  # BENCH_SERVICE: another build, for a before/after
 [ -x "$service" ] || { echo "build the service first (make build)"; exit 1; }
 for tool in wrk nginx sqlite3 curl python3; do
   command -v $tool >/dev/null || { echo "needs $tool (scripts/install-deps.sh --test)"; exit 1; }
@@ -47,13 +49,13 @@ show() {  # name unit service-stats [peer-stats]
       'BEGIN {printf "%-34s %10.6g %-6s (%.6g–%.6g)\n", n, sm, u, sl, sh}'
   fi
 }
-# wrk: prints "requests/s p99-ms mean-ms"
+# wrk: prints "requests/s p99-ms mean-ms p50-ms"
 wrk_run() {  # threads connections url [extra wrk args...]
   local t=$1 c=$2 url=$3; shift 3
   wrk -t"$t" -c"$c" -d"${secs}s" --latency "$@" "$url" | awk '
     function ms(v) { if (v ~ /us$/) {sub(/us/,"",v); return v/1000} if (v ~ /ms$/) {sub(/ms/,"",v); return v+0} if (v ~ /s$/) {sub(/s/,"",v); return v*1000} return v }
-    /Requests\/sec/ {rps=$2} /^    Latency/ {mean=ms($2)} /^ +99%/ {p99=ms($2)}
-    END {printf "%s %s %s\n", rps, p99, mean}'
+    /Requests\/sec/ {rps=$2} /^    Latency/ {mean=ms($2)} /^ +50%/ {p50=ms($2)} /^ +99%/ {p99=ms($2)}
+    END {printf "%s %s %s %s\n", rps, p99, mean, p50}'
 }
 repeat() { for _ in $(seq "$runs"); do "$@"; done; }
 col() { awk -v c="$1" '{print $c}'; }
@@ -172,7 +174,7 @@ for rows in 1000 10000; do
   seed $rows
   for list in voyages boats; do
     sql=$voyages_sql; [ $list = boats ] && sql=$boats_sql
-    s=$(repeat wrk_run 1 1 "http://127.0.0.1:$svc_port/api/$list" -H "Authorization: Bearer $token" | col 3 | stats)
+    s=$(repeat wrk_run 1 1 "http://127.0.0.1:$svc_port/api/$list" -H "Authorization: Bearer $token" | col 4 | stats)
     p=$(repeat sql_ms "$sql" | stats)
     show "$list list, $rows rows, 1 client" ms "$s" "$p"
   done
