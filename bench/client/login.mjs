@@ -1,10 +1,11 @@
 // The login page against a bare HTML form, both served by the service from the same built client
 // on loopback and opened in headless Chromium (Debian's, through playwright-core), each run in a
 // fresh browser context (no cache, French as the browser's language, as the service's users
-// have it): first contentful paint (median, lowest–highest, and the ratio
-// of the medians), and the script the login page loads (as sent, and as its brotli copies).
-// Usage: node bench/client/login.mjs [runs, default 7]   (after make build; HALOVARDE_SERVICE names
-// another service binary)
+// have it): first contentful paint and the first frame with the sign-in form (median,
+// lowest–highest, and the ratio of the medians), and the script the login page loads (as sent,
+// and as its brotli copies).
+// Usage: node bench/client/login.mjs [runs, default 7]   (after make build; BENCH_SERVICE and
+// BENCH_CLIENT name another service binary and built client, for a before/after)
 import { spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -15,8 +16,8 @@ import { chromium } from 'playwright-core';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const runs = Number(process.argv[2] ?? 7);
-const service = process.env.HALOVARDE_SERVICE ?? path.join(root, 'build/service/halovarde-service');
-const builtClient = path.join(root, 'build/client');
+const service = process.env.BENCH_SERVICE ?? path.join(root, 'build/service/halovarde-service');
+const builtClient = process.env.BENCH_CLIENT ?? path.join(root, 'build/client');
 if (!existsSync(service) || !existsSync(path.join(builtClient, 'index.html'))) {
   console.error('build the service and the client first (make build)');
   process.exit(1);
@@ -64,13 +65,25 @@ function stats(values) {
 
 const fmt = (s, unit) => `${s.median.toFixed(1)} ${unit} (${s.low.toFixed(1)}–${s.high.toFixed(1)})`;
 
+// In the page from its first byte: the time of the first frame after the password field appears
+// (a loading placeholder paints early, so the first contentful paint alone would flatter it).
+function watchForm() {
+  const seen = () => {
+    if (!document.querySelector('input[type=password]')) return false;
+    requestAnimationFrame(() => (window.formDrawnAt = performance.now()));
+    return true;
+  };
+  new MutationObserver((_, observer) => seen() && observer.disconnect()).observe(document, { childList: true, subtree: true });
+}
+
 async function paint(browser, url) {
   const context = await browser.newContext({ locale: 'fr-FR' });
   const page = await context.newPage();
+  await page.addInitScript(watchForm);
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
-  await page.waitForSelector('input[type=password]');
+  await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0 && window.formDrawnAt);
   const result = await page.evaluate(() => ({
+    form: window.formDrawnAt,
     fcp: performance.getEntriesByName('first-contentful-paint')[0].startTime,
     scripts: performance
       .getEntriesByType('resource')
@@ -89,7 +102,7 @@ const port = await freePort();
 const base = `http://127.0.0.1:${port}`;
 const child = spawn(service, ['serve'], {
   env: {
-    ...Object.fromEntries(Object.entries(process.env).filter(([name]) => name !== 'HALOVARDE_SERVICE')),
+    ...process.env,
     HALOVARDE_DATA_DIR: path.join(work, 'data'),
     HALOVARDE_LISTEN: `127.0.0.1:${port}`,
     HALOVARDE_CLIENT_DIR: client,
@@ -114,20 +127,22 @@ try {
   let scripts = [];
   for (let i = 0; i < runs; i++) {
     const l = await paint(browser, `${base}/login`);
-    login.push(l.fcp);
+    login.push(l);
     scripts = l.scripts;
-    bare.push((await paint(browser, `${base}/bare-form.html`)).fcp);
+    bare.push(await paint(browser, `${base}/bare-form.html`));
   }
   const sent = scripts.reduce((sum, s) => sum + s.sent, 0);
   const brotli = scripts.reduce((sum, s) => {
     const file = path.join(client, `${s.path}.br`);
     return sum + (existsSync(file) ? statSync(file).size : statSync(path.join(client, s.path)).size);
   }, 0);
-  const l = stats(login);
-  const b = stats(bare);
   console.log(`runs: ${runs}; ${os.cpus().length} cores, load average ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
   console.log(`login page script: ${scripts.length} files, ${(sent / 1024).toFixed(0)} KB as sent, ${(brotli / 1024).toFixed(0)} KB brotli`);
-  console.log(`first contentful paint: login ${fmt(l, 'ms')}   bare form ${fmt(b, 'ms')}   ratio ${(l.median / b.median).toFixed(2)}`);
+  for (const [name, key] of [['first contentful paint', 'fcp'], ['sign-in form drawn', 'form']]) {
+    const l = stats(login.map((r) => r[key]));
+    const b = stats(bare.map((r) => r[key]));
+    console.log(`${name}: login ${fmt(l, 'ms')}   bare form ${fmt(b, 'ms')}   ratio ${(l.median / b.median).toFixed(2)}`);
+  }
 } finally {
   await browser?.close();
   child.kill();

@@ -107,7 +107,7 @@ void WriteRow(JsonWriter& w, const Resource& r, const db::Row& row) {
     w.Key(f.name);
     if (f.type == FieldType::kJson && !v.IsNull()) {
       boost::system::error_code ec;
-      auto parsed = json::parse(std::get<std::string>(v.storage()), ec);
+      auto parsed = json::parse(v.AsString(), ec);
       if (ec) w.Null();
       else w.Value(parsed);
     } else if (f.type == FieldType::kBoolean && !v.IsNull()) {
