@@ -106,7 +106,10 @@ class SqliteFile {
     sqlite3* db = nullptr;
     try {
       db = OpenHandle(file_, false);
+      // A handle opens the WAL on its first read; until then SQLite's checkpoints do nothing.
+      Exec(db, "SELECT count(*) FROM sqlite_master");
     } catch (const DbError&) {
+      sqlite3_close_v2(db);
       return;  // writers then keep the WAL; the next open of the service checkpoints it
     }
     // Readers leave the WAL within a request's time: poll for them finely rather than with
