@@ -5,16 +5,21 @@
 #   health                GET /health                    against nginx answering a file (wrk -t4 -c64)
 #   script, identity      the largest built script       against nginx sending the same file
 #   script, compressed    the same with Accept-Encoding  against nginx compressing with its own gzip
-#   voyages/boats lists   GET at 1k and 10k rows, 1 client, mean latency, against the same
-#                         statements (page, count, side reads) in the sqlite3 shell on the same file
+#   voyages/boats lists   GET at 1k and 10k rows, 1 client, the median latency of each run (wrk's
+#                         50 %: on a shared machine the mean mostly measures other work's scheduling
+#                         delays), against the same statements (page, count, side reads) run 200
+#                         times in the sqlite3 shell on the same file (mean per run of them all)
+#   reads at 64 clients   the voyages list at 10k rows, wrk -t4 -c64, on SQLite against PostgreSQL
+#                         holding the same rows
 #   64 writers            POST /api/partners with idempotency keys, 64 connections (p99 and req/s)
 #                         on SQLite and PostgreSQL, against the same writes from 1 connection
+# The machine's load average is printed before and after: figures taken beside other work say so.
 # Usage: bench/service/run.sh [runs, default 5] [seconds per run, default 3]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 runs=${1:-5}
 secs=${2:-3}
-service=$PWD/build/service/halovarde-service
+service=${BENCH_SERVICE:-$PWD/build/service/halovarde-service}  # BENCH_SERVICE: another build, for a before/after
 [ -x "$service" ] || { echo "build the service first (make build)"; exit 1; }
 for tool in wrk nginx sqlite3 curl python3; do
   command -v $tool >/dev/null || { echo "needs $tool (scripts/install-deps.sh --test)"; exit 1; }
@@ -44,13 +49,13 @@ show() {  # name unit service-stats [peer-stats]
       'BEGIN {printf "%-34s %10.6g %-6s (%.6g–%.6g)\n", n, sm, u, sl, sh}'
   fi
 }
-# wrk: prints "requests/s p99-ms mean-ms"
+# wrk: prints "requests/s p99-ms mean-ms p50-ms"
 wrk_run() {  # threads connections url [extra wrk args...]
   local t=$1 c=$2 url=$3; shift 3
   wrk -t"$t" -c"$c" -d"${secs}s" --latency "$@" "$url" | awk '
     function ms(v) { if (v ~ /us$/) {sub(/us/,"",v); return v/1000} if (v ~ /ms$/) {sub(/ms/,"",v); return v+0} if (v ~ /s$/) {sub(/s/,"",v); return v*1000} return v }
-    /Requests\/sec/ {rps=$2} /^    Latency/ {mean=ms($2)} /^ +99%/ {p99=ms($2)}
-    END {printf "%s %s %s\n", rps, p99, mean}'
+    /Requests\/sec/ {rps=$2} /^    Latency/ {mean=ms($2)} /^ +50%/ {p50=ms($2)} /^ +99%/ {p99=ms($2)}
+    END {printf "%s %s %s %s\n", rps, p99, mean, p50}'
 }
 repeat() { for _ in $(seq "$runs"); do "$@"; done; }
 col() { awk -v c="$1" '{print $c}'; }
@@ -109,7 +114,7 @@ db="$work/data/halovarde.db"
 start_service "$work/data" "" "$work/client"
 script_kb=$(( $(stat -c %s "$work/client/assets/bench.js") / 1024 ))
 br_kb=$(( $(stat -c %s "$work/client/assets/bench.js.br" 2>/dev/null || echo 0) / 1024 ))
-echo "runs: $runs × ${secs}s; script ${script_kb} KB (${br_kb} KB brotli); $(nproc) cores"
+echo "runs: $runs × ${secs}s; script ${script_kb} KB (${br_kb} KB brotli); $(nproc) cores; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
 # ---- small answers and the script (requests/s)
@@ -127,18 +132,24 @@ compare_wrk "script, compressed (br vs gzip)" /assets/bench.js -H "Accept-Encodi
 # ---- lists against their SQL
 token=$(sign_in "$work/data" "" "bench@halovarde.test")
 org=$(sqlite3 "$db" "SELECT organization_id FROM users WHERE email = 'bench@halovarde.test'")
-seed() {  # rows: boats and one voyage each, in the bench organisation
-  sqlite3 "$db" "DELETE FROM voyages WHERE organization_id = '$org'; DELETE FROM boats WHERE organization_id = '$org';
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
+seed_sql() {  # rows org numbers(i) zero-padded(i) iso-minute(i) -> SQL putting boats and one voyage each in org
+  echo "DELETE FROM voyages WHERE organization_id = '$2'; DELETE FROM boats WHERE organization_id = '$2';
     INSERT INTO boats (id, organization_id, name, eni, created_at, updated_at)
-      SELECT 'b' || i, '$org', 'Bateau ' || i, printf('%08d', i), '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z' FROM n;
-    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
+      SELECT 'b' || i, '$2', 'Bateau ' || i, $4, '2026-01-01T00:00:00.000Z', '2026-01-01T00:00:00.000Z' FROM $3;
     INSERT INTO voyages (id, organization_id, reference, status, boat_id, month_key, departure_port, arrival_port,
                          created_at, updated_at)
-      SELECT 'v' || i, '$org', 'V' || i, CASE i % 4 WHEN 0 THEN 'planned' WHEN 1 THEN 'in_progress'
+      SELECT 'v' || i, '$2', 'V' || i, CASE i % 4 WHEN 0 THEN 'planned' WHEN 1 THEN 'in_progress'
              WHEN 2 THEN 'completed' ELSE 'cancelled' END, 'b' || i, '2026-0' || (i % 9 + 1), 'Rouen', 'Paris',
-             strftime('%Y-%m-%dT%H:%M:%fZ', '2026-01-01', '+' || i || ' minutes'), '2026-01-01T00:00:00.000Z' FROM n;
+             $5, '2026-01-01T00:00:00.000Z' FROM $3;
     ANALYZE;"
+}
+seed() {  # rows: on the SQLite file
+  sqlite3 "$db" "$(seed_sql "$1" "$org" "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1) SELECT i FROM n)" \
+    "printf('%08d', i)" "strftime('%Y-%m-%dT%H:%M:%fZ', '2026-01-01', '+' || i || ' minutes')")"
+}
+seed_pg() {  # rows url org: the same rows on PostgreSQL
+  psql -q "$2" -v ON_ERROR_STOP=1 -c "$(seed_sql "$1" "$3" "generate_series(1, $1) AS n(i)" "lpad(i::text, 8, '0')" \
+    "to_char(TIMESTAMP '2026-01-01' + i * INTERVAL '1 minute', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")" >/dev/null
 }
 # The statements each list runs, as the service writes them (voyages: page, count, months;
 # boats: page, count), with the default page size of 100.
@@ -163,14 +174,13 @@ for rows in 1000 10000; do
   seed $rows
   for list in voyages boats; do
     sql=$voyages_sql; [ $list = boats ] && sql=$boats_sql
-    s=$(repeat wrk_run 1 1 "http://127.0.0.1:$svc_port/api/$list" -H "Authorization: Bearer $token" | col 3 | stats)
+    s=$(repeat wrk_run 1 1 "http://127.0.0.1:$svc_port/api/$list" -H "Authorization: Bearer $token" | col 4 | stats)
     p=$(repeat sql_ms "$sql" | stats)
     show "$list list, $rows rows, 1 client" ms "$s" "$p"
   done
 done
-s=$(repeat wrk_run 4 64 "http://127.0.0.1:$svc_port/api/voyages" -H "Authorization: Bearer $token" | col 1 | stats)
-show "voyages list, 10000 rows, 64 clients" req/s "$s"
-sqlite_reads=$s
+sqlite_reads=$(repeat wrk_run 4 64 "http://127.0.0.1:$svc_port/api/voyages" -H "Authorization: Bearer $token" | col 1 | stats)
+show "voyages list, 10000 rows, 64 clients" req/s "$sqlite_reads"
 
 # ---- 64 writers with idempotency keys
 cat > "$work/write.lua" <<'LUA'
@@ -204,5 +214,11 @@ if [ -x "$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)/init
   HALOVARDE_DATA_DIR="$work/pgdata" HALOVARDE_DATABASE_URL="$pg_url" HALOVARDE_LOG_LEVEL=warn "$service" migrate >/dev/null
   start_service "$work/pgdata" "$pg_url" "$work/client"
   pg_token=$(HALOVARDE_DATABASE_URL="$pg_url" sign_in "$work/pgdata" "$pg_url" "bench@halovarde.test")
+  pg_org=$(psql -qtA "$pg_url" -c "SELECT organization_id FROM users WHERE email = 'bench@halovarde.test'")
+  seed_pg 10000 "$pg_url" "$pg_org"
+  pg_reads=$(repeat wrk_run 4 64 "http://127.0.0.1:$svc_port/api/voyages" -H "Authorization: Bearer $pg_token" | col 1 | stats)
+  show "reads at 64 clients, SQLite vs PG" req/s "$sqlite_reads" "$pg_reads"
   writers PostgreSQL "$pg_token"
 fi
+echo
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,7 +1,9 @@
-// Core's own pages in the application: sign-in, diagnostics, invitation, password reset and the
-// welcome page, with their help.
+// Core's own pages in the application: sign-in (in the main script), diagnostics, invitation,
+// password reset and the welcome page, with their help.
 import { kShellHelp } from './help/shell-help';
+import LoginPage from './session/login-page';
 import { bareRoute, kSignedIn, type Manifest } from './shell/manifest';
+import { eagerPage } from './shell/page-registry';
 import { kShellPaths } from './shell/shell-paths';
 
 export const kCoreManifest: Manifest = {
@@ -15,7 +17,8 @@ export const kCoreManifest: Manifest = {
   ],
   redirects: [{ path: '/cgv', to: kShellPaths.login.to() }],
   pages: {
-    LoginPage: () => import('./session/login-page'),
+    // The first screen of most visits: drawn without waiting for a chunk.
+    LoginPage: eagerPage(LoginPage),
     DiagPage: () => import('./session/diag-page'),
     InvitationAcceptPage: () => import('./session/invitation-page'),
     PasswordResetPage: () => import('./session/password-reset-page'),

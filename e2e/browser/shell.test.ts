@@ -6,7 +6,7 @@ import { useBrowser } from '../support/page.ts';
 describe('page shell', () => {
   const fx = useBrowser();
 
-  it('serves the shell with its identity and typeface, and sends a visitor to the lazily loaded sign-in page', async () => {
+  it('serves the shell with its identity and typeface, and sends a visitor to the sign-in page, drawn from the main script', async () => {
     const requested: string[] = [];
     fx.page.on('request', (request) => requested.push(request.url()));
     await fx.page.goto(`${fx.serviceOrigin}/`);
@@ -31,7 +31,8 @@ describe('page shell', () => {
       module: expect.stringMatching(/^\/assets\/.+\.js$/),
       style: expect.stringMatching(/^\/assets\/.+\.css$/),
     });
-    expect(requested.some((url) => /\/assets\/login-page-[^/]+\.js$/.test(url))).toBe(true);
+    // The first screen needs no chunk of its own: only the main script is loaded.
+    expect(requested.filter((url) => /\/assets\/[^/]+\.js$/.test(url))).toEqual([`${fx.serviceOrigin}${shell.module}`]);
     expect(requested.every((url) => url.startsWith(fx.serviceOrigin))).toBe(true);
 
     const font = await fx.page.evaluate(async () => {

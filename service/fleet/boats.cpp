@@ -300,9 +300,7 @@ void RegisterBoatRoutes(http::Router& router) {
   auto r = BoatResource();
   const auto& p = r->permissions;
   router.Add({"GET", "/api/boats", http::Auth::kMember, p.view, [r](Request& req, Context& ctx) {
-                std::int64_t total = 0;
-                auto out = resource::List(ctx, *r, req, &total);
-                return Response::List(std::move(out["data"].as_array()), total);
+                return Response::JsonText(resource::ListText(ctx, *r, req, true));
               }});
   router.Add({"GET", "/api/boats/{id}", http::Auth::kMember, p.view,
               [r](Request& req, Context& ctx) { return Response::Json(RequireBoat(ctx, req.Param("id"))); }});

@@ -354,13 +354,20 @@ void LockBoat(db::Connection& conn, const std::string& boat_id) {
 
 std::map<std::string, BoatSummary> BoatSummaries(db::Connection& conn, const std::string& org,
                                                  const std::vector<std::string>& ids) {
+  // The ids go in batches of a fixed size, the last one padded with its first id, so one
+  // statement (prepared once) serves every list length.
+  constexpr std::size_t kBatch = 50;
+  static const std::string kSql = [] {
+    std::string marks = "?";
+    for (std::size_t i = 1; i < kBatch; ++i) marks += ", ?";
+    return "SELECT id, name, eni, boat_type FROM boats WHERE organization_id = ? AND id IN (" + marks + ")";
+  }();
   std::map<std::string, BoatSummary> out;
-  for (const auto& id : ids) {
-    if (out.contains(id)) continue;
-    auto rows = conn.Query("SELECT id, name, eni, boat_type FROM boats WHERE id = ? AND organization_id = ?", {id, org});
-    if (rows.empty()) continue;
-    const auto& r = rows.rows[0];
-    out[id] = {r["id"].AsString(), r["name"].AsString(), r["eni"].AsString(), r["boat_type"].AsString()};
+  for (std::size_t start = 0; start < ids.size(); start += kBatch) {
+    db::Params params{org};
+    for (std::size_t i = 0; i < kBatch; ++i) params.emplace_back(ids[start + i < ids.size() ? start + i : start]);
+    for (const auto& r : conn.Query(kSql, params).rows)
+      out[r[0].AsString()] = {r[0].AsString(), r[1].AsString(), r[2].AsString(), r[3].AsString()};
   }
   return out;
 }

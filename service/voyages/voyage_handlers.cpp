@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/http/api_error.h"
+#include "core/json_writer.h"
 #include "fleet/fleet.h"
 #include "voyages/handler_support.h"
 #include "voyages/voyage_record.h"
@@ -144,11 +145,22 @@ store::VoyageFilter ReadFilter(Request& req) {
 
 Response ListVoyages(Request& req, Context& ctx) {
   auto filter = ReadFilter(req);
-  json::array data, months;
-  for (const auto& v : store::ListVoyages(ctx.db(), ctx.OrgId(), filter)) data.push_back(VoyageToJson(v));
-  auto total = store::CountVoyages(ctx.db(), ctx.OrgId(), filter);
-  for (const auto& m : store::VoyageMonths(ctx.db(), ctx.OrgId())) months.emplace_back(m);
-  return Response::Json({{"data", std::move(data)}, {"total", total}, {"months", std::move(months)}});
+  std::string body;
+  JsonWriter w(body);
+  w.BeginObject();
+  w.Key("data");
+  w.BeginArray();
+  VoyageWriter voyages(w);
+  for (const auto& v : store::ListVoyages(ctx.db(), ctx.OrgId(), filter)) voyages.Write(v);
+  w.EndArray();
+  w.Key("total");
+  w.Int(store::CountVoyages(ctx.db(), ctx.OrgId(), filter));
+  w.Key("months");
+  w.BeginArray();
+  for (const auto& m : store::VoyageMonths(ctx.db(), ctx.OrgId())) w.String(m);
+  w.EndArray();
+  w.EndObject();
+  return Response::JsonText(std::move(body));
 }
 
 Response GetVoyage(Request& req, Context& ctx) { return Response::Json(VoyageToJson(LoadVoyage(ctx, req.Param("id")))); }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/http/api_error.h"
+#include "core/json_writer.h"
 #include "voyages/numbers.h"
 
 namespace halovarde::voyages {
@@ -168,27 +169,73 @@ store::ColumnValues ReturnVoyageColumns(const db::Row& source, bool ballast, boo
   return out;
 }
 
-json::object VoyageToJson(const store::VoyageRecord& voyage) {
+std::size_t VoyageWriter::Position(const db::Columns& columns, std::string_view name) {
+  if (auto i = columns.Find(name)) return *i;
+  throw std::out_of_range("no column " + std::string(name));
+}
+
+void VoyageWriter::Resolve(const std::shared_ptr<const db::Columns>& shape) {
+  if (resolved_for_ == shape) return;
+  const auto& columns = *shape;
+  text_.clear();
+  for (const auto& c : kTextColumns)
+    text_.push_back(c == "boat_name" || c == "boat_eni" || c == "boat_type" ? kBoatCopy : Position(columns, c));
+  number_.clear();
+  for (const auto& c : kNumberColumns) number_.push_back(Position(columns, c));
+  is_ballast_ = Position(columns, "is_ballast");
+  is_unsaved_duplicate_ = Position(columns, "is_unsaved_duplicate");
+  hazard_cones_ = Position(columns, "cargo_hazard_cones");
+  cargo_type_ = Position(columns, "cargo_type");
+  tonnage_planned_ = Position(columns, "cargo_tonnage_planned");
+  tonnage_actual_ = Position(columns, "cargo_tonnage_actual");
+  toll_billed_ = Position(columns, "vnf_toll_billed_eur_cents");
+  resolved_for_ = shape;
+}
+
+void VoyageWriter::Write(const store::VoyageRecord& voyage) {
   const auto& row = voyage.row;
-  json::object out;
-  for (const auto& c : kTextColumns) {
-    if (c == "boat_name") out[c] = voyage.boat.name.ToJson();
-    else if (c == "boat_eni") out[c] = voyage.boat.eni.ToJson();
-    else if (c == "boat_type") out[c] = voyage.boat.type.ToJson();
-    else out[c] = row[c].ToJson();
+  Resolve(row.shape());
+  w_.BeginObject();
+  for (std::size_t i = 0; i < kTextColumns.size(); ++i) {
+    const auto& c = kTextColumns[i];
+    w_.Key(c);
+    if (text_[i] != kBoatCopy) row[text_[i]].WriteJson(w_);
+    else if (c == "boat_name") voyage.boat.name.WriteJson(w_);
+    else if (c == "boat_eni") voyage.boat.eni.WriteJson(w_);
+    else voyage.boat.type.WriteJson(w_);
   }
-  for (const auto& c : kNumberColumns) out[c] = row[c].ToJson();
-  bool ballast = row["is_ballast"].AsBool();
-  out["is_ballast"] = ballast;
-  out["is_unsaved_duplicate"] = row["is_unsaved_duplicate"].AsBool();
-  out["hazard_cones_effective"] = row["cargo_hazard_cones"].IsNull() ? 0 : row["cargo_hazard_cones"].AsInt();
-  bool carried = !ballast && (!row["cargo_type"].AsString().empty() ||
-                              (!row["cargo_tonnage_planned"].IsNull() && row["cargo_tonnage_planned"].AsDouble() > 0) ||
-                              (!row["cargo_tonnage_actual"].IsNull() && row["cargo_tonnage_actual"].AsDouble() > 0));
-  out["vnf_toll"] = {{"billed_eur_cents", row["vnf_toll_billed_eur_cents"].ToJson()}, {"carried_cargo", carried}};
-  out["is_chartered"] = false;
-  out["owner_org_name"] = nullptr;
-  return out;
+  for (std::size_t i = 0; i < kNumberColumns.size(); ++i) {
+    w_.Key(kNumberColumns[i]);
+    row[number_[i]].WriteJson(w_);
+  }
+  bool ballast = row[is_ballast_].AsBool();
+  w_.Key("is_ballast");
+  w_.Bool(ballast);
+  w_.Key("is_unsaved_duplicate");
+  w_.Bool(row[is_unsaved_duplicate_].AsBool());
+  w_.Key("hazard_cones_effective");
+  w_.Int(row[hazard_cones_].IsNull() ? 0 : row[hazard_cones_].AsInt());
+  auto positive = [&](std::size_t i) { return !row[i].IsNull() && row[i].AsDouble() > 0; };
+  bool carried = !ballast && (!row[cargo_type_].AsString().empty() || positive(tonnage_planned_) || positive(tonnage_actual_));
+  w_.Key("vnf_toll");
+  w_.BeginObject();
+  w_.Key("billed_eur_cents");
+  row[toll_billed_].WriteJson(w_);
+  w_.Key("carried_cargo");
+  w_.Bool(carried);
+  w_.EndObject();
+  w_.Key("is_chartered");
+  w_.Bool(false);
+  w_.Key("owner_org_name");
+  w_.Null();
+  w_.EndObject();
+}
+
+json::object VoyageToJson(const store::VoyageRecord& voyage) {
+  std::string text;
+  JsonWriter w(text);
+  VoyageWriter(w).Write(voyage);
+  return json::parse(text).as_object();
 }
 
 }  // namespace halovarde::voyages

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/db/value.h"
+#include "core/json_writer.h"
 #include "core/http/api_error.h"
 #include "core/resource/resource.h"
 #include "voyages/store.h"
@@ -50,5 +51,24 @@ store::ColumnValues ReturnVoyageColumns(const db::Row& source, bool ballast, boo
 
 // The voyage as the client reads it: the row's fields, the boat's copies and the computed fields.
 boost::json::object VoyageToJson(const store::VoyageRecord& voyage);
+
+// Writes voyages as VoyageToJson gives them, one after the other, without building them; the
+// columns' positions are resolved once for all the rows of one result.
+class VoyageWriter {
+ public:
+  explicit VoyageWriter(JsonWriter& w) : w_(w) {}
+  void Write(const store::VoyageRecord& voyage);
+
+ private:
+  static constexpr std::size_t kBoatCopy = static_cast<std::size_t>(-1);
+  static std::size_t Position(const db::Columns& columns, std::string_view name);
+  void Resolve(const std::shared_ptr<const db::Columns>& shape);
+
+  JsonWriter& w_;
+  std::shared_ptr<const db::Columns> resolved_for_;
+  std::vector<std::size_t> text_, number_;  // kBoatCopy: the boat's copy, not a column
+  std::size_t is_ballast_ = 0, is_unsaved_duplicate_ = 0, hazard_cones_ = 0, cargo_type_ = 0, tonnage_planned_ = 0,
+              tonnage_actual_ = 0, toll_billed_ = 0;
+};
 
 }  // namespace halovarde::voyages

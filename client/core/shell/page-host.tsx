@@ -1,5 +1,6 @@
 // Draws the page of a route: its lazily loaded module (one chunk per page, reloaded once when the
-// chunk fails to load), or, for a page not built yet, its title and a short note.
+// chunk fails to load), an eager page at once, or, for a page not built yet, its title and a
+// short note.
 import { lazy, Suspense, type ComponentType, type LazyExoticComponent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useParams } from 'react-router';
@@ -39,6 +40,8 @@ export interface PageHostProps {
 
 export function PageHost({ page, remountOn }: PageHostProps) {
   const params = useParams();
+  const Eager = pageLoader(page)?.eager;
+  if (Eager) return <Eager key={remountOn ? params[remountOn] : undefined} />;
   const Page = lazyPage(page);
   if (!Page) return <UnavailablePage page={page} />;
   return (

@@ -19,6 +19,14 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr std::chrono::milliseconds kWriterPatience{kBusyTimeoutMs};
 // WAL frames (pages) after which the checkpointer runs; SQLite's own default is the same.
 constexpr int kCheckpointFrames = 1000;
+// WAL length (16 MB of 4 KB pages) from which the checkpointer starts the WAL over, holding the
+// writers' turn (see SqliteFile::Checkpoints); the passive passes before, and the frames they may
+// leave for the turn; how it then waits for readers to leave the WAL (up to 10 ms).
+constexpr int kRestartFrames = 4096;
+constexpr int kPassivePasses = 4;
+constexpr int kRestartBacklog = 256;
+constexpr std::chrono::microseconds kRestartPoll{100};
+constexpr int kRestartPolls = 100;
 constexpr std::size_t kStatementCacheSize = 256;
 // Reads come through the memory map; the page cache mostly holds pages being written.
 constexpr const char* kTuning =
@@ -88,21 +96,44 @@ class SqliteFile {
   }
 
  private:
-  // PASSIVE checkpoints copy what readers no longer need and never wait for a lock.
+  // PASSIVE checkpoints copy what readers no longer need and never wait for a lock. Under a
+  // steady stream of writes they never catch up with the last frame, and SQLite starts the WAL
+  // over only after a checkpoint that did: the WAL would grow without end, and every page read
+  // would search a longer index. So once the WAL is long, the checkpointer takes the writers'
+  // turn for a moment and copies the few frames written since its passive pass (RESTART: the
+  // next writer then starts the WAL from its beginning).
   void Checkpoints() {
     sqlite3* db = nullptr;
     try {
       db = OpenHandle(file_, false);
+      // A handle opens the WAL on its first read; until then SQLite's checkpoints do nothing.
+      Exec(db, "SELECT count(*) FROM sqlite_master");
     } catch (const DbError&) {
+      sqlite3_close_v2(db);
       return;  // writers then keep the WAL; the next open of the service checkpoints it
     }
+    // Readers leave the WAL within a request's time: poll for them finely rather than with
+    // SQLite's default back-off (1, 2, 5, 10… ms), which would hold the writers for its steps.
+    sqlite3_busy_handler(
+        db, [](void*, int tries) { return std::this_thread::sleep_for(kRestartPoll), tries < kRestartPolls ? 1 : 0; },
+        nullptr);
     std::unique_lock lock(mu_);
     for (;;) {
       cv_.wait(lock, [&] { return wanted_ || stopping_; });
       if (stopping_) break;
       wanted_ = false;
       lock.unlock();
-      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      // Passive passes until the frames left behind are few (each pass leaves those written
+      // while it ran), so the writers' turn is held only for those and two short syncs.
+      int wal_frames = 0, copied = 0;
+      for (int pass = 0; pass < kPassivePasses; ++pass) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &wal_frames, &copied);
+        if (wal_frames < kRestartFrames || wal_frames - copied <= kRestartBacklog) break;
+      }
+      if (wal_frames >= kRestartFrames && writers_.Acquire(kWriterPatience)) {
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+        writers_.Release();
+      }
       lock.lock();
     }
     lock.unlock();

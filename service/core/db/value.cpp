@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include "core/json_writer.h"
+
 #include <charconv>
 #include <stdexcept>
 
@@ -66,6 +68,19 @@ json::value Value::ToJson() const {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, Null>) return nullptr;
         else return json::value(x);
+      },
+      v_);
+}
+
+void Value::WriteJson(JsonWriter& w) const {
+  std::visit(
+      [&](const auto& x) {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, Null>) w.Null();
+        else if constexpr (std::is_same_v<T, bool>) w.Bool(x);
+        else if constexpr (std::is_same_v<T, std::int64_t>) w.Int(x);
+        else if constexpr (std::is_same_v<T, double>) w.Double(x);
+        else w.String(x);
       },
       v_);
 }

@@ -11,6 +11,10 @@
 #include <variant>
 #include <vector>
 
+namespace halovarde {
+class JsonWriter;
+}
+
 namespace halovarde::db {
 
 struct Null {
@@ -47,6 +51,8 @@ class Value {
   std::optional<std::string> AsOptString() const;
 
   boost::json::value ToJson() const;
+  // Writes what ToJson gives, without building it.
+  void WriteJson(JsonWriter& w) const;
   // JSON scalars only; arrays and objects are stored as their serialised text.
   static Value FromJson(const boost::json::value& v);
 
@@ -82,6 +88,8 @@ class Row {
   const Value& operator[](std::string_view column) const;
   std::size_t size() const { return values_.size(); }
   const std::vector<std::string>& columns() const { return columns_->names(); }
+  // Shared by every row of the same result: positions resolved against it hold for them all.
+  const std::shared_ptr<const Columns>& shape() const { return columns_; }
   boost::json::object ToJson() const;
 
  private:

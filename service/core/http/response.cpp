@@ -14,9 +14,13 @@ void Response::SetHeader(std::string name, std::string value) {
 }
 
 Response Response::Json(const boost::json::value& value, int status) {
+  return JsonText(boost::json::serialize(value), status);
+}
+
+Response Response::JsonText(std::string body, int status) {
   Response r;
   r.status = status;
-  r.body = boost::json::serialize(value);
+  r.body = std::move(body);
   return r;
 }
 

@@ -42,6 +42,8 @@ struct Response {
   void SetHeader(std::string name, std::string value);
 
   static Response Json(const boost::json::value& value, int status = 200);
+  // A JSON body written already (see core/json_writer).
+  static Response JsonText(std::string body, int status = 200);
   static Response NoContent();
   // {"data": rows, "total": total} (total omitted when not given)
   static Response List(boost::json::array rows, std::optional<std::int64_t> total = std::nullopt);

@@ -8,6 +8,7 @@
 #include "core/db/database.h"
 #include "core/db/statements.h"
 #include "core/ids.h"
+#include "core/json_writer.h"
 
 namespace halovarde::resource {
 namespace json = boost::json;
@@ -92,22 +93,37 @@ void RefuseFrozenChanges(const Resource& r, const json::object& current,
 }
 
 
-json::object RowToJson(const Resource& r, const db::Row& row) {
-  json::object out;
-  for (const auto& c : kSystemColumns) out[c] = row[c].ToJson();
+// Writes a row read with SelectList: the system columns, then the fields in their order, by
+// position (no look-up by name).
+void WriteRow(JsonWriter& w, const Resource& r, const db::Row& row) {
+  w.BeginObject();
+  std::size_t i = 0;
+  for (; i < kSystemColumns.size(); ++i) {
+    w.Key(kSystemColumns[i]);
+    row[i].WriteJson(w);
+  }
   for (const auto& f : r.fields) {
-    const auto& v = row[f.name];
+    const auto& v = row[i++];
+    w.Key(f.name);
     if (f.type == FieldType::kJson && !v.IsNull()) {
       boost::system::error_code ec;
       auto parsed = json::parse(v.AsString(), ec);
-      out[f.name] = ec ? json::value(nullptr) : parsed;
+      if (ec) w.Null();
+      else w.Value(parsed);
     } else if (f.type == FieldType::kBoolean && !v.IsNull()) {
-      out[f.name] = v.AsBool();
+      w.Bool(v.AsBool());
     } else {
-      out[f.name] = v.ToJson();
+      v.WriteJson(w);
     }
   }
-  return out;
+  w.EndObject();
+}
+
+json::object RowToJson(const Resource& r, const db::Row& row) {
+  std::string text;
+  JsonWriter w(text);
+  WriteRow(w, r, row);
+  return json::parse(text).as_object();
 }
 
 void CheckReference(Context& ctx, const Field& f, const db::Value& v, FieldErrors& errors) {
@@ -249,7 +265,17 @@ std::optional<db::Value> ConvertField(const Field& f, const json::value& v, Fiel
   return std::nullopt;
 }
 
-json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total) {
+namespace {
+
+// The statements of a list page: the WHERE clause (with the caller's organisation, the filters,
+// the parent and the search text) and its parameters, then ORDER BY … LIMIT … OFFSET ….
+struct ListStatements {
+  std::string where;
+  db::Params params;
+  std::string order;
+};
+
+ListStatements PlanList(Context& ctx, const Resource& r, const http::Request& req) {
   if (r.parent) RequireParent(ctx, r, req.Param("id"));
   std::string where = " WHERE organization_id = ? AND deleted_at IS NULL";
   db::Params params{ctx.OrgId()};
@@ -309,14 +335,45 @@ json::object List(Context& ctx, const Resource& r, const http::Request& req, std
   int page_size = int_param("pageSize", r.default_page_size, r.max_page_size);
   int page = int_param("page", 1, 1'000'000);
 
-  auto rows = ctx.db().Query("SELECT " + SelectList(r) + " FROM " + r.table + where + " ORDER BY " + sort +
-                                 (desc ? " DESC" : " ASC") + ", id LIMIT " + std::to_string(page_size) +
-                                 " OFFSET " + std::to_string((page - 1) * page_size),
-                             params);
+  return {std::move(where), std::move(params),
+          " ORDER BY " + sort + (desc ? " DESC" : " ASC") + ", id LIMIT " + std::to_string(page_size) + " OFFSET " +
+              std::to_string((page - 1) * page_size)};
+}
+
+db::Result ListPage(Context& ctx, const Resource& r, const ListStatements& list) {
+  return ctx.db().Query("SELECT " + SelectList(r) + " FROM " + r.table + list.where + list.order, list.params);
+}
+
+std::int64_t ListTotal(Context& ctx, const Resource& r, const ListStatements& list) {
+  return ctx.db().Query("SELECT COUNT(*) AS n FROM " + r.table + list.where, list.params).rows[0][0].AsInt();
+}
+
+}  // namespace
+
+json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total) {
+  auto list = PlanList(ctx, r, req);
+  auto rows = ListPage(ctx, r, list);
   json::array data;
   for (const auto& row : rows.rows) data.push_back(RowToJson(r, row));
-  if (total) *total = ctx.db().Query("SELECT COUNT(*) AS n FROM " + r.table + where, params).rows[0]["n"].AsInt();
+  if (total) *total = ListTotal(ctx, r, list);
   return {{"data", std::move(data)}};
+}
+
+std::string ListText(Context& ctx, const Resource& r, const http::Request& req, bool with_total) {
+  auto list = PlanList(ctx, r, req);
+  std::string body;
+  JsonWriter w(body);
+  w.BeginObject();
+  w.Key("data");
+  w.BeginArray();
+  for (const auto& row : ListPage(ctx, r, list).rows) WriteRow(w, r, row);
+  w.EndArray();
+  if (with_total) {
+    w.Key("total");
+    w.Int(ListTotal(ctx, r, list));
+  }
+  w.EndObject();
+  return body;
 }
 
 std::optional<json::object> Find(Context& ctx, const Resource& r, const std::string& id) {
@@ -461,6 +518,7 @@ void Register(http::Router& router, std::shared_ptr<const Resource> r, Endpoints
   };
   if (endpoints.list)
     router.Add({"GET", collection, http::Auth::kMember, r->permissions.view, [r, presented](Request& req, Context& ctx) {
+                if (!r->present) return Response::JsonText(ListText(ctx, *r, req, r->list_total));
                 std::int64_t total = 0;
                 auto out = List(ctx, *r, req, r->list_total ? &total : nullptr);
                 json::array data;

@@ -133,6 +133,9 @@ void Register(http::Router& router, std::shared_ptr<const Resource> resource, En
 // apply to what they answer. With a parent, List lists the rows of the route's `{id}` and Create
 // takes the parent's id from the body.
 boost::json::object List(Context& ctx, const Resource& r, const http::Request& req, std::int64_t* total);
+// The same list written straight as the list endpoint's body, {"data": [...], "total": n} (the
+// total when asked), without `present`.
+std::string ListText(Context& ctx, const Resource& r, const http::Request& req, bool with_total);
 boost::json::object Get(Context& ctx, const Resource& r, const std::string& id);  // 404 when absent
 // As Get, but nothing when absent.
 std::optional<boost::json::object> Find(Context& ctx, const Resource& r, const std::string& id);

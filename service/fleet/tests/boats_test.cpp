@@ -137,6 +137,40 @@ TEST_F(BoatRecord, DeletionIsSoftAndKeepsTheHistory) {
   CreateBoat({{"name", "Le Sillon II"}, {"mmsi", "226000003"}});
 }
 
+// The list is written row by row without building each answer first; every row must read as
+// the boat's own answer, byte for byte, whatever the stored values hold.
+TEST_F(BoatRecord, TheListWritesEachBoatAsItsOwnAnswerByteForByte) {
+  std::string tricky = CreateBoat({{"name", "Quai \"Nord\" \\ \t Écluse — 川 🚢"},
+                                   {"description", "ligne 1\nligne 2\r</script>"},
+                                   {"length_overall", 85.25},
+                                   {"draft_max", 2.5},
+                                   {"wheelhouse_retractable", true}});
+  std::string plain = CreateBoat({{"name", "Alpha"}});
+  std::string broken = CreateBoat({{"name", "Bravo"}});
+  {
+    // Values the API would refuse but a stored row may hold.
+    auto conn = svc.app().database().Acquire();
+    conn->Query("UPDATE boats SET construction_year = ?, deadweight_tonnage = ?, engine_power_kw = ?, "
+                "cargo_capacity_table = ?, home_port = ? WHERE id = ?",
+                {std::int64_t{9007199254740993}, 0.1, -1234567.125, " [ {\"tonnes\" : 1e3, \"x\": \"\\u00e9\"} ] ",
+                 "Quai\u0001\u001f", tricky});
+    conn->Query("UPDATE boats SET cargo_capacity_table = ?, home_port = NULL WHERE id = ?", {"{not json", broken});
+  }
+  auto list = c.Get("/api/boats", A());
+  ASSERT_EQ(list.status, 200) << list.body;
+  ASSERT_EQ(list.Json().at("data").as_array().size(), 3u);
+  for (const auto& id : {tricky, plain, broken}) {
+    auto item = c.Get("/api/boats/" + id, A());
+    ASSERT_EQ(item.status, 200) << item.body;
+    EXPECT_NE(list.body.find(item.body), std::string::npos) << item.body << "\nnot in\n" << list.body;
+  }
+  for (const char* text : {R"("construction_year":9007199254740993)", R"("deadweight_tonnage":1E-1)",
+                           R"("engine_power_kw":-1.234567125E6)", R"("cargo_capacity_table":[{"tonnes":1E3,"x":"é"}])",
+                           R"("name":"Quai \"Nord\" \\ \t Écluse — 川 🚢")", R"("home_port":"Quai\u0001\u001f")", R"("wheelhouse_retractable":true)",
+                           R"("cargo_capacity_table":null)", R"("home_port":null)", R"(,"total":3})"})
+    EXPECT_NE(list.body.find(text), std::string::npos) << text;
+}
+
 TEST_F(BoatRecord, AnMmsiOrEniNamesOneBoatAndAClaimRevealsNothingElse) {
   std::string mine = CreateBoat({{"name", "Mon Bateau"}, {"mmsi", "226000010"}, {"eni", "01234560"}});
   std::string theirs = CreateBoat({{"name", "Secret B"}, {"mmsi", "226000011"}, {"eni", "01234561"}}, b);

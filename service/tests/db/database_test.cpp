@@ -4,7 +4,10 @@
 // a time.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "core/db/database.h"
@@ -148,6 +151,33 @@ TEST(WriterQueueTest, AWriterThatRunsOutOfPatienceLeavesTheQueueIntact) {
     queue.Release();
   });
   next.join();
+}
+
+// Under writes that never pause, with a reader always busy, passive checkpoints alone never
+// catch up and SQLite would never start the WAL over: it must stay short all the same. (The
+// SQLite driver's own behaviour, so on a SQLite file whatever engine the other tests use.)
+TEST(SqliteWalTest, StaysShortUnderWritesThatNeverPause) {
+  auto dir = std::filesystem::temp_directory_path() / ("halovarde-wal-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  auto file = dir / "wal.db";
+  {
+    auto database = db::OpenDatabase("sqlite:" + file.string(), dir, 4);
+    database->Acquire()->ExecScript("CREATE TABLE wal_probe (id INTEGER PRIMARY KEY, note TEXT NOT NULL)");
+    std::atomic<bool> writing{true};
+    std::thread reader([&] {
+      auto conn = database->Acquire();
+      while (writing) conn->Query("SELECT count(*) AS n FROM wal_probe");
+    });
+    // Each commit writes at least one 4 KB frame: a WAL never started over would pass 64 MB.
+    constexpr int kCommits = 16000;
+    auto conn = database->Acquire();
+    for (int i = 0; i < kCommits; ++i) conn->Query("INSERT INTO wal_probe (note) VALUES (?)", {std::string(200, 'w')});
+    writing = false;
+    reader.join();
+    EXPECT_EQ(conn->Query("SELECT count(*) AS n FROM wal_probe").rows[0]["n"].AsInt(), kCommits);
+    EXPECT_LT(std::filesystem::file_size(file.string() + "-wal"), 40u << 20);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // start and end readings, the list with its month rule, frozen fields, duplicate and discard,
 // creation under an Idempotency-Key, and tenancy.
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <iostream>
@@ -227,6 +228,36 @@ TEST_F(Voyages, ListFiltersCountsAndNamesMonthsByTheClientsRule) {
   EXPECT_EQ(Num(paged.at("total")), 3);
   EXPECT_EQ(c.Get("/api/voyages?status=perdu", A()).status, 422);
   (void)may;
+}
+
+// The list is written row by row without building each answer first, with the boats' copies
+// read in batches: every row must read as the voyage's own answer, byte for byte, whatever the
+// stored values hold, each with its own boat's name.
+TEST_F(Voyages, TheListWritesEachVoyageAsItsOwnAnswerByteForByte) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 53; ++i)
+    ids.push_back(Str(CreateVoyage({}, i == 0 ? boat : CreateBoat(a, "Bateau \"" + std::to_string(i) + "\" ü"))["id"]));
+  for (const auto& id : ids) WaitItinerary(id);  // no row changes between the list and the items
+  {
+    // Values the API would refuse but a stored row may hold.
+    auto conn = svc.app().database().Acquire();
+    conn->Query("UPDATE voyages SET notes = ?, cargo_tonnage_planned = ?, container_count = ?, "
+                "vnf_toll_billed_eur_cents = ?, cargo_type = NULL WHERE id = ?",
+                {"« quai » \\ \"x\"\n\t\u0002 — 川 🚢", 0.1, std::int64_t{9007199254740993},
+                 std::numeric_limits<std::int64_t>::min(), ids[0]});
+  }
+  auto list = c.Get("/api/voyages?pageSize=100", A());
+  ASSERT_EQ(list.status, 200) << list.body;
+  ASSERT_EQ(list.Json().at("data").as_array().size(), ids.size());
+  for (const auto& id : ids) {
+    auto item = c.Get("/api/voyages/" + id, A());
+    ASSERT_EQ(item.status, 200) << item.body;
+    EXPECT_NE(list.body.find(item.body), std::string::npos) << item.body;
+  }
+  for (const char* text : {R"("notes":"« quai » \\ \"x\"\n\t\u0002 — 川 🚢")", R"("cargo_tonnage_planned":1E-1)",
+                           R"("container_count":9007199254740993)", R"("billed_eur_cents":-9223372036854775808)",
+                           R"("cargo_type":null)", R"("boat_name":"Bateau \"52\" ü")", R"("boat_name":"Le Valeureux")"})
+    EXPECT_NE(list.body.find(text), std::string::npos) << text;
 }
 
 TEST_F(Voyages, CreateValidatesAndPatchChangesOnlyWhatIsSent) {
