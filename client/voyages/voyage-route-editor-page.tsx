@@ -196,7 +196,7 @@ export default function VoyageRouteEditorPage() {
             <Badge tone="info">{t('voyages.route.count', { count: list.length })}</Badge>
             {editable && ` · ${t('voyages.route.reorder_hint')}`}
           </p>
-          {noWaterData && <Notice tone="info">{noWaterData}</Notice>}
+          {noWaterData && <Notice tone="info">{t(noWaterData)}</Notice>}
           <ul className="hv-stop-list">
             {list.map((lock, index) => (
               <li key={lock.id} className="hv-stop" data-lock-id={lock.id}>

@@ -20,7 +20,9 @@ import { duplicateVoyage } from './api/duplicate-voyage';
 import { useCharterBoats } from './api/get-charter-boats';
 import { fetchVoyage } from './api/get-voyage';
 import { useVoyageBoats } from './api/get-voyage-boats';
+import { useActiveVoyage } from './api/get-active-voyage';
 import { useVoyages } from './api/get-voyages';
+import { useReadingsOnBoard } from './readings-setup';
 import { useVoyageActions } from './use-voyage-actions';
 import { initialStatus, kListStatuses, type ListStatus, monthChoices, voyageActions, voyageDateLine, voyageMonthKey } from './voyage-card';
 import { VoyageFormModal, type FormTarget } from './voyage-form-modal';
@@ -97,6 +99,9 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
   const { t } = useTranslation();
   const permissions = useSession((s) => s.permissions);
   const actions = voyageActions(voyage, (p) => permissions.has(p));
+  // Another voyage under way on the boat: the start is offered disabled, with that voyage named.
+  const running = useActiveVoyage(actions.start ? voyage.boat_id : null);
+  const blockedBy = running && running.id !== voyage.id ? running.reference ?? '' : null;
   const frozen = voyage.status === 'completed' || voyage.status === 'cancelled';
   return (
     <article className="hv-card hv-voyage-card" data-voyage-id={voyage.id} data-status={voyage.status}>
@@ -118,7 +123,12 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
           <>
             {actions.edit && <Button variant="ghost" onClick={onEdit} title={t(frozen ? 'voyages.actions.edit_frozen_tip' : 'voyages.actions.edit_tip')}>{t('voyages.actions.edit')}</Button>}
             {actions.duplicate && <Button variant="ghost" onClick={onDuplicate}>{t('voyages.actions.duplicate')}</Button>}
-            {actions.start && <Button variant="primary" busy={busy} onClick={onStart}>{t('voyages.actions.start')}</Button>}
+            {actions.start && (
+              <Button variant="primary" busy={busy} disabled={blockedBy !== null} title={blockedBy !== null ? t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: blockedBy }) : undefined} onClick={onStart}>
+                {t('voyages.actions.start')}
+              </Button>
+            )}
+            {blockedBy !== null && <span className="hv-muted" data-start-blocked>{t('voyages.actions.start_blocked_by', { reference: blockedBy })}</span>}
             {actions.end && <Button variant="primary" busy={busy} onClick={onEnd}>{t('voyages.actions.end')}</Button>}
             {actions.cancel && <Button variant="ghost" onClick={onCancel}>{t('voyages.actions.cancel')}</Button>}
           </>
@@ -157,6 +167,7 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
   const unfiltered = useVoyages(status, boatId, null);
   const [months, setMonths] = useState<string[]>([]);
   const actions = useVoyageActions();
+  useReadingsOnBoard(query.data?.data ?? []);
 
   useEffect(() => void writeItem(kStatusKey, status), [status]);
   useEffect(() => void writeItem(kMonthKey, month ?? ''), [month]);

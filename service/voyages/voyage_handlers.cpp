@@ -64,7 +64,7 @@ void CheckReferenceFree(Context& ctx, const Columns& cols, const std::string& ex
   for (const auto& [w, v] : cols) {
     if (w->column != "reference" || !store::ReferenceTaken(ctx.db(), ctx.OrgId(), v.AsString(), except_id)) continue;
     throw ApiError(409, "VOYAGE_REFERENCE_TAKEN", "La référence " + v.AsString() + " est déjà utilisée par un autre voyage.",
-                   json::object{{"reference", v.AsString()}});
+                   json::object{{"reference", v.AsString()}, {"field", "reference"}});
   }
 }
 

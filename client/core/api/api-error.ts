@@ -67,11 +67,17 @@ export function decodeErrorBody(body: string): DecodedError {
   return fromObject(isObject(parsed.error) ? parsed.error : parsed);
 }
 
-/** The text under api.codes.<code>, interpolated with the details; else the service's message. */
+/**
+ * The text under api.codes.<code>, interpolated with the details; else the service's message.
+ * A refusal naming its field (`details.field`, e.g. "eni") takes the text of that field when
+ * there is one (api.codes.<code>_<field>).
+ */
 export function translateErrorMessage(code: string, message: string, details?: ErrorDetails): string {
   const key = `api.codes.${code}`;
   if (!code || !i18n.exists(key)) return message;
-  return i18n.t(key, { ...details, defaultValue: message });
+  const field = details?.field;
+  const context = typeof field === 'string' && i18n.exists(`${key}_${field}`) ? field : undefined;
+  return i18n.t(key, { ...details, context, defaultValue: message });
 }
 
 export function toApiError(status: number, decoded: DecodedError): ApiError {

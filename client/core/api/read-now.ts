@@ -1,6 +1,7 @@
 // A read for a flow under way (a start or end being prepared): asked even when the browser says
 // it is offline, so that it fails instead of pausing and the flow can fall back to the cache.
 import type { DataTag, QueryFunction, QueryKey, SkipToken } from '@tanstack/react-query';
+import { ApiError } from './api-error';
 import { queryClient } from './query-cache';
 
 /**
@@ -12,4 +13,21 @@ export function readNow<T, K extends QueryKey>(
   staleTime = 0,
 ): Promise<T> {
   return queryClient.fetchQuery({ queryKey: options.queryKey, queryFn: options.queryFn, staleTime, networkMode: 'always' });
+}
+
+/**
+ * As `readNow`; when the service cannot be reached (no connection, time-out), the value this
+ * device last read, when it has one. A refusal of the service is never replaced by the cache.
+ */
+export async function readNowOrCached<T, K extends QueryKey>(
+  options: { queryKey: DataTag<K, T, Error>; queryFn?: QueryFunction<T, K, never> | SkipToken },
+  staleTime = 0,
+): Promise<T> {
+  try {
+    return await readNow(options, staleTime);
+  } catch (err) {
+    const cached = queryClient.getQueryData(options.queryKey);
+    if (err instanceof ApiError || cached === undefined) throw err;
+    return cached as T;
+  }
 }

@@ -122,8 +122,8 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
     std::string field;
   };
   for (const auto& k : std::vector<Bad>{
-           {{{"engineHoursStart", 999}}, "engineReadings"},
-           {{{"engineReadings", json::array{{{"boat_engine_id", side_engine}, {"hours", "399,5"}}}}}, "engineReadings"},
+           {{{"engineHoursStart", 999}}, "engineHoursStart"},
+           {{{"engineReadings", json::array{{{"boat_engine_id", side_engine}, {"hours", "399,5"}}}}}, "engineReadings." + side_engine},
            {{{"fuelTankLevelLiters", -5}}, "fuelTankLevelLiters"},
            {{{"fuelTankLevelLiters", "beaucoup"}}, "fuelTankLevelLiters"},
            {{{"engineReadings", json::array{{{"boat_engine_id", "inconnu"}, {"hours", 1}}}}}, "engineReadings"},
@@ -157,6 +157,11 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
   EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 1200.5);
   EXPECT_EQ(Num(last.at("engine_hours")), 1010);
   EXPECT_EQ(Str(last.at("source").at("reference")), Str(v.at("reference")));
+  // A counter read on the way is the hours offered next, not the start's: the next check runs against it.
+  ASSERT_EQ(c.PostJson("/api/engines/" + main_engine + "/readings", {{"hours", 1012.5}}, A()).status, 201);
+  last = c.Get("/api/boats/" + boat + "/last-readings", A()).Json();
+  EXPECT_EQ(Num(last.at("engine_hours")), 1012.5);
+  EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 1200.5);
 
   // End: hours below the start, or an arrival before the departure, are refused.
   auto low = Action(id, "end", {{"engineHoursEnd", 1009.9}});
@@ -246,6 +251,7 @@ TEST_F(Voyages, CreateValidatesAndPatchChangesOnlyWhatIsSent) {
   EXPECT_EQ(v.at("vnf_toll").at("carried_cargo"), true);
   auto dup_ref = c.PostJson("/api/voyages", {{"boatId", boat}, {"reference", v.at("reference")}}, A());
   EXPECT_EQ(ErrorCode(dup_ref), "VOYAGE_REFERENCE_TAKEN");
+  EXPECT_EQ(Str(dup_ref.Json().at("error").at("details").at("field")), "reference");  // shown on the form's field
 
   auto patched = c.PatchJson("/api/voyages/" + Str(v["id"]), {{"notes", nullptr}, {"containerCount", 20}}, A());
   ASSERT_EQ(patched.status, 200) << patched.body;
