@@ -12,6 +12,7 @@
 //   POST   /api/voyages/{id}/end   {fuelTankLevelLiters, engineHoursEnd, engineReadings, actualAt}   voyage:end → {maintenance_due}
 //   POST   /api/voyages/{id}/cancel {reason}               voyage:cancel → 204
 //   GET    /api/voyages/{id}/events                        voyage:view   → {data: VoyageEvent[]} ascending time
+//   GET    /api/voyages/active?boatId                      voyage:view   → {voyage: {id, reference, departure_port, arrival_port} | null}
 //   GET    /api/boats/{boatId}/last-readings               voyage:view   → {fuel_tank_level_liters, engine_hours, source}
 //
 // Stops:

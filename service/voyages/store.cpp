@@ -184,6 +184,12 @@ void MarkCancelled(db::Connection& conn, const std::string& id, const std::strin
       {OrNull(reason), now, now, id});
 }
 
+std::optional<db::Row> RunningVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  return First(conn.Query("SELECT id, reference, departure_port, arrival_port FROM voyages "
+                          "WHERE boat_id = ? AND organization_id = ? AND status = 'in_progress' LIMIT 1",
+                          {boat_id, org}));
+}
+
 std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id) {
   return First(conn.Query(
       "SELECT id, reference, status, departure_actual_at, arrival_actual_at, fuel_tank_level_start_liters, "

@@ -79,6 +79,9 @@ void MarkStarted(db::Connection& conn, const std::string& id, const PhaseValues&
 void MarkEnded(db::Connection& conn, const std::string& id, const PhaseValues& values);
 void MarkCancelled(db::Connection& conn, const std::string& id, const std::string& reason);
 
+// The boat's voyage in progress (id, reference, departure_port, arrival_port), or nothing.
+std::optional<db::Row> RunningVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
+
 // The voyage of the boat read last (in progress or completed, latest first), or nothing.
 std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
 

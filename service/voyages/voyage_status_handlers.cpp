@@ -72,6 +72,20 @@ Response ListEvents(Request& req, Context& ctx) {
   return Response::Json({{"data", std::move(data)}});
 }
 
+// The boat's voyage in progress, which keeps it from starting another: {voyage: {id, reference,
+// departure_port, arrival_port} | null}.
+Response ActiveVoyage(Request& req, Context& ctx) {
+  auto boat = req.QueryParam("boatId");
+  if (!boat || boat->empty() || !fleet::BoatExists(ctx.db(), ctx.OrgId(), *boat)) throw http::ApiError::NotFound();
+  json::value voyage = nullptr;
+  if (auto row = store::RunningVoyage(ctx.db(), ctx.OrgId(), *boat)) {
+    json::object v;
+    for (const char* c : {"id", "reference", "departure_port", "arrival_port"}) v[c] = (*row)[c].ToJson();
+    voyage = std::move(v);
+  }
+  return Response::Json({{"voyage", std::move(voyage)}});
+}
+
 // The fuel the boat's latest started voyage left (its end, else its start) and the main engine's
 // latest counter, which the next start is checked against; without a counter, the hours that
 // voyage left.
@@ -100,6 +114,7 @@ void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps&) {
   router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", StartVoyage});
   router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage});
   router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage});
+  router.Add({"GET", "/api/voyages/active", http::Auth::kMember, "voyage:view", ActiveVoyage});
   router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});
   router.Add({"GET", "/api/boats/{id}/last-readings", http::Auth::kMember, "voyage:view", LastReadings});
 }

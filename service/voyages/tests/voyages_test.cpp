@@ -157,6 +157,11 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
   EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 1200.5);
   EXPECT_EQ(Num(last.at("engine_hours")), 1010);
   EXPECT_EQ(Str(last.at("source").at("reference")), Str(v.at("reference")));
+  // The running voyage of the boat is the one started; none once it has ended (below).
+  auto active = c.Get("/api/voyages/active?boatId=" + boat, A()).Json();
+  EXPECT_EQ(Str(active.at("voyage").at("id")), id);
+  EXPECT_EQ(Str(active.at("voyage").at("reference")), Str(v.at("reference")));
+  EXPECT_EQ(c.Get("/api/voyages/active?boatId=inconnu", A()).status, 404);
   // A counter read on the way is the hours offered next, not the start's: the next check runs against it.
   ASSERT_EQ(c.PostJson("/api/engines/" + main_engine + "/readings", {{"hours", 1012.5}}, A()).status, 201);
   last = c.Get("/api/boats/" + boat + "/last-readings", A()).Json();
@@ -176,6 +181,7 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
   v = GetVoyage(id);
   EXPECT_EQ(Num(v.at("engine_hours_end")), 1018.2);
   EXPECT_EQ(Num(v.at("fuel_tank_level_end_liters")), 800);
+  EXPECT_TRUE(c.Get("/api/voyages/active?boatId=" + boat, A()).Json().at("voyage").is_null());
   last = c.Get("/api/boats/" + boat + "/last-readings", A()).Json();
   EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 800);
   EXPECT_EQ(Num(last.at("engine_hours")), 1018.2);
