@@ -68,7 +68,7 @@ describe('the demo boatmaster starts a voyage as offered', () => {
     // While V-yy-0103 runs, the start is offered disabled and names it.
     const start = plannedCard.locator('button:text-is("Début voyage")');
     await expect.poll(() => start.isDisabled()).toBe(true);
-    expect(await plannedCard.textContent('[data-start-blocked]')).toBe(`${running.reference} est en cours sur ce bateau.`);
+    expect(await plannedCard.locator('[data-start-blocked]').textContent()).toBe(`${running.reference} est en cours sur ce bateau.`);
 
     // The end, as offered: every counter at its engine's latest reading, never below the start.
     await runningCard.locator('button:text-is("Fin voyage")').click();
