@@ -79,13 +79,13 @@ export function useVoyageActions(): {
   };
 
   const start = (voyage: Voyage) => withBusy(voyage, async () => {
+    const [running, setup] = await Promise.all([otherRunningVoyage(voyage), startSetup(voyage.boat_id)]);
     // Another voyage under way on the boat: said before any reading is typed.
-    const running = await otherRunningVoyage(voyage);
     if (running) {
       await showAlert({ title: t('voyages.actions.start_blocked_title'), message: t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: running.reference ?? '' }), variant: 'warning' });
       return;
     }
-    setOpen({ voyage, setup: await startSetup(voyage.boat_id) });
+    setOpen({ voyage, setup });
   });
 
   const end = (voyage: Voyage) => withBusy(voyage, async () => {

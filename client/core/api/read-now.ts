@@ -16,15 +16,16 @@ export function readNow<T, K extends QueryKey>(
 }
 
 /**
- * As `readNow`; when the service cannot be reached (no connection, time-out), the value this
- * device last read, when it has one. A refusal of the service is never replaced by the cache.
+ * As `readNow`, without a second attempt; when the service cannot be reached (no connection,
+ * time-out), the value this device last read, when it has one, at once. A refusal of the service
+ * is never replaced by the cache.
  */
 export async function readNowOrCached<T, K extends QueryKey>(
   options: { queryKey: DataTag<K, T, Error>; queryFn?: QueryFunction<T, K, never> | SkipToken },
   staleTime = 0,
 ): Promise<T> {
   try {
-    return await readNow(options, staleTime);
+    return await queryClient.fetchQuery({ queryKey: options.queryKey, queryFn: options.queryFn, staleTime, networkMode: 'always', retry: false });
   } catch (err) {
     const cached = queryClient.getQueryData(options.queryKey);
     if (err instanceof ApiError || cached === undefined) throw err;
