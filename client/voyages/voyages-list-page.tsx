@@ -99,7 +99,8 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
   const { t } = useTranslation();
   const permissions = useSession((s) => s.permissions);
   const actions = voyageActions(voyage, (p) => permissions.has(p));
-  // Another voyage under way on the boat: the start is offered disabled, with that voyage named.
+  // Another voyage under way on the boat: the start is offered disabled, with the reason (the
+  // voyage's reference in its tooltip, so that the card's text names only its own voyage).
   const running = useActiveVoyage(actions.start ? voyage.boat_id : null);
   const blockedBy = running && running.id !== voyage.id ? running.reference ?? '' : null;
   const frozen = voyage.status === 'completed' || voyage.status === 'cancelled';
@@ -128,7 +129,7 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
                 {t('voyages.actions.start')}
               </Button>
             )}
-            {blockedBy !== null && <span className="hv-muted" data-start-blocked>{t('voyages.actions.start_blocked_by', { reference: blockedBy })}</span>}
+            {blockedBy !== null && <span className="hv-muted" data-start-blocked title={t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: blockedBy })}>{t('voyages.actions.start_blocked')}</span>}
             {actions.end && <Button variant="primary" busy={busy} onClick={onEnd}>{t('voyages.actions.end')}</Button>}
             {actions.cancel && <Button variant="ghost" onClick={onCancel}>{t('voyages.actions.cancel')}</Button>}
           </>

@@ -68,7 +68,9 @@ describe('the demo boatmaster starts a voyage as offered', () => {
     // While V-yy-0103 runs, the start is offered disabled and names it.
     const start = plannedCard.locator('button:text-is("Début voyage")');
     await expect.poll(() => start.isDisabled()).toBe(true);
-    expect(await plannedCard.locator('[data-start-blocked]').textContent()).toBe(`${running.reference} est en cours sur ce bateau.`);
+    const reason = plannedCard.locator('[data-start-blocked]');
+    expect(await reason.textContent()).toBe('Un autre voyage est en cours sur ce bateau.');
+    expect(await reason.getAttribute('title')).toBe(`Le voyage ${running.reference} est déjà en cours sur ce bateau. Terminez-le avant d'en démarrer un autre.`);
 
     // The end, as offered: every counter at its engine's latest reading, never below the start.
     await runningCard.locator('button:text-is("Fin voyage")').click();
