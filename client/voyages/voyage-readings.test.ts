@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { arrivalLevel, highConsumption, type ReadingsContext, type ReadingsInput, readingsPrefill, readingsRefusal, readingsResult } from './voyage-readings';
+import { ApiError } from '../core/api/api-error';
+import { formErrors } from '../core/api/field-errors';
+import { arrivalLevel, highConsumption, type ReadingsContext, type ReadingsInput, readingsFieldMap, readingsPrefill, readingsRefusal, readingsResult } from './voyage-readings';
 
 describe('readings dialog checks', () => {
   const input = (v: Partial<ReadingsInput>): ReadingsInput => ({
@@ -102,5 +104,24 @@ describe('readings offered in the dialog', () => {
     };
     const context: ReadingsContext = { startFuel: null, startHours: null, engines: vaillant.slice(1), main: vaillant[0], now: Date.now() };
     expect(readingsRefusal(typed, context)).toBeNull();
+  });
+});
+
+describe('a refusal of the service in the readings dialog', () => {
+  const main = { id: 'port', label: 'Moteur bâbord', is_main: true };
+  const others = [{ id: 'starboard', label: 'Moteur tribord' }];
+  const labels = (wire: string) => (wire.startsWith('engineReadings') ? 'Compteurs moteurs' : null);
+  const refused = (details: Record<string, string[]>) => new ApiError(422, 'VALIDATION_ERROR', 'Certains champs sont invalides.', details);
+
+  it.each<[string, Pick<ReadingsInput, 'mode' | 'fuelMode' | 'catchUp'>, Record<string, string[]>, Record<string, string>, string | null]>([
+    ['the main counter of a start on the hours', { mode: 'start', fuelMode: 'gauge', catchUp: false }, { engineHoursStart: ['bas'] }, { hours: 'bas' }, null],
+    ['the main counter of an end on the hours', { mode: 'end', fuelMode: 'gauge', catchUp: false }, { engineHoursEnd: ['bas'] }, { hours: 'bas' }, null],
+    ['another engine on its own field', { mode: 'start', fuelMode: 'gauge', catchUp: false }, { 'engineReadings.starboard': ['bas'] }, { 'engine-starboard': 'bas' }, null],
+    ['the fuel on the litres consumed when typed so', { mode: 'end', fuelMode: 'consumed', catchUp: false }, { fuelTankLevelLiters: ['négatif'] }, { consumed: 'négatif' }, null],
+    ['an unknown engine under the form, by the form\'s label', { mode: 'start', fuelMode: 'gauge', catchUp: false }, { engineReadings: ['Moteur inconnu pour ce bateau.'] }, {},
+      'Certains champs sont invalides. — Compteurs moteurs : Moteur inconnu pour ce bateau.'],
+    ['the instant on its field once shown', { mode: 'start', fuelMode: 'gauge', catchUp: true }, { actualAt: ['futur'] }, { actual_at: 'futur' }, null],
+  ])('%s', (_name, input, details, fields, summary) => {
+    expect(formErrors(refused(details), readingsFieldMap(input, { others, main }, labels))).toEqual({ fields, summary });
   });
 });

@@ -1,5 +1,6 @@
 // The readings of a start or end: their checks, the arrival level, the body sent.
 import { parseNumber } from '../core/format/numbers';
+import { fieldTable, type FormFieldMap } from '../core/api/field-errors';
 import type { Message } from '../core/i18n/message';
 import type { VoyageEngine } from './voyage-types';
 
@@ -182,4 +183,27 @@ export function readingsPrefill(
   const known = [lastHours(main), last.hours].filter((h): h is number => h !== null);
   const hours = known.length ? Math.max(...known) : null;
   return { fuel: last.fuel, hours, engineHours: Object.fromEntries(others.map((e) => [e.id, lastHours(e)])) };
+}
+
+/**
+ * The service's field names on the dialog's fields: the fuel (or the litres consumed), the main
+ * hour-meter, each other engine's own field ("engineReadings.<engine id>") and the catch-up
+ * instant when shown; `label` names the others (the engine list, the instant) under the form.
+ */
+export function readingsFieldMap(
+  input: Pick<ReadingsInput, 'mode' | 'fuelMode' | 'catchUp'>,
+  engines: { others: readonly VoyageEngine[]; main: VoyageEngine | null },
+  label: (wire: string) => string | null,
+): FormFieldMap {
+  const table: Record<string, string> = {
+    fuelTankLevelLiters: input.mode === 'end' && input.fuelMode === 'consumed' ? 'consumed' : 'fuel',
+    [input.mode === 'start' ? 'engineHoursStart' : 'engineHoursEnd']: 'hours',
+  };
+  if (input.catchUp) table.actualAt = 'actual_at';
+  const engineOf = (wire: string) => {
+    const id = wire.startsWith('engineReadings.') ? wire.slice('engineReadings.'.length) : null;
+    if (id && engines.others.some((e) => e.id === id)) return engineField(id);
+    return id && engines.main?.id === id ? 'hours' : null;
+  };
+  return fieldTable(table, engineOf, label);
 }

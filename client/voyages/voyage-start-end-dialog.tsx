@@ -4,7 +4,7 @@
 // service goes on the fields it names, the rest under the form.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { fieldTable, formErrors } from '../core/api/field-errors';
+import { formErrors } from '../core/api/field-errors';
 import { formatNumber } from '../core/i18n/format';
 import type { Message } from '../core/i18n/message';
 import { confirm } from '../core/shell/dialogs';
@@ -12,7 +12,7 @@ import { Button } from '../core/ui/button';
 import { Checkbox, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { arrivalLevel, engineField, type FieldMessage, highConsumption, localDateTime, parseReading, type ReadingsInput, type ReadingsPrefill, readingsRefusal, readingsResult, type ReadingsResult } from './voyage-readings';
+import { arrivalLevel, engineField, type FieldMessage, highConsumption, localDateTime, parseReading, type ReadingsInput, type ReadingsPrefill, readingsFieldMap, readingsRefusal, readingsResult, type ReadingsResult } from './voyage-readings';
 import type { VoyageEngine } from './voyage-types';
 
 export interface StartEndSetup extends ReadingsPrefill {
@@ -56,16 +56,8 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
     setFieldErrors({ [refusal.field]: t(refusal.key, formatValues(refusal.values)) });
     setSummary(null);
   };
-  // The service's field names on the dialog's fields.
-  const wireFields = fieldTable(
-    { fuelTankLevelLiters: input.fuelMode === 'consumed' && mode === 'end' ? 'consumed' : 'fuel', [mode === 'start' ? 'engineHoursStart' : 'engineHoursEnd']: 'hours', ...(input.catchUp ? { actualAt: 'actual_at' } : {}) },
-    (wire) => {
-      const id = wire.startsWith('engineReadings.') ? wire.slice('engineReadings.'.length) : null;
-      if (id && others.some((e) => e.id === id)) return engineField(id);
-      return id && main?.id === id ? 'hours' : null;
-    },
-    (wire) => (wire.startsWith('engineReadings') ? t('voyages.readings.engines_label') : wire === 'actualAt' ? t(`voyages.readings.actual_at_${mode}`) : null),
-  );
+  const wireFields = readingsFieldMap(input, { others, main }, (wire) =>
+    wire.startsWith('engineReadings') ? t('voyages.readings.engines_label') : wire === 'actualAt' ? t(`voyages.readings.actual_at_${mode}`) : null);
 
   const finish = async (result: ReadingsResult) => {
     setBusy(true);
