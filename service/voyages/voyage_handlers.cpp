@@ -188,7 +188,8 @@ Columns ChangedFields(const store::VoyageRecord& current, const Columns& cols) {
       closed ? std::string("Voyage ") + (status == "completed" ? "terminé" : "annulé") +
                    " : le bateau, les ports, la cargaison et le tirant d'eau sont figés."
              : "Le contrat, le bateau, les ports et la cargaison sont fixés par le contrat de l'affréteur.";
-  throw ApiError(409, "VOYAGE_FIELDS_FROZEN", message, json::object{{"fields", std::move(frozen)}});
+  throw ApiError(409, "VOYAGE_FIELDS_FROZEN", message,
+                 json::object{{"fields", std::move(frozen)}, {"reason", closed ? status : std::string("chartered")}});
 }
 
 Response PatchVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {

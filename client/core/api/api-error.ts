@@ -69,14 +69,14 @@ export function decodeErrorBody(body: string): DecodedError {
 
 /**
  * The text under api.codes.<code>, interpolated with the details; else the service's message.
- * A refusal naming its field (`details.field`, e.g. "eni") takes the text of that field when
- * there is one (api.codes.<code>_<field>).
+ * A refusal naming its field, reason or status (`details.field` "eni", `details.reason`
+ * "chartered", `details.status` "completed") takes the text given for it when there is one
+ * (api.codes.<code>_<value>).
  */
 export function translateErrorMessage(code: string, message: string, details?: ErrorDetails): string {
   const key = `api.codes.${code}`;
   if (!code || !i18n.exists(key)) return message;
-  const field = details?.field;
-  const context = typeof field === 'string' && i18n.exists(`${key}_${field}`) ? field : undefined;
+  const context = [details?.field, details?.reason, details?.status].find((v): v is string => typeof v === 'string' && i18n.exists(`${key}_${v}`));
   return i18n.t(key, { ...details, context, defaultValue: message });
 }
 

@@ -68,6 +68,9 @@ describe('known refusals in the interface language', () => {
     ['en', 'ALREADY_IN_ORG', '{"field":"eni","boat_name":"Le Vaillant"}', 'This ENI is already that of the boat “Le Vaillant” in your fleet.'],
     ['de', 'VOYAGE_ALREADY_IN_PROGRESS', '{"reference":"V-26-0103"}', 'Die Reise V-26-0103 läuft auf diesem Schiff bereits. Beenden Sie sie, bevor Sie eine neue beginnen.'],
     ['es', 'CLAIMED_BY_OTHER_ORG', '{"field":"eni"}', 'ENI ya reivindicado por otra organización.'],
+    ['en', 'VOYAGE_FIELDS_FROZEN', '{"fields":["boatId"],"reason":"chartered"}', "The contract, boat, ports and cargo are set by the charterer's contract."],
+    ['nl', 'VOYAGE_CLOSED', '{"status":"cancelled"}', 'Deze reis is geannuleerd: de stops en de route liggen vast.'],
+    ['it', 'VOYAGE_CLOSED', '{"status":"archived"}', 'Questo viaggio è chiuso: scali e itinerario sono bloccati.'],
   ])('%s %s %s', async (language, code, details, text) => {
     await applyLanguage(language);
     const err = apiErrorFromBody(409, `{"error":{"code":"${code}","message":"texte du service","details":${details}}}`);

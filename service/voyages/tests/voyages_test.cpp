@@ -304,6 +304,7 @@ TEST_F(Voyages, FrozenFieldsOnceClosedOrFixedByACharterer) {
     ASSERT_EQ(res.status, 409) << json::serialize(k.body) << " " << res.body;
     EXPECT_EQ(ErrorCode(res), "VOYAGE_FIELDS_FROZEN");
     EXPECT_EQ(res.Json().at("error").at("details").at("fields"), json::array{json::value(k.field)});
+    EXPECT_EQ(Str(res.Json().at("error").at("details").at("reason")), "completed");  // the client's text for it
   }
   EXPECT_EQ(c.PostJson("/api/voyages/" + id + "/stops", {{"stopType", "transit"}, {"port", "Vernon"}}, A()).status, 409);
 
