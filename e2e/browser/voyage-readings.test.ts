@@ -1,7 +1,7 @@
 // A boatmaster's first day with the demo fleet: the planned voyage V-yy-0105 of "Le Vaillant"
 // cannot be started while V-yy-0103 runs on the boat, and says so before any reading is typed;
 // the running voyage is ended, then V-yy-0105 is started with the readings as offered, each on
-// the first try, at the engines' latest counters.
+// the first try, at the engines' latest counters. Offline, the dialog keeps every engine's counter.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
@@ -49,7 +49,7 @@ describe('the demo boatmaster starts a voyage as offered', () => {
     const running = all.data.find((v) => v.reference === `V-${year}-0103`)!;
     expect([planned?.status, running?.status]).toEqual(['planned', 'in_progress']);
     expect(running.boat_id).toBe(planned.boat_id);
-    const engines = () => api<{ data: ApiEngine[] }>(origin, token, `/api/boats/${planned.boat_id}/engines`).then((a) => a.data);
+    const counters = () => engines(origin, token, planned.boat_id);
     const latest = (list: ApiEngine[]) => Object.fromEntries(list.filter((e) => e.is_propulsion).map((e) => [e.id, e.last_reading?.hours ?? NaN]));
 
     // Every start or end that reaches the service, with its answer.
@@ -76,7 +76,7 @@ describe('the demo boatmaster starts a voyage as offered', () => {
     await runningCard.locator('button:text-is("Fin voyage")').click();
     await page.click('.hv-modal__footer >> text=Continuer');
     await page.waitForSelector('[data-readings-mode=end]');
-    const beforeEnd = await engines();
+    const beforeEnd = await counters();
     expect(await offeredCounters(page, beforeEnd)).toEqual(latest(beforeEnd));
     await page.click('.hv-modal__footer >> button:text-is("Terminer")');
     await page.waitForSelector('[data-readings-mode=end]', { state: 'detached', timeout: 20_000 });
@@ -89,7 +89,7 @@ describe('the demo boatmaster starts a voyage as offered', () => {
     expect(await plannedCard.locator('[data-start-blocked]').count()).toBe(0);
     await start.click();
     await page.waitForSelector('[data-readings-mode=start]');
-    const beforeStart = await engines();
+    const beforeStart = await counters();
     const offered = await offeredCounters(page, beforeStart);
     expect(offered).toEqual(latest(beforeStart));
     await page.click('.hv-modal__footer >> button:text-is("Démarrer")');
@@ -102,4 +102,35 @@ describe('the demo boatmaster starts a voyage as offered', () => {
     const main = beforeStart.find((e) => e.is_main)!;
     expect(Number(started.engine_hours_start)).toBe(offered[main.id]);
   });
+
+  it('offline, offers each engine\'s counter of a boat seen on the list, not one hour field', async () => {
+    const { page, context, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const boats = await api<{ data: { id: string; name: string }[] }>(origin, token, '/api/boats?pageSize=500');
+    const oise = boats.data.find((b) => b.name === 'Oise')!;
+    const voyages = await api<{ data: ApiVoyage[] }>(origin, token, `/api/voyages?status=planned&boatId=${oise.id}&pageSize=100`);
+    const planned = voyages.data[0];
+    const list = (await engines(origin, token, oise.id)).filter((e) => e.is_propulsion);
+    expect(list.length).toBeGreaterThan(1);
+
+    await signIn(page, origin, kDemo.owner, fx.demoPassword);
+    // The list reads the counters of the boats it can start, while the network is there.
+    const read = page.waitForResponse((r) => r.url().includes(`/api/boats/${oise.id}/engines`) && r.ok());
+    await page.goto(`${origin}/armateur/voyages?status=planned`);
+    const card = page.locator(`.hv-voyage-card[data-voyage-id="${planned.id}"]`);
+    await card.waitFor();
+    await read;
+
+    await context.setOffline(true);
+    await card.locator('button:text-is("Début voyage")').click();
+    await page.waitForSelector('[data-readings-mode=start]');
+    expect(await offeredCounters(page, list)).toEqual(Object.fromEntries(list.map((e) => [e.id, e.last_reading?.hours ?? NaN])));
+    const main = list.find((e) => e.is_main)!;
+    expect(await page.textContent('[data-readings-mode=start]')).toContain(`Compteur — ${main.label}`);
+    await context.setOffline(false);
+  });
 });
+
+async function engines(origin: string, token: string, boatId: string): Promise<ApiEngine[]> {
+  return (await api<{ data: ApiEngine[] }>(origin, token, `/api/boats/${boatId}/engines`)).data;
+}
