@@ -23,7 +23,10 @@ vi.mock('../core/api/api-fetch', async (importOriginal) => ({
   }),
 }));
 
+import { onlineManager } from '@tanstack/react-query';
 import { queryClient } from '../core/api/query-cache';
+import { enginesQueryOptions } from '../fleet';
+import { activeVoyageQueryOptions } from './api/get-active-voyage';
 import { otherRunningVoyage, startSetup } from './readings-setup';
 
 describe('the start dialog opens with the boat\'s counters', () => {
@@ -49,6 +52,25 @@ describe('the start dialog opens with the boat\'s counters', () => {
     expect(answers.paths.filter((p) => p.endsWith('/engines') || p.endsWith('/last-readings')).length).toBeGreaterThanOrEqual(2);
     expect(setup.engines.map((e) => e.label)).toEqual(['Moteur bâbord', 'Moteur tribord']);
     expect(setup).toMatchObject({ fuel: 16800, hours: 38250.5, engineHours: { starboard: 38190 } });
+  });
+
+  it('offline, a screen\'s read waiting for the network is not joined: the cache answers', async () => {
+    await startSetup('vaillant');
+    await otherRunningVoyage({ id: 'v-105', boat_id: 'vaillant' });
+    answers.online = false;
+    onlineManager.setOnline(false);
+    try {
+      // The list's own reads of the same entries, paused until the network returns.
+      await queryClient.invalidateQueries({ queryKey: ['boat-engines'], refetchType: 'none' });
+      void queryClient.prefetchQuery(enginesQueryOptions('vaillant'));
+      void queryClient.prefetchQuery({ ...activeVoyageQueryOptions('vaillant'), staleTime: 0 });
+      expect(queryClient.getQueryState(enginesQueryOptions('vaillant').queryKey)?.fetchStatus).toBe('paused');
+      const [setup, running] = await Promise.all([startSetup('vaillant'), otherRunningVoyage({ id: 'v-105', boat_id: 'vaillant' })]);
+      expect(setup).toMatchObject({ hours: 38250.5, engineHours: { starboard: 38190 } });
+      expect(running?.reference).toBe('V-26-0103');
+    } finally {
+      onlineManager.setOnline(true);
+    }
   });
 
   it('offline on a boat never seen here: no engine to offer, nothing prefilled', async () => {
