@@ -35,7 +35,8 @@ export interface RunningService {
   stop(): Promise<void>;
 }
 
-async function waitForHealth(origin: string, child: ChildProcess, log: () => string): Promise<void> {
+/** Waits until the service answers /health, failing with its log if it exits or takes over 20 s. */
+export async function waitForHealth(origin: string, child: ChildProcess, log: () => string): Promise<void> {
   const deadline = Date.now() + 20_000;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}:\n${log()}`);

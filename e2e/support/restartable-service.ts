@@ -5,7 +5,7 @@ import { spawn, type ChildProcess } from 'node:child_process';
 import { appendFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { freePort, seedDemo, serviceBinary } from './processes.ts';
+import { freePort, seedDemo, serviceBinary, waitForHealth } from './processes.ts';
 
 export interface RestartableService {
   origin: string;
@@ -15,20 +15,6 @@ export interface RestartableService {
   killAndRestart(): Promise<void>;
   kills(): number;
   stop(): Promise<void>;
-}
-
-async function healthy(origin: string, child: ChildProcess, log: () => string): Promise<void> {
-  const deadline = Date.now() + 20_000;
-  while (Date.now() < deadline) {
-    if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}:\n${log()}`);
-    try {
-      if ((await fetch(`${origin}/health`)).ok) return;
-    } catch {
-      // not listening yet
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-  throw new Error(`service did not answer /health within 20 s:\n${log()}`);
 }
 
 export async function startRestartableService(options: { clientDir: string; demoPassword: string; env?: NodeJS.ProcessEnv }): Promise<RestartableService> {
@@ -58,7 +44,7 @@ export async function startRestartableService(options: { clientDir: string; demo
     };
     child.stdout?.on('data', collect);
     child.stderr?.on('data', collect);
-    await healthy(origin, child, () => output);
+    await waitForHealth(origin, child, () => output);
   }
 
   async function end(signal: NodeJS.Signals): Promise<void> {
