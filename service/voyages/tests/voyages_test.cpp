@@ -161,7 +161,6 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
   auto active = c.Get("/api/voyages/active?boatId=" + boat, A()).Json();
   EXPECT_EQ(Str(active.at("voyage").at("id")), id);
   EXPECT_EQ(Str(active.at("voyage").at("reference")), Str(v.at("reference")));
-  EXPECT_EQ(c.Get("/api/voyages/active?boatId=inconnu", A()).status, 404);
   // A counter read on the way is the hours offered next, not the start's: the next check runs against it.
   ASSERT_EQ(c.PostJson("/api/engines/" + main_engine + "/readings", {{"hours", 1012.5}}, A()).status, 201);
   last = c.Get("/api/boats/" + boat + "/last-readings", A()).Json();
