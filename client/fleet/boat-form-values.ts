@@ -163,3 +163,10 @@ export function applyPdfExtract(values: BoatFormValues, extracted: PdfExtract): 
   }
   return next;
 }
+
+/** The form field showing a field the service names: the power in either unit on "engine_power"; null when the form has none. */
+export function boatFormField(wire: string, values: BoatFormValues): string | null {
+  if (wire === 'engine_power_hp' || wire === 'engine_power_kw') return 'engine_power';
+  if (wire === 'euris_position_fallback') return wire;
+  return typeof values[wire] === 'string' ? wire : null;
+}

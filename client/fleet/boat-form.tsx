@@ -7,7 +7,8 @@ import { ApiError } from '../core/api/api-error';
 import { uploadFile } from '../core/api/files';
 import i18n from '../core/i18n/i18n';
 import { useCan } from '../core/session/session';
-import { formatActionError } from '../core/shell/action-error';
+import { fieldTable, formErrors } from '../core/api/field-errors';
+import { toast } from '../core/ui/toast';
 import { Button } from '../core/ui/button';
 import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
@@ -15,7 +16,7 @@ import { Notice } from '../core/ui/notice';
 import { createBoat } from './api/create-boat';
 import { useShipTypes } from './api/get-ship-types';
 import { patchBoat } from './api/patch-boat';
-import { applyPdfExtract, type BoatFormValues, boatPayload, type CapacityRowForm, type FormErrors, formValuesOf, type PdfExtract, validateBoatForm } from './boat-form-values';
+import { applyPdfExtract, boatFormField, type BoatFormValues, boatPayload, type CapacityRowForm, type FormErrors, formValuesOf, type PdfExtract, validateBoatForm } from './boat-form-values';
 import { kCapacityColumns } from './capacity-at';
 import { EnrichmentDialog } from './enrichment-dialog';
 import { kEurisContactEmail } from './fleet-settings';
@@ -37,16 +38,6 @@ interface Analysis {
 }
 
 const kEmptyRow: CapacityRowForm = { tirant_eau_m: '', vrac_t: '', cereales_t: '', farine_t: '', ferrailles_t: '' };
-
-/** Messages by field of a VALIDATION_ERROR, first message each. */
-function serviceFieldErrors(err: unknown): FormErrors {
-  if (!(err instanceof ApiError) || err.code !== 'VALIDATION_ERROR' || !err.details) return {};
-  const out: FormErrors = {};
-  for (const [field, messages] of Object.entries(err.details)) {
-    if (Array.isArray(messages) && typeof messages[0] === 'string') out[field] = messages[0];
-  }
-  return out;
-}
 
 function PdfSummary({ analysis }: { analysis: Analysis }) {
   const { t } = useTranslation();
@@ -118,13 +109,14 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
   }, [startWithPdf]);
 
   const set = (field: string, value: string | boolean) => setValues((v) => ({ ...v, [field]: value }));
+  const shown = (field: string) => (errors[field] ? (i18n.exists(errors[field]) ? t(errors[field]) : errors[field]) : undefined);
   const text = (field: string, label: ReactNode, extra: Record<string, unknown> = {}) => (
     <TextField
       label={label}
       name={field}
       value={String(values[field] ?? '')}
       onChange={(e) => set(field, e.target.value)}
-      error={errors[field] ? (i18n.exists(errors[field]) ? t(errors[field]) : errors[field]) : undefined}
+      error={shown(field)}
       {...extra}
     />
   );
@@ -155,10 +147,16 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
     setSaving(true);
     try {
       const saved = editing ? await patchBoat(boat.id, body) : await createBoat(body);
+      toast(t('fleet.done.saved', { name: saved.name }), 'success');
       onSaved(saved);
     } catch (err) {
-      setErrors(serviceFieldErrors(err));
-      setFailure(formatActionError(err));
+      // Each refusal on its field, under the form's own label otherwise.
+      const placed = formErrors(err, fieldTable({}, (wire) => boatFormField(wire, values), (wire) => {
+        const key = `fleet.field.${wire.split('.')[0]}`;
+        return i18n.exists(key) ? t(key) : null;
+      }));
+      setErrors(placed.fields);
+      setFailure(placed.summary);
     } finally {
       setSaving(false);
     }
@@ -203,8 +201,8 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
         {analysis && <PdfSummary analysis={analysis} />}
         <div className="hv-form-grid">
           {text('name', t('fleet.field.name'), { required: true })}
-          <SelectField label={t('fleet.field.boat_type')} name="boat_type" value={String(values.boat_type)} onChange={(e) => set('boat_type', e.target.value)} options={kBoatTypes.map(option('fleet.type'))} />
-          {editing && <SelectField label={t('fleet.field.status')} name="status" value={String(values.status)} onChange={(e) => set('status', e.target.value)} options={kBoatStatuses.map(option('fleet.status'))} />}
+          <SelectField label={t('fleet.field.boat_type')} name="boat_type" error={shown('boat_type')} value={String(values.boat_type)} onChange={(e) => set('boat_type', e.target.value)} options={kBoatTypes.map(option('fleet.type'))} />
+          {editing && <SelectField label={t('fleet.field.status')} name="status" error={shown('status')} value={String(values.status)} onChange={(e) => set('status', e.target.value)} options={kBoatStatuses.map(option('fleet.status'))} />}
           {text('eni', t('fleet.field.eni'), { inputMode: 'numeric', maxLength: 8 })}
           {!barge && text('mmsi', t('fleet.field.mmsi'), { inputMode: 'numeric', maxLength: 9 })}
           {text('national_registration', t('fleet.field.national_registration'))}
@@ -233,13 +231,13 @@ export function BoatForm({ boat, initialType = 'automoteur', startWithPdf = fals
               {text('engine_brand', t('fleet.field.engine_brand'))}
               {text('engine_model', t('fleet.field.engine_model'))}
               {numeric('engine_power', t('fleet.field.engine_power'))}
-              <SelectField label={t('fleet.field.power_unit')} name="power_unit" value={String(values.power_unit)} onChange={(e) => set('power_unit', e.target.value)} options={[{ value: 'cv', label: 'cv' }, { value: 'kW', label: 'kW' }]} />
-              <SelectField label={t('fleet.field.fuel_type')} name="fuel_type" value={String(values.fuel_type ?? '')} onChange={(e) => set('fuel_type', e.target.value)} options={[{ value: '', label: '—' }, ...kFuelTypes.map(option('fleet.fuel'))]} />
+              <SelectField label={t('fleet.field.power_unit')} name="power_unit" value={String(values.power_unit)} onChange={(e) => set('power_unit', e.target.value)} options={[{ value: 'cv', label: t('fleet.units.hp') }, { value: 'kW', label: 'kW' }]} />
+              <SelectField label={t('fleet.field.fuel_type')} name="fuel_type" error={shown('fuel_type')} value={String(values.fuel_type ?? '')} onChange={(e) => set('fuel_type', e.target.value)} options={[{ value: '', label: '—' }, ...kFuelTypes.map(option('fleet.fuel'))]} />
             </div>
           </>
         )}
         <CapacityEditor rows={values.capacity ?? []} onChange={(rows) => setValues((v) => ({ ...v, capacity: rows }))} />
-        <TextAreaField label={t('fleet.field.description')} name="description" value={String(values.description ?? '')} onChange={(e) => set('description', e.target.value)} />
+        <TextAreaField label={t('fleet.field.description')} name="description" error={shown('description')} value={String(values.description ?? '')} onChange={(e) => set('description', e.target.value)} />
         <button type="submit" hidden />
       </form>
       {enriching && boat && (

@@ -28,7 +28,7 @@ type Editing = { boat: Boat | null; type: string; fromPdf: boolean } | null;
 function BoatCard({ boat, onOpen, onEdit, onDelete }: { boat: Boat; onOpen(): void; onEdit?: () => void; onDelete?: () => void }) {
   const { t } = useTranslation();
   const hp = enginePowerHp({ power_hp: boat.engine_power_hp, power_kw: null });
-  const power = hp ? `${formatNumber(hp)} cv` : boat.engine_power_kw ? `${formatNumber(boat.engine_power_kw)} kW` : null;
+  const power = hp ? `${formatNumber(hp)} ${t('fleet.units.hp')}` : boat.engine_power_kw ? `${formatNumber(boat.engine_power_kw)} kW` : null;
   const ids = [t(boatTypeKey(boat.boat_type)), boat.eni && `ENI ${boat.eni}`, boat.mmsi && `MMSI ${boat.mmsi}`].filter(Boolean).join(' · ');
   const figures: [string, string | null][] = [
     ['fleet.card.length', boat.length_overall !== null ? `${formatNumber(boat.length_overall)} m` : null],

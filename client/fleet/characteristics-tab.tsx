@@ -166,7 +166,7 @@ export function Characteristics({ boat }: { boat: Boat }) {
   const ais = useAisStatic(boat.id);
   const shipTypes = useShipTypes();
   const eri = shipTypes.data?.find((s) => String(s.code) === String(boat.inland_vessel_type));
-  const power = boat.engine_power_hp !== null ? `${formatNumber(boat.engine_power_hp)} cv` : boat.engine_power_kw !== null ? `${formatNumber(boat.engine_power_kw)} kW` : null;
+  const power = boat.engine_power_hp !== null ? `${formatNumber(boat.engine_power_hp)} ${t('fleet.units.hp')}` : boat.engine_power_kw !== null ? `${formatNumber(boat.engine_power_kw)} kW` : null;
   const barge = boat.boat_type === 'barge';
   return (
     <div className="hv-sheet-grid">

@@ -51,7 +51,7 @@ function engineProfileText(profile: ConsumptionProfile, t: (k: string, v?: Recor
   if (e.display_name) return e.display_name;
   const brand = [e.brand, e.model].filter(Boolean).join(' ');
   if (brand) return brand;
-  if (e.power_hp) return `${formatNumber(e.power_hp)} cv`;
+  if (e.power_hp) return `${formatNumber(e.power_hp)} ${t('fleet.units.hp')}`;
   return t('fleet.consumption.default_profile');
 }
 

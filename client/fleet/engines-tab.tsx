@@ -2,6 +2,7 @@
 // archived with its history) and deletion.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { fieldTable } from '../core/api/field-errors';
 import { invalidate } from '../core/api/invalidate';
 import { parseNumber } from '../core/format/numbers';
 import { formatNumber } from '../core/i18n/format';
@@ -72,14 +73,18 @@ export function engineBody(values: EngineValues, mode: 'add' | 'edit' | 'replace
   return body;
 }
 
+const kEngineTextFields = ['label', 'brand', 'model', 'power_hp', 'power_kw', 'serial_number', 'commissioning_date', 'initial_hours'] as const;
+// The service's field names are the form's own.
+const kEngineFormFields = fieldTable(Object.fromEntries(kEngineTextFields.map((f) => [f, f])));
+
 function EngineForm({ boatId, dialog, onClose }: { boatId: string; dialog: Exclude<EngineDialog, null | { mode: 'reading' }>; onClose(): void }) {
   const { t } = useTranslation();
   const engine = dialog.mode === 'add' ? null : dialog.engine;
   const [values, setValues] = useState<EngineValues>(() => valuesOf(engine, dialog.mode === 'replace'));
-  const { busy, error, setError, run } = useSubmit();
+  const { busy, error, setError, fieldErrors, run } = useSubmit(kEngineFormFields);
   const set = <K extends keyof EngineValues>(key: K, value: EngineValues[K]) => setValues((v) => ({ ...v, [key]: value }));
-  const field = (key: 'label' | 'brand' | 'model' | 'power_hp' | 'power_kw' | 'serial_number' | 'commissioning_date' | 'initial_hours', extra: Record<string, unknown> = {}) => (
-    <TextField label={t(`fleet.engines.f_${key}`)} name={key} value={values[key]} onChange={(e) => set(key, e.target.value)} {...extra} />
+  const field = (key: (typeof kEngineTextFields)[number], extra: Record<string, unknown> = {}) => (
+    <TextField label={t(`fleet.engines.f_${key}`)} name={key} value={values[key]} onChange={(e) => set(key, e.target.value)} error={fieldErrors[key]} {...extra} />
   );
 
   const save = async () => {

@@ -4,26 +4,36 @@ import { useCallback, useState } from 'react';
 import { apiFetch } from '../core/api/api-fetch';
 import { invalidate } from '../core/api/invalidate';
 import i18n from '../core/i18n/i18n';
-import { formatActionError } from '../core/shell/action-error';
+import { formErrors, type FormFieldMap } from '../core/api/field-errors';
 import { confirm, showActionError } from '../core/shell/dialogs';
+import { toast } from '../core/ui/toast';
 
-export function useSubmit() {
+/**
+ * A form's submission. A refusal goes on the form's fields that `fields` maps (`fieldErrors`), the
+ * rest in `error`; a success says so.
+ */
+export function useSubmit(fields?: FormFieldMap) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const [fieldErrors, setFieldErrors] = useState<Record<string, string>>({});
   /** Runs the work; a failure shows as `error` (and runs `onFail`, e.g. to reread stale data). */
   const run = useCallback(async (work: () => Promise<void>, onFail?: () => Promise<void>) => {
     setBusy(true);
     setError(null);
+    setFieldErrors({});
     try {
       await work();
+      toast(i18n.t('fleet.done.recorded'), 'success');
     } catch (err) {
-      setError(formatActionError(err));
+      const placed = formErrors(err, fields);
+      setFieldErrors(placed.fields);
+      setError(placed.summary);
       await onFail?.();
     } finally {
       setBusy(false);
     }
-  }, []);
-  return { busy, error, setError, run };
+  }, [fields]);
+  return { busy, error, setError, fieldErrors, run };
 }
 
 /** Asks, deletes, rereads the query; a refusal shows in the error dialog. */

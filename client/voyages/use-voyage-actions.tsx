@@ -6,16 +6,16 @@ import { useNavigate } from 'react-router';
 import { ApiError } from '../core/api/api-error';
 import i18n from '../core/i18n/i18n';
 import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
+import { toast } from '../core/ui/toast';
 import { cachedVoyage } from './api/cached-voyage';
 import { cancelVoyage } from './api/cancel-voyage';
 import { endVoyage } from './api/end-voyage';
-import { fetchLastReadings } from './api/get-last-readings';
-import { fetchPropulsionEngines } from './api/get-propulsion-engines';
 import { fetchVoyage } from './api/get-voyage';
 import { fetchEvents } from './api/get-voyage-events';
 import { startVoyage } from './api/start-voyage';
 import { maintenanceNotice, maintenanceParts } from './maintenance-notice';
-import { readingsBody, type ReadingsResult, storedNumber } from './voyage-readings';
+import { endSetup, otherRunningVoyage, startSetup } from './readings-setup';
+import { readingsBody, type ReadingsResult } from './voyage-readings';
 import { VoyageStartEndDialog, type StartEndSetup } from './voyage-start-end-dialog';
 import { canEndVoyage, deriveVoyageState } from './voyage-state';
 import { kVoyagesPaths } from './paths';
@@ -79,18 +79,17 @@ export function useVoyageActions(): {
   };
 
   const start = (voyage: Voyage) => withBusy(voyage, async () => {
-    const [last, engines] = await Promise.all([
-      fetchLastReadings(voyage.boat_id).catch(() => null),
-      fetchPropulsionEngines(voyage.boat_id).catch(() => []),
-    ]);
-    setOpen({ voyage, setup: { mode: 'start', fuel: storedNumber(last?.fuel_tank_level_liters), hours: storedNumber(last?.engine_hours), startFuel: null, startHours: null, engines } });
+    const [running, setup] = await Promise.all([otherRunningVoyage(voyage), startSetup(voyage.boat_id)]);
+    // Another voyage under way on the boat: said before any reading is typed.
+    if (running) {
+      await showAlert({ title: t('voyages.actions.start_blocked_title'), message: t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: running.reference ?? '' }), variant: 'warning' });
+      return;
+    }
+    setOpen({ voyage, setup });
   });
 
   const end = (voyage: Voyage) => withBusy(voyage, async () => {
-    const [{ fresh, events }, engines] = await Promise.all([
-      endContext(voyage),
-      fetchPropulsionEngines(voyage.boat_id).catch(() => []),
-    ]);
+    const { fresh, events } = await endContext(voyage);
     // Without a journal (offline, never read here) the end rule is left to the service, which
     // checks it again when the queued end arrives.
     const decision = events ? canEndVoyage(deriveVoyageState(events)) : { allowed: true as const };
@@ -105,9 +104,7 @@ export function useVoyageActions(): {
       confirmLabel: t('voyages.end.confirm_button'),
     });
     if (!ok) return;
-    const startFuel = storedNumber(fresh.fuel_tank_level_start_liters);
-    const startHours = storedNumber(fresh.engine_hours_start);
-    setOpen({ voyage: fresh, setup: { mode: 'end', fuel: startFuel, hours: startHours, startFuel, startHours, engines } });
+    setOpen({ voyage: fresh, setup: await endSetup(fresh) });
   });
 
   const cancel = async (voyage: Voyage) => {
@@ -122,21 +119,20 @@ export function useVoyageActions(): {
     await withBusy(voyage, () => cancelVoyage(voyage.id, t('voyages.cancel.reason_default')));
   };
 
+  // A refusal stays in the dialog, on the fields it names.
   const onConfirm = async (result: ReadingsResult) => {
     if (!open) return;
     const { voyage, setup } = open;
-    try {
-      if (setup.mode === 'start') {
-        await startVoyage(voyage.id, readingsBody('start', result));
-        setOpen(null);
-        navigate(kVoyagesPaths.voyage.to({ id: voyage.id }));
-      } else {
-        const due = await endVoyage(voyage.id, readingsBody('end', result));
-        setOpen(null);
-        await showMaintenance(due);
-      }
-    } catch (err) {
-      await showActionError(err);
+    if (setup.mode === 'start') {
+      await startVoyage(voyage.id, voyage.boat_id, readingsBody('start', result));
+      setOpen(null);
+      toast(t('voyages.done.started', { reference: voyage.reference }), 'success');
+      navigate(kVoyagesPaths.voyage.to({ id: voyage.id }));
+    } else {
+      const due = await endVoyage(voyage.id, voyage.boat_id, readingsBody('end', result));
+      setOpen(null);
+      toast(t('voyages.done.ended', { reference: voyage.reference }), 'success');
+      await showMaintenance(due);
     }
   };
 

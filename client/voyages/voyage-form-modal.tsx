@@ -6,9 +6,12 @@ import { useTranslation } from 'react-i18next';
 import { invalidate } from '../core/api/invalidate';
 import { parseNumber } from '../core/format/numbers';
 import { formatNumber } from '../core/i18n/format';
+import i18n from '../core/i18n/i18n';
 import { useSession } from '../core/session/session';
 import { isOwnerOrAdmin } from '../core/session/session-types';
+import { fieldTable, formErrors } from '../core/api/field-errors';
 import { formatActionError } from '../core/shell/action-error';
+import { toast } from '../core/ui/toast';
 import { Button } from '../core/ui/button';
 import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
@@ -73,6 +76,16 @@ function ChoiceScreen({ onPick }: { onPick(step: Step, kind?: 'voyage' | 'day'):
   );
 }
 
+// The service's field names on the form's fields; the others under the form with the form's labels.
+const kVoyageFormFields = fieldTable(
+  Object.fromEntries(['reference', 'boatId', 'departurePlannedAt', 'arrivalPlannedAt', 'cargoTonnagePlanned', 'containerCount', 'draughtActualM', 'airDraughtCm'].map((f) => [f, f])),
+  undefined,
+  (wire) => {
+    const key = ({ departurePort: 'departure_port', arrivalPort: 'arrival_port', cargoType: 'cargo_type', notes: 'notes', isBallast: 'ballast' } as Record<string, string>)[wire];
+    return key ? i18n.t(`voyages.form.${key}`) : null;
+  },
+);
+
 export function VoyageFormModal({ target, onClose }: { target: FormTarget; onClose(): void }) {
   const editId = target.voyageId;
   const existing = useQuery({ ...voyageEditQueryOptions(editId ?? 'none'), enabled: !!editId });
@@ -87,7 +100,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
   const scoped = !!bound && !isOwnerOrAdmin(user);
   const boats = useVoyageBoats();
   const [state, dispatch] = useReducer(voyageFormReducer, voyage, initialVoyageFormState);
-  const { step, form, picked, drafts, error, saving } = state;
+  const { step, form, picked, drafts, error, fieldErrors, saving } = state;
   const elapsed = useElapsed(saving);
   // The wait blocks the form until the service answers or gives no sign for two minutes; then
   // the form says so and may be closed while the request goes on.
@@ -148,9 +161,11 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
           return;
         }
       }
+      toast(t('voyages.done.saved', { reference: form.reference }), 'success');
       onClose();
     } catch (err) {
-      dispatch({ type: 'save-failed', error: formatActionError(err) });
+      const placed = formErrors(err, kVoyageFormFields);
+      dispatch({ type: 'save-failed', error: placed.summary, fields: placed.fields });
     } finally {
       dispatch({ type: 'save-ended' });
     }
@@ -191,6 +206,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             ) : (
               <SelectField
                 name="boatId"
+                error={fieldErrors.boatId}
                 label={t('voyages.form.boat')}
                 value={form.boatId}
                 disabled={fixed || scoped}
@@ -198,7 +214,7 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
                 options={[{ value: '', label: t('voyages.form.boat_pick') }, ...offered.map((b) => ({ value: b.id, label: b.eni ? `${b.name} (${b.eni})` : b.name }))]}
               />
             )}
-            <TextField name="reference" label={t('voyages.form.reference')} placeholder="Ex: V-26-0574" value={form.reference} onChange={(e) => set({ reference: e.target.value })} />
+            <TextField name="reference" error={fieldErrors.reference} label={t('voyages.form.reference')} placeholder="Ex: V-26-0574" value={form.reference} onChange={(e) => set({ reference: e.target.value })} />
           </div>
           {form.kind === 'day' ? (
             <p className="hv-muted">{t('voyages.form.day_text')}</p>
@@ -211,8 +227,8 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             </div>
           )}
           <div className="hv-voyage-form-grid">
-            <TextField name="departurePlannedAt" type="datetime-local" label={t('voyages.form.departure_at')} value={form.departurePlannedAt} onChange={(e) => set({ departurePlannedAt: e.target.value })} />
-            <TextField name="arrivalPlannedAt" type="datetime-local" label={t('voyages.form.arrival_at')} value={form.arrivalPlannedAt} onChange={(e) => set({ arrivalPlannedAt: e.target.value })} />
+            <TextField name="departurePlannedAt" error={fieldErrors.departurePlannedAt} type="datetime-local" label={t('voyages.form.departure_at')} value={form.departurePlannedAt} onChange={(e) => set({ departurePlannedAt: e.target.value })} />
+            <TextField name="arrivalPlannedAt" error={fieldErrors.arrivalPlannedAt} type="datetime-local" label={t('voyages.form.arrival_at')} value={form.arrivalPlannedAt} onChange={(e) => set({ arrivalPlannedAt: e.target.value })} />
           </div>
           <Checkbox name="isBallast" label={t('voyages.form.ballast')} checked={form.isBallast} onChange={(e) => set({ isBallast: e.target.checked })} />
           <p className="hv-muted">{t('voyages.form.ballast_hint')}</p>
@@ -220,8 +236,8 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             <div className="hv-voyage-form-grid">
               <CargoPicker name="cargoType" label={t('voyages.form.cargo_type')} disabled={fixed} value={form.cargoType}
                 codes={{ hs: form.cargoHsCode, nst: form.cargoNstCode }} onChange={(name, goods) => set(goods ? cargoPicked(goods) : cargoTyped(name))} />
-              <TextField name="cargoTonnagePlanned" inputMode="decimal" label={t('voyages.form.tonnage')} disabled={fixed} value={form.cargoTonnagePlanned} onChange={(e) => set({ cargoTonnagePlanned: e.target.value })} />
-              <TextField name="containerCount" inputMode="numeric" label={t('voyages.form.containers')} hint={t('voyages.form.containers_hint')} value={form.containerCount} onChange={(e) => set({ containerCount: e.target.value })} />
+              <TextField name="cargoTonnagePlanned" error={fieldErrors.cargoTonnagePlanned} inputMode="decimal" label={t('voyages.form.tonnage')} disabled={fixed} value={form.cargoTonnagePlanned} onChange={(e) => set({ cargoTonnagePlanned: e.target.value })} />
+              <TextField name="containerCount" error={fieldErrors.containerCount} inputMode="numeric" label={t('voyages.form.containers')} hint={t('voyages.form.containers_hint')} value={form.containerCount} onChange={(e) => set({ containerCount: e.target.value })} />
             </div>
           )}
           {suggestion !== null && tonnage !== null && (
@@ -233,8 +249,8 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
             </Notice>
           )}
           <div className="hv-voyage-form-grid">
-            <TextField name="draughtActualM" inputMode="decimal" label={t('voyages.form.draught')} hint={t('voyages.form.draught_hint')} disabled={frozen} value={form.draughtActualM} onChange={(e) => set({ draughtActualM: e.target.value })} />
-            <TextField name="airDraughtCm" inputMode="numeric" label={t('voyages.form.air_draught')} hint={t('voyages.form.air_draught_hint')} disabled={frozen} value={form.airDraughtCm} onChange={(e) => set({ airDraughtCm: e.target.value })} />
+            <TextField name="draughtActualM" error={fieldErrors.draughtActualM} inputMode="decimal" label={t('voyages.form.draught')} hint={t('voyages.form.draught_hint')} disabled={frozen} value={form.draughtActualM} onChange={(e) => set({ draughtActualM: e.target.value })} />
+            <TextField name="airDraughtCm" error={fieldErrors.airDraughtCm} inputMode="numeric" label={t('voyages.form.air_draught')} hint={t('voyages.form.air_draught_hint')} disabled={frozen} value={form.airDraughtCm} onChange={(e) => set({ airDraughtCm: e.target.value })} />
           </div>
           {!form.isBallast && (
             <DeclarationSection form={form} initiallyOpen={!!(voyage?.cargo_nst_code || voyage?.cargo_adn_un_number)} frozen={frozen} set={set} />

@@ -37,6 +37,8 @@ describe('the voyage dialog state', () => {
     ['a refusal before saving', [{ type: 'refused', error: 'Champs requis' }], { error: 'Champs requis', saving: false }],
     ['a save clears the last error', [{ type: 'refused', error: 'Champs requis' }, { type: 'save-started' }], { error: null, saving: true }],
     ['a failed save', [{ type: 'save-started' }, { type: 'save-failed', error: 'Service injoignable' }, { type: 'save-ended' }], { error: 'Service injoignable', saving: false }],
+    ['a refusal shown on its field', [{ type: 'save-started' }, { type: 'save-failed', error: null, fields: { reference: 'Déjà utilisée' } }, { type: 'save-ended' }], { error: null, fieldErrors: { reference: 'Déjà utilisée' }, saving: false }],
+    ['a new save clears the fields\' refusals', [{ type: 'save-failed', error: null, fields: { reference: 'Déjà utilisée' } }, { type: 'save-started' }], { fieldErrors: {}, saving: true }],
     ['refused stops kept for a correction', [{ type: 'drafts-changed', drafts: [draft('a'), draft('b')] }, { type: 'save-started' }, { type: 'stops-refused', kept: [draft('b')], error: '1 escale refusée' }, { type: 'save-ended' }],
       { drafts: [draft('b')], error: '1 escale refusée', saving: false }],
   ])('%s', (_what, actions, expected) => {

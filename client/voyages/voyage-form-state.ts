@@ -20,6 +20,8 @@ export interface VoyageFormState {
   picked: Picked;
   drafts: DraftStop[];
   error: string | null;
+  /** The service's refusals by form field ("reference", "boatId"…), shown on their fields. */
+  fieldErrors: Record<string, string>;
   saving: boolean;
   /** The PC's bound boat was offered once; the user's own choice is never overwritten after. */
   boatOffered: boolean;
@@ -35,7 +37,7 @@ export type VoyageFormAction =
   | { type: 'drafts-changed'; drafts: DraftStop[] }
   | { type: 'refused'; error: string }
   | { type: 'save-started' }
-  | { type: 'save-failed'; error: string }
+  | { type: 'save-failed'; error: string | null; fields?: Record<string, string> }
   | { type: 'stops-refused'; kept: DraftStop[]; error: string }
   | { type: 'save-ended' };
 
@@ -79,6 +81,7 @@ export function initialVoyageFormState(voyage: Voyage | null): VoyageFormState {
     picked: { departure: null, arrival: null },
     drafts: [],
     error: null,
+    fieldErrors: {},
     saving: false,
     boatOffered: false,
   };
@@ -105,11 +108,11 @@ export function voyageFormReducer(state: VoyageFormState, action: VoyageFormActi
     case 'drafts-changed':
       return { ...state, drafts: action.drafts };
     case 'refused':
-      return { ...state, error: action.error };
+      return { ...state, error: action.error, fieldErrors: {} };
     case 'save-started':
-      return { ...state, error: null, saving: true };
+      return { ...state, error: null, fieldErrors: {}, saving: true };
     case 'save-failed':
-      return { ...state, error: action.error };
+      return { ...state, error: action.error, fieldErrors: action.fields ?? {} };
     case 'stops-refused':
       // The refused stops stay in the form for a correction, never silently dropped.
       return { ...state, drafts: action.kept, error: action.error };

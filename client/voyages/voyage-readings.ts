@@ -1,7 +1,15 @@
 // The readings of a start or end: their checks, the arrival level, the body sent.
 import { parseNumber } from '../core/format/numbers';
+import { fieldTable, type FormFieldMap } from '../core/api/field-errors';
 import type { Message } from '../core/i18n/message';
 import type { VoyageEngine } from './voyage-types';
+
+/** A refusal and the dialog field it belongs to ("fuel", "consumed", "hours", "engine-<id>", "actual_at"). */
+export interface FieldMessage extends Message {
+  field: string;
+}
+
+export const engineField = (engineId: string) => `engine-${engineId}`;
 
 /** A reading typed with a comma or a point: null when empty, not a number or negative. */
 export function parseReading(text: string | null | undefined): number | null {
@@ -33,6 +41,8 @@ export interface ReadingsContext {
   startHours: number | null;
   /** The propulsion engines other than the main one. */
   engines: readonly VoyageEngine[];
+  /** The main engine, whose counter the main hours are; absent or null when the boat has none. */
+  main?: VoyageEngine | null;
   now: number;
 }
 
@@ -63,19 +73,27 @@ export interface HighConsumption {
 
 export const kMaxLitresPerHour = 500;
 
+const lastHours = (engine: VoyageEngine | null | undefined) => storedNumber(engine?.last_reading?.hours);
+
 /** The checks before the consumption question; the first refusal, or null. */
-export function readingsRefusal(input: ReadingsInput, ctx: ReadingsContext): Message | null {
+export function readingsRefusal(input: ReadingsInput, ctx: ReadingsContext): FieldMessage | null {
   const consumedTyped = input.mode === 'end' && input.fuelMode === 'consumed' && input.consumedText.trim() !== '';
-  if (consumedTyped && ctx.startFuel === null) return { key: 'voyages.readings.consumed_without_start' };
+  if (consumedTyped && ctx.startFuel === null) return { field: 'consumed', key: 'voyages.readings.consumed_without_start' };
   const hours = parseReading(input.hoursText);
   if (input.mode === 'end' && hours !== null && ctx.startHours !== null && hours < ctx.startHours) {
-    return { key: 'voyages.readings.hours_below_start', values: { value: hours, min: ctx.startHours } };
+    return { field: 'hours', key: 'voyages.readings.hours_below_start', values: { value: hours, min: ctx.startHours } };
+  }
+  // Each counter against its engine's last reading, as the service checks it: the main hours are
+  // the main engine's counter.
+  const mainLast = lastHours(ctx.main);
+  if (ctx.main && hours !== null && mainLast !== null && hours < mainLast) {
+    return { field: 'hours', key: 'voyages.readings.engine_below_last', values: { name: ctx.main.label, value: hours, min: mainLast } };
   }
   for (const engine of ctx.engines) {
     const value = parseNumber(input.engineTexts[engine.id]);
-    const last = engine.last_reading?.hours ?? null;
+    const last = lastHours(engine);
     if (value !== null && last !== null && value < last) {
-      return { key: 'voyages.readings.engine_below_last', values: { name: engine.label, value, min: last } };
+      return { field: engineField(engine.id), key: 'voyages.readings.engine_below_last', values: { name: engine.label, value, min: last } };
     }
   }
   return null;
@@ -94,17 +112,17 @@ export function highConsumption(input: ReadingsInput, ctx: ReadingsContext): Hig
 }
 
 /** The catch-up instant check; the refusal, or null. */
-export function catchUpRefusal(input: ReadingsInput, now: number): Message | null {
+export function catchUpRefusal(input: ReadingsInput, now: number): FieldMessage | null {
   if (!input.catchUp) return null;
-  if (input.catchUpText.trim() === '') return { key: 'voyages.readings.catch_up_empty' };
+  if (input.catchUpText.trim() === '') return { field: 'actual_at', key: 'voyages.readings.catch_up_empty' };
   const at = new Date(input.catchUpText).getTime();
-  if (!Number.isFinite(at)) return { key: 'voyages.readings.catch_up_invalid' };
-  if (at > now + 60_000) return { key: 'voyages.readings.catch_up_future' };
+  if (!Number.isFinite(at)) return { field: 'actual_at', key: 'voyages.readings.catch_up_invalid' };
+  if (at > now + 60_000) return { field: 'actual_at', key: 'voyages.readings.catch_up_future' };
   return null;
 }
 
 /** The checks after the consumption question, then the readings to send. */
-export function readingsResult(input: ReadingsInput, ctx: ReadingsContext, skipReadings = false): { error: Message } | { result: ReadingsResult } {
+export function readingsResult(input: ReadingsInput, ctx: ReadingsContext, skipReadings = false): { error: FieldMessage } | { result: ReadingsResult } {
   const late = catchUpRefusal(input, ctx.now);
   if (late) return { error: late };
   // The instant the user confirmed, not the moment the write reaches the service: a start or end
@@ -116,7 +134,7 @@ export function readingsResult(input: ReadingsInput, ctx: ReadingsContext, skipR
     const text = (input.engineTexts[engine.id] ?? '').trim();
     if (text === '') continue;
     const value = parseNumber(text);
-    if (value === null || value < 0) return { error: { key: 'voyages.readings.engine_invalid', values: { name: engine.label } } };
+    if (value === null || value < 0) return { error: { field: engineField(engine.id), key: 'voyages.readings.engine_invalid', values: { name: engine.label } } };
     engineReadings.push({ boat_engine_id: engine.id, hours: value });
   }
   const result: ReadingsResult = { fuelTankLevelLiters: arrivalLevel(input, ctx), hours: parseReading(input.hoursText), actualAt };
@@ -140,4 +158,52 @@ export function localDateTime(at: number): string {
   const d = new Date(at);
   const pad = (n: number) => String(n).padStart(2, '0');
   return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}T${pad(d.getHours())}:${pad(d.getMinutes())}`;
+}
+
+/** What the dialog opens with: the counters to prefill and the start values of an end. */
+export interface ReadingsPrefill {
+  fuel: number | null;
+  hours: number | null;
+  /** Per propulsion engine other than the main one, its counter. */
+  engineHours: Record<string, number | null>;
+}
+
+/**
+ * The prefill of a start or an end: every hour-meter at its engine's latest counter (the value
+ * the service checks the next reading against); the main one at the higher of its engine's counter
+ * and the boat's last hours (at an end, the start hours), so that the values offered are accepted
+ * as they stand. The fuel: the boat's last level at a start, the voyage's start level at an end.
+ */
+export function readingsPrefill(
+  engines: readonly VoyageEngine[],
+  last: { fuel: number | null; hours: number | null },
+): ReadingsPrefill {
+  const main = engines.find((e) => e.is_main) ?? null;
+  const others = engines.filter((e) => e !== main);
+  const known = [lastHours(main), last.hours].filter((h): h is number => h !== null);
+  const hours = known.length ? Math.max(...known) : null;
+  return { fuel: last.fuel, hours, engineHours: Object.fromEntries(others.map((e) => [e.id, lastHours(e)])) };
+}
+
+/**
+ * The service's field names on the dialog's fields: the fuel (or the litres consumed), the main
+ * hour-meter, each other engine's own field ("engineReadings.<engine id>") and the catch-up
+ * instant when shown; `label` names the others (the engine list, the instant) under the form.
+ */
+export function readingsFieldMap(
+  input: Pick<ReadingsInput, 'mode' | 'fuelMode' | 'catchUp'>,
+  engines: { others: readonly VoyageEngine[]; main: VoyageEngine | null },
+  label: (wire: string) => string | null,
+): FormFieldMap {
+  const table: Record<string, string> = {
+    fuelTankLevelLiters: input.mode === 'end' && input.fuelMode === 'consumed' ? 'consumed' : 'fuel',
+    [input.mode === 'start' ? 'engineHoursStart' : 'engineHoursEnd']: 'hours',
+  };
+  if (input.catchUp) table.actualAt = 'actual_at';
+  const engineOf = (wire: string) => {
+    const id = wire.startsWith('engineReadings.') ? wire.slice('engineReadings.'.length) : null;
+    if (id && engines.others.some((e) => e.id === id)) return engineField(id);
+    return id && engines.main?.id === id ? 'hours' : null;
+  };
+  return fieldTable(table, engineOf, label);
 }

@@ -227,7 +227,7 @@ export default function VoyageRouteEditorPage() {
           {editable && ` · ${t('voyages.route.reorder_hint')}`}
         </p>
       )}
-      {list.length > 0 && noWaterData && <Notice tone="info">{noWaterData}</Notice>}
+      {list.length > 0 && noWaterData && <Notice tone="info">{t(noWaterData)}</Notice>}
       <ul className="hv-stop-list" data-itinerary>
         {rows.map((row) => {
           if (row.kind === 'departure')

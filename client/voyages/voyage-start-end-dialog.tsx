@@ -1,8 +1,10 @@
 // The start and end readings dialog: tank level (or litres consumed at the end), the main
 // hour-meter, one hour-meter per other propulsion engine and an optional catch-up instant.
-// The checks run in a fixed order and the first refusal is shown under the form.
+// The checks run in a fixed order and the first refusal is shown on its field; a refusal of the
+// service goes on the fields it names, the rest under the form.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { formErrors } from '../core/api/field-errors';
 import { formatNumber } from '../core/i18n/format';
 import type { Message } from '../core/i18n/message';
 import { confirm } from '../core/shell/dialogs';
@@ -10,14 +12,11 @@ import { Button } from '../core/ui/button';
 import { Checkbox, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { arrivalLevel, highConsumption, localDateTime, parseReading, type ReadingsInput, readingsRefusal, readingsResult, type ReadingsResult } from './voyage-readings';
+import { arrivalLevel, engineField, type FieldMessage, highConsumption, localDateTime, parseReading, type ReadingsInput, type ReadingsPrefill, readingsFieldMap, readingsRefusal, readingsResult, type ReadingsResult } from './voyage-readings';
 import type { VoyageEngine } from './voyage-types';
 
-export interface StartEndSetup {
+export interface StartEndSetup extends ReadingsPrefill {
   mode: 'start' | 'end';
-  /** Prefill of the tank level and main hours. */
-  fuel: number | null;
-  hours: number | null;
   /** End mode: the voyage's start values (the start hours are the minimum accepted). */
   startFuel: number | null;
   startHours: number | null;
@@ -44,19 +43,30 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
     fuelText: asText(setup.fuel),
     consumedText: '',
     hoursText: asText(setup.hours),
-    engineTexts: Object.fromEntries(others.map((e) => [e.id, asText(e.last_reading?.hours ?? null)])),
+    engineTexts: Object.fromEntries(others.map((e) => [e.id, asText(setup.engineHours[e.id] ?? null)])),
     catchUp: false,
     catchUpText: localDateTime(Date.now() - 3_600_000),
   }));
-  const [error, setError] = useState<Message | null>(null);
+  const [fieldErrors, setFieldErrors] = useState<Record<string, string>>({});
+  const [summary, setSummary] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<ReadingsInput>) => setInput((current) => ({ ...current, ...patch }));
-  const context = () => ({ startFuel: setup.startFuel, startHours: mode === 'end' ? setup.startHours : null, engines: others, now: Date.now() });
+  const context = () => ({ startFuel: setup.startFuel, startHours: mode === 'end' ? setup.startHours : null, engines: others, main, now: Date.now() });
+  const refuse = (refusal: FieldMessage) => {
+    setFieldErrors({ [refusal.field]: t(refusal.key, formatValues(refusal.values)) });
+    setSummary(null);
+  };
+  const wireFields = readingsFieldMap(input, { others, main }, (wire) =>
+    wire.startsWith('engineReadings') ? t('voyages.readings.engines_label') : wire === 'actualAt' ? t(`voyages.readings.actual_at_${mode}`) : null);
 
   const finish = async (result: ReadingsResult) => {
     setBusy(true);
     try {
       await onConfirm(result);
+    } catch (err) {
+      const placed = formErrors(err, wireFields);
+      setFieldErrors(placed.fields);
+      setSummary(placed.summary);
     } finally {
       setBusy(false);
     }
@@ -67,7 +77,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
     const ctx = context();
     if (!skipReadings) {
       const refusal = readingsRefusal(input, ctx);
-      if (refusal) return setError(refusal);
+      if (refusal) return refuse(refusal);
       const high = highConsumption(input, ctx);
       if (high) {
         const message = [
@@ -81,8 +91,9 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
       }
     }
     const answer = readingsResult(input, ctx, skipReadings);
-    if ('error' in answer) return setError(answer.error);
-    setError(null);
+    if ('error' in answer) return refuse(answer.error);
+    setFieldErrors({});
+    setSummary(null);
     await finish(answer.result);
   };
 
@@ -122,7 +133,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
         )}
         {consumed ? (
           <>
-            <TextField name="consumed" inputMode="decimal" label={t('voyages.readings.consumed_label')} value={input.consumedText} onChange={(e) => set({ consumedText: e.target.value })} />
+            <TextField name="consumed" inputMode="decimal" label={t('voyages.readings.consumed_label')} value={input.consumedText} onChange={(e) => set({ consumedText: e.target.value })} error={fieldErrors.consumed} />
             {level !== null && (
               <p className="hv-muted" data-arrival-level>
                 {t('voyages.readings.arrival_level', { level: formatNumber(level, { maximumFractionDigits: 0 }), start: formatNumber(setup.startFuel), used: formatNumber(parseReading(input.consumedText)) })}
@@ -130,7 +141,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
             )}
           </>
         ) : (
-          <TextField name="fuel" inputMode="decimal" label={t('voyages.readings.fuel')} value={input.fuelText} onChange={(e) => set({ fuelText: e.target.value })} />
+          <TextField name="fuel" inputMode="decimal" label={t('voyages.readings.fuel')} value={input.fuelText} onChange={(e) => set({ fuelText: e.target.value })} error={fieldErrors.fuel} />
         )}
         <TextField
           name="hours"
@@ -141,6 +152,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
           onKeyDown={onHoursKey}
           placeholder={minHours !== null ? t('voyages.readings.hours_placeholder', { value: formatNumber(minHours + 8, { maximumFractionDigits: 1 }), min: formatNumber(minHours) }) : undefined}
           hint={minHours !== null ? t('voyages.readings.hours_hint', { min: formatNumber(minHours) }) : undefined}
+          error={fieldErrors.hours}
         />
         {others.map((engine) => (
           <TextField
@@ -151,6 +163,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
             value={input.engineTexts[engine.id] ?? ''}
             onChange={(e) => set({ engineTexts: { ...input.engineTexts, [engine.id]: e.target.value } })}
             onKeyDown={onHoursKey}
+            error={fieldErrors[engineField(engine.id)]}
           />
         ))}
         <Checkbox label={t('voyages.readings.catch_up')} checked={input.catchUp} onChange={(e) => set({ catchUp: e.target.checked })} />
@@ -162,10 +175,11 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
             value={input.catchUpText}
             max={localDateTime(Date.now())}
             onChange={(e) => set({ catchUpText: e.target.value })}
+            error={fieldErrors.actual_at}
           />
         )}
         <p className="hv-muted">{t(engines.length > 1 ? 'voyages.readings.help_many' : 'voyages.readings.help_single')}</p>
-        {error && <Notice tone="danger">{t(error.key, formatValues(error.values))}</Notice>}
+        {summary && <Notice tone="danger">{summary}</Notice>}
       </div>
     </Modal>
   );

@@ -3,7 +3,9 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatDateTime, formatNumber } from '../core/i18n/format';
-import { formatActionError } from '../core/shell/action-error';
+import { fieldTable, formErrors } from '../core/api/field-errors';
+import i18n from '../core/i18n/i18n';
+import { toast } from '../core/ui/toast';
 import { confirm, showActionError } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { SelectField, TextAreaField, TextField } from '../core/ui/fields';
@@ -65,22 +67,37 @@ export interface StopDialogProps {
   onClose(): void;
 }
 
+// The service's field names on the dialog's fields; the port, type and notes under the dialog with their labels.
+const kStopFormFields = fieldTable(
+  { plannedAt: 'stop_planned_at', actualAt: 'stop_actual_at', cargoTonnageT: 'stop_tonnage', cargoContainerCount: 'stop_containers', cargoDescription: 'stop_description', loiPlancheHours: 'stop_laytime', surestariesHours: 'stop_surestaries' },
+  undefined,
+  (wire) => {
+    const key = ({ port: 'port', stopType: 'type', cargoType: 'cargo_type', notes: 'notes' } as Record<string, string>)[wire];
+    return key ? i18n.t(`voyages.stop.${key}`) : null;
+  },
+);
+
 export function StopDialog({ stop, onSave, onClose }: StopDialogProps) {
   const { t } = useTranslation();
   const [form, setForm] = useState<StopForm>(() => formOf(stop));
   const [error, setError] = useState<string | null>(null);
+  const [fieldErrors, setFieldErrors] = useState<Record<string, string>>({});
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<StopForm>) => setForm((f) => ({ ...f, ...patch }));
   const cargo = form.stopType !== 'transit';
 
   const save = async () => {
     const refusal = stopFormRefusal(form);
+    setFieldErrors({});
     if (refusal) return setError(t(refusal.key));
     setBusy(true);
     try {
       await onSave(stop ? stopBody(form) : { id: randomUuid(), ...stopBody(form) });
+      toast(t('voyages.done.stop_saved'), 'success');
     } catch (err) {
-      setError(formatActionError(err));
+      const placed = formErrors(err, kStopFormFields);
+      setFieldErrors(placed.fields);
+      setError(placed.summary);
     } finally {
       setBusy(false);
     }
@@ -105,16 +122,16 @@ export function StopDialog({ stop, onSave, onClose }: StopDialogProps) {
         </div>
         <PortAutocomplete label={t('voyages.stop.port')} name="stop_port" value={form.port} onChange={(port, picked) => set({ port, eurisIsrs: picked?.locode ?? null })} />
         <div className="hv-voyage-form-grid">
-          <TextField name="stop_planned_at" type="datetime-local" label={t('voyages.stop.planned_at')} value={form.plannedAt} onChange={(e) => set({ plannedAt: e.target.value })} />
-          <TextField name="stop_actual_at" type="datetime-local" label={t('voyages.stop.actual_at')} value={form.actualAt} onChange={(e) => set({ actualAt: e.target.value })} />
+          <TextField name="stop_planned_at" error={fieldErrors.stop_planned_at} type="datetime-local" label={t('voyages.stop.planned_at')} value={form.plannedAt} onChange={(e) => set({ plannedAt: e.target.value })} />
+          <TextField name="stop_actual_at" error={fieldErrors.stop_actual_at} type="datetime-local" label={t('voyages.stop.actual_at')} value={form.actualAt} onChange={(e) => set({ actualAt: e.target.value })} />
           {cargo && (
             <>
               <CargoPicker name="stop_cargo_type" label={t('voyages.stop.cargo_type')} value={form.cargoType} onChange={(cargoType) => set({ cargoType })} />
-              <TextField name="stop_tonnage" inputMode="decimal" label={t('voyages.stop.tonnage')} value={form.cargoTonnageT} onChange={(e) => set({ cargoTonnageT: e.target.value })} />
-              <TextField name="stop_containers" inputMode="numeric" label={t('voyages.stop.containers')} value={form.cargoContainerCount} onChange={(e) => set({ cargoContainerCount: e.target.value })} />
-              <TextField name="stop_description" label={t('voyages.stop.description')} value={form.cargoDescription} onChange={(e) => set({ cargoDescription: e.target.value })} />
-              <TextField name="stop_laytime" inputMode="decimal" label={t('voyages.stop.laytime')} value={form.loiPlancheHours} onChange={(e) => set({ loiPlancheHours: e.target.value })} />
-              <TextField name="stop_surestaries" inputMode="decimal" label={t('voyages.stop.surestaries')} hint={t('voyages.stop.surestaries_hint')} value={form.surestariesHours} onChange={(e) => set({ surestariesHours: e.target.value })} />
+              <TextField name="stop_tonnage" error={fieldErrors.stop_tonnage} inputMode="decimal" label={t('voyages.stop.tonnage')} value={form.cargoTonnageT} onChange={(e) => set({ cargoTonnageT: e.target.value })} />
+              <TextField name="stop_containers" error={fieldErrors.stop_containers} inputMode="numeric" label={t('voyages.stop.containers')} value={form.cargoContainerCount} onChange={(e) => set({ cargoContainerCount: e.target.value })} />
+              <TextField name="stop_description" error={fieldErrors.stop_description} label={t('voyages.stop.description')} value={form.cargoDescription} onChange={(e) => set({ cargoDescription: e.target.value })} />
+              <TextField name="stop_laytime" error={fieldErrors.stop_laytime} inputMode="decimal" label={t('voyages.stop.laytime')} value={form.loiPlancheHours} onChange={(e) => set({ loiPlancheHours: e.target.value })} />
+              <TextField name="stop_surestaries" error={fieldErrors.stop_surestaries} inputMode="decimal" label={t('voyages.stop.surestaries')} hint={t('voyages.stop.surestaries_hint')} value={form.surestariesHours} onChange={(e) => set({ surestariesHours: e.target.value })} />
             </>
           )}
         </div>

@@ -22,7 +22,9 @@ import { duplicateVoyage } from './api/duplicate-voyage';
 import { useCharterBoats } from './api/get-charter-boats';
 import { readVoyageForEdit } from './api/get-voyage';
 import { useVoyageBoats } from './api/get-voyage-boats';
+import { useActiveVoyage } from './api/get-active-voyage';
 import { useVoyages } from './api/get-voyages';
+import { useReadingsOnBoard } from './readings-setup';
 import { useVoyageActions } from './use-voyage-actions';
 import { kListStatuses, type ListStatus, monthChoices, sortNewestFirst, voyageActions, voyageDateLine, voyageMonthKey } from './voyage-card';
 import { filtersAtOpening, filtersInUrl } from './voyage-filters';
@@ -100,6 +102,10 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
   const { t } = useTranslation();
   const permissions = useSession((s) => s.permissions);
   const actions = voyageActions(voyage, (p) => permissions.has(p));
+  // Another voyage under way on the boat: the start is offered disabled, with the reason (the
+  // voyage's reference in its tooltip, so that the card's text names only its own voyage).
+  const running = useActiveVoyage(actions.start ? voyage.boat_id : null);
+  const blockedBy = running && running.id !== voyage.id ? running.reference ?? '' : null;
   const frozen = voyage.status === 'completed' || voyage.status === 'cancelled';
   return (
     <article className="hv-card hv-voyage-card" data-voyage-id={voyage.id} data-status={voyage.status}>
@@ -121,7 +127,12 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
           <>
             {actions.edit && <Button variant="ghost" onClick={onEdit} title={t(frozen ? 'voyages.actions.edit_frozen_tip' : 'voyages.actions.edit_tip')}>{t('voyages.actions.edit')}</Button>}
             {actions.duplicate && <Button variant="ghost" onClick={onDuplicate}>{t('voyages.actions.duplicate')}</Button>}
-            {actions.start && <Button variant="primary" busy={busy} onClick={onStart}>{t('voyages.actions.start')}</Button>}
+            {actions.start && (
+              <Button variant="primary" busy={busy} disabled={blockedBy !== null} title={blockedBy !== null ? t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: blockedBy }) : undefined} onClick={onStart}>
+                {t('voyages.actions.start')}
+              </Button>
+            )}
+            {blockedBy !== null && <span className="hv-muted" data-start-blocked title={t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: blockedBy })}>{t('voyages.actions.start_blocked')}</span>}
             {actions.end && <Button variant="primary" busy={busy} onClick={onEnd}>{t('voyages.actions.end')}</Button>}
             {actions.cancel && <Button variant="ghost" onClick={onCancel}>{t('voyages.actions.cancel')}</Button>}
           </>
@@ -166,6 +177,7 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
   const unfiltered = useVoyages(status, boatId, null);
   const [months, setMonths] = useState<string[]>([]);
   const actions = useVoyageActions();
+  useReadingsOnBoard(query.data?.data ?? []);
 
   useEffect(() => void writeItem(kStatusKey, status), [status]);
   useEffect(() => void writeItem(kMonthKey, month ?? ''), [month]);

@@ -27,7 +27,7 @@ describe('water data of a planned lock', () => {
   });
 
   it.each([
-    [{ available: false, message: 'Aucune source : pas de données.' }, 'Aucune source : pas de données.'],
+    [{ available: false, message: 'Aucune source : pas de données.' }, 'voyages.route.no_water_data'],
     [{ available: false }, null],
     [{ available: true, message: 'ignored' }, null],
     [undefined, null],

@@ -48,7 +48,10 @@ export function waterDataLines(perLock: readonly WaterDataInput[] | null | undef
   return [line('voyages.route.water_level', entry.level), line('voyages.route.water_discharge', entry.discharge)];
 }
 
-/** The service's explanation when it has no water data at all (not an error), else null. */
-export function waterDataUnavailable(answer: { available?: boolean; message?: string | null } | null | undefined): string | null {
-  return answer?.available === false && answer.message ? answer.message : null;
+/**
+ * The key of the line saying there is no water data at all (not an error) when the service says
+ * so with its explanation, else null. The line is the interface's own text, in its language.
+ */
+export function waterDataUnavailable(answer: { available?: boolean; message?: string | null } | null | undefined): 'voyages.route.no_water_data' | null {
+  return answer?.available === false && answer.message ? 'voyages.route.no_water_data' : null;
 }

@@ -69,7 +69,7 @@ describe('application shell', () => {
     await signIn(fx.page, fx.serviceOrigin, kDemo.owner, fx.demoPassword);
     await fx.page.selectOption('[data-testid=language-select]', 'en');
     await expect.poll(() => fx.page.textContent('[data-group=main] .hv-nav__label')).toBe('Dashboard');
-    expect(await fx.page.textContent('.hv-user__role')).toBe('Propriétaire'); // the role's own name
+    expect(await fx.page.textContent('.hv-user__role')).toBe('Owner'); // a system role in the interface's language
     expect(await fx.page.evaluate(() => [localStorage.getItem('halovarde_locale'), document.documentElement.lang])).toEqual(['en', 'en']);
     await fx.page.selectOption('[data-testid=language-select]', 'nl');
     await expect.poll(() => fx.page.textContent('.hv-nav__signout')).toBe('Afmelden');

@@ -96,8 +96,9 @@ describe('voyages', () => {
     expect(await page.textContent('[data-arrival-level]')).toMatch(/niveau d'arrivée : 1\s?300 L/);
     await page.fill('input[name=hours]', String(startHours - 1).replace('.', ','));
     await page.click('.hv-modal__footer >> button:text-is("Terminer")');
-    await page.waitForSelector('[data-readings-mode=end] .hv-notice--danger');
-    expect(await page.textContent('[data-readings-mode=end] .hv-notice--danger')).toMatch(/^Les heures moteur d'arrêt \(.+ h\) doivent être ≥ aux heures de démarrage \(.+ h\)\.$/);
+    // The refusal is shown on the hour-meter's own field.
+    await page.waitForSelector('[data-readings-mode=end] .hv-field--error:has(input[name=hours]) .hv-field__error');
+    expect(await page.textContent('[data-readings-mode=end] .hv-field--error:has(input[name=hours]) .hv-field__error')).toMatch(/^Les heures moteur d'arrêt \(.+ h\) doivent être ≥ aux heures de démarrage \(.+ h\)\.$/);
     // End hours equal to the start hours are accepted (the demo meters may hold later readings).
     await page.fill('input[name=hours]', String(startHours).replace('.', ','));
     await page.click('.hv-modal__footer >> button:text-is("Terminer")');

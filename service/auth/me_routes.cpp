@@ -49,7 +49,8 @@ Response Me(AuthModule&, Request&, Context& ctx) {
   json::array roles;
   for (const auto& r : org::UserRoles(ctx.db(), user.id))
     roles.push_back(json::object{{"id", r.id}, {"name", r.name}, {"slug", r.slug}, {"description", r.description},
-                                 {"is_system", r.is_system}});
+                                 {"is_system", r.is_system},
+                                 {"system_code", r.is_system ? json::value(r.system_code) : json::value(nullptr)}});
   json::array permissions;
   for (const auto& p : ctx.user().permissions) permissions.emplace_back(p);
   return Response::Json(json::object{{"user", UserJson(user)},

@@ -105,15 +105,20 @@ Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_
     for (const auto& e : engines)
       for (const auto& x : r.engines)
         if (e.is_main && x.engine_id == e.id) r.main_hours = x.hours;
+  const size_t read_separately = r.engines.size();  // the engines of the list, before the main one from the main hours
   if (r.main_hours)
     for (const auto& e : engines)
       if (e.is_main && std::none_of(r.engines.begin(), r.engines.end(), [&](auto& x) { return x.engine_id == e.id; }))
         r.engines.push_back({e.id, e.label, *r.main_hours});
-  for (const auto& reading : r.engines) {
+  // A counter below its last reading is reported on the field that carried it: the main
+  // hour-meter, or the engine's own entry of the list.
+  for (size_t i = 0; i < r.engines.size(); ++i) {
+    const auto& reading = r.engines[i];
     const auto* engine = find_engine(reading.engine_id);
-    if (engine->last_hours && reading.hours < *engine->last_hours)
-      errors.Add("engineReadings", engine->label + " : " + FormatHours(reading.hours) +
-                                       " h est inférieur au dernier relevé (" + FormatHours(*engine->last_hours) + " h).");
+    if (!engine->last_hours || reading.hours >= *engine->last_hours) continue;
+    errors.Add(i < read_separately ? "engineReadings." + engine->id : std::string(hours_field),
+               engine->label + " : " + FormatHours(reading.hours) + " h est inférieur au dernier relevé (" +
+                   FormatHours(*engine->last_hours) + " h).");
   }
   errors.ThrowIfAny();
   return r;

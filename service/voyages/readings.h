@@ -36,8 +36,10 @@ inline constexpr double kMaxEngineHours = 1e7;
 http::Body ReadingsBody(const char* hours_field);
 
 // Reads `fuelTankLevelLiters`, `hours_field`, `engineReadings` and `actualAt` (numbers, or texts
-// with a decimal comma). Throws VALIDATION_ERROR for a negative, too large or unreadable value, an engine
-// that is not one of the boat's, a counter below its last reading, or an instant in the future.
+// with a decimal comma). Throws VALIDATION_ERROR for a negative, too large or unreadable value, an
+// engine that is not one of the boat's, a counter below its last reading (under `hours_field` for
+// the main hour-meter, "engineReadings.<engine id>" for an engine of the list), or an instant in
+// the future.
 // `main_minimum`: the main hours may not be below it (the start hours, at the end). Without main
 // hours, the main engine's own reading stands for them, so the voyage keeps its hour-meter.
 Readings ReadReadings(Context& ctx, const boost::json::object& body, const char* hours_field, const std::string& boat_id,

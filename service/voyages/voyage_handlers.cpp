@@ -65,7 +65,7 @@ void CheckReferenceFree(Context& ctx, const Columns& cols, const std::string& ex
   for (const auto& [w, v] : cols) {
     if (w->column != "reference" || !store::ReferenceTaken(ctx.db(), ctx.OrgId(), v.AsString(), except_id)) continue;
     throw ApiError(409, "VOYAGE_REFERENCE_TAKEN", "La référence " + v.AsString() + " est déjà utilisée par un autre voyage.",
-                   json::object{{"reference", v.AsString()}});
+                   json::object{{"reference", v.AsString()}, {"field", "reference"}});
   }
 }
 
@@ -206,7 +206,8 @@ Columns ChangedFields(const store::VoyageRecord& current, const Columns& cols) {
       closed ? std::string("Voyage ") + (status == "completed" ? "terminé" : "annulé") +
                    " : le bateau, les ports, la cargaison et le tirant d'eau sont figés."
              : "Le contrat, le bateau, les ports et la cargaison sont fixés par le contrat de l'affréteur.";
-  throw ApiError(409, "VOYAGE_FIELDS_FROZEN", message, json::object{{"fields", std::move(frozen)}});
+  throw ApiError(409, "VOYAGE_FIELDS_FROZEN", message,
+                 json::object{{"fields", std::move(frozen)}, {"reason", closed ? status : std::string("chartered")}});
 }
 
 Response PatchVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {

@@ -77,8 +77,9 @@ Response CancelVoyage(Request& req, Context& ctx) {
   return Response::NoContent();
 }
 
-// The fuel and hours the boat's latest started voyage left (its end, else its start), else the
-// main engine's own counter.
+// The fuel the boat's latest started voyage left (its end, else its start) and the main engine's
+// latest counter, which the next start is checked against; without a counter, the hours that
+// voyage left.
 Response LastReadings(Request& req, Context& ctx) {
   const std::string boat = req.Param("id");
   if (!fleet::BoatExists(ctx.db(), ctx.OrgId(), boat)) throw http::ApiError::NotFound();
@@ -94,8 +95,7 @@ Response LastReadings(Request& req, Context& ctx) {
                           {"phase", ended ? "end" : "start"},
                           {"at", (ended ? v["arrival_actual_at"] : v["departure_actual_at"]).ToJson()}};
   }
-  if (hours.is_null())
-    if (auto main = fleet::MainEngineHours(ctx.db(), ctx.OrgId(), boat)) hours = *main;
+  if (auto main = fleet::MainEngineHours(ctx.db(), ctx.OrgId(), boat)) hours = *main;
   return Response::Json({{"fuel_tank_level_liters", fuel}, {"engine_hours", hours}, {"source", source}});
 }
 

@@ -67,11 +67,17 @@ export function decodeErrorBody(body: string): DecodedError {
   return fromObject(isObject(parsed.error) ? parsed.error : parsed);
 }
 
-/** The text under api.codes.<code>, interpolated with the details; else the service's message. */
+/**
+ * The text under api.codes.<code>, interpolated with the details; else the service's message.
+ * A refusal naming its field, reason or status (`details.field` "eni", `details.reason`
+ * "chartered", `details.status` "completed") takes the text given for it when there is one
+ * (api.codes.<code>_<value>).
+ */
 export function translateErrorMessage(code: string, message: string, details?: ErrorDetails): string {
   const key = `api.codes.${code}`;
   if (!code || !i18n.exists(key)) return message;
-  return i18n.t(key, { ...details, defaultValue: message });
+  const context = [details?.field, details?.reason, details?.status].find((v): v is string => typeof v === 'string' && i18n.exists(`${key}_${v}`));
+  return i18n.t(key, { ...details, context, defaultValue: message });
 }
 
 export function toApiError(status: number, decoded: DecodedError): ApiError {

@@ -137,6 +137,9 @@ describe('user block and error alerts', () => {
     expect(roleLabel(user, [{ name: 'Chef d’exploitation' }])).toBe('Chef d’exploitation');
     expect(roleLabel(user, [])).toBe('Administrateur');
     expect(roleLabel({ role: 'batelier' }, [{ name: '' }])).toBe('Capitaine');
+    // A system role is named in the interface language, not by its stored French name.
+    expect(roleLabel(user, [{ name: 'Propriétaire (stocké)', slug: 'proprietaire', system_code: 'org_owner', is_system: true }])).toBe('Propriétaire');
+    expect(roleLabel(user, [{ name: 'Chef de bord', slug: 'chef_de_bord', is_system: false }])).toBe('Chef de bord');
   });
 
   it('titles script errors and unhandled rejections', () => {

@@ -12,10 +12,14 @@ export function displayName(user: Pick<User, 'civility' | 'firstName' | 'lastNam
   return [civility, user.firstName, user.lastName].filter((part) => part && part.trim()).join(' ');
 }
 
-/** The first role's name, else the translated base role. */
+/**
+ * The first role: a system role under its translated base role (its stored name is French), an
+ * organisation's own role under the name it was given; else the translated base role.
+ */
 export function roleLabel(user: Pick<User, 'role'>, roles: readonly Role[]): string {
-  const first = roles[0]?.name;
-  if (typeof first === 'string' && first.trim()) return first;
+  const first = roles[0];
+  if (first?.is_system === true && typeof first.system_code === 'string' && i18n.exists(`role.${first.system_code}`)) return i18n.t(`role.${first.system_code}`);
+  if (typeof first?.name === 'string' && first.name.trim()) return first.name;
   const key = `role.${user.role}`;
   return i18n.exists(key) ? i18n.t(key) : user.role;
 }

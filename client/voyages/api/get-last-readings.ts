@@ -1,7 +1,7 @@
 // GET /api/boats/:id/last-readings: the boat's latest fuel level and engine hours.
 import { queryOptions } from '@tanstack/react-query';
 import { apiFetch } from '../../core/api/api-fetch';
-import { readNow } from '../../core/api/read-now';
+import { readNowOrCached } from '../../core/api/read-now';
 
 export interface LastReadings {
   fuel_tank_level_liters: number | null;
@@ -16,7 +16,7 @@ export function lastReadingsQueryOptions(boatId: string) {
   return queryOptions({ queryKey: ['boat-last-readings', boatId] as const, queryFn: () => getLastReadings(boatId) });
 }
 
-/** Reads them now, even offline (see `readNow`). */
+/** Reads them now, even offline (see `readNow`); without a connection, as this device last read them. */
 export function fetchLastReadings(boatId: string): Promise<LastReadings> {
-  return readNow(lastReadingsQueryOptions(boatId));
+  return readNowOrCached(lastReadingsQueryOptions(boatId));
 }

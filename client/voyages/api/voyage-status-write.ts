@@ -4,9 +4,11 @@
 import { invalidate } from '../../core/api/invalidate';
 import { queryClient } from '../../core/api/query-cache';
 import { offlineMutate } from '../../core/offline/offline';
+import { enginesQueryOptions } from '../../fleet';
 import type { Voyage, VoyageList } from '../voyage-types';
 import { voyageQueryOptions } from './get-voyage';
 import { voyageEventsQueryOptions } from './get-voyage-events';
+import { lastReadingsQueryOptions } from './get-last-readings';
 import { kVoyagesKey } from './get-voyages';
 
 function showStatus(voyageId: string, status: Voyage['status']): void {
@@ -15,8 +17,11 @@ function showStatus(voyageId: string, status: Voyage['status']): void {
   queryClient.setQueryData(voyageQueryOptions(voyageId).queryKey, (voyage) => (voyage ? { ...voyage, status } : voyage));
 }
 
-/** Posts to /api/voyages/:id/<action>; the lists, the voyage and its journal are read again after. */
-export async function voyageStatusWrite<T>(voyageId: string, action: 'start' | 'end', body: Record<string, unknown>, label: string, status: Voyage['status']) {
+/**
+ * Posts to /api/voyages/:id/<action>; the lists, the voyage and its journal are read again after,
+ * and the boat's counters (its engines and last readings), which the readings moved.
+ */
+export async function voyageStatusWrite<T>(voyageId: string, boatId: string, action: 'start' | 'end', body: Record<string, unknown>, label: string, status: Voyage['status']) {
   try {
     return await offlineMutate<T>('POST', `/api/voyages/${encodeURIComponent(voyageId)}/${action}`, body, label, () => showStatus(voyageId, status));
   } finally {
@@ -24,6 +29,8 @@ export async function voyageStatusWrite<T>(voyageId: string, action: 'start' | '
       invalidate(kVoyagesKey),
       invalidate(voyageQueryOptions(voyageId).queryKey),
       invalidate(voyageEventsQueryOptions(voyageId).queryKey),
+      invalidate(enginesQueryOptions(boatId).queryKey),
+      invalidate(lastReadingsQueryOptions(boatId).queryKey),
     ]);
   }
 }

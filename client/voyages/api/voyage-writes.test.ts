@@ -14,6 +14,8 @@ import { duplicateVoyage } from './duplicate-voyage';
 import { endVoyage } from './end-voyage';
 import { activeVoyageQueryOptions } from './get-active-voyage';
 import { hydrometeoQueryOptions } from './get-hydrometeo';
+import { lastReadingsQueryOptions } from './get-last-readings';
+import { enginesQueryOptions } from '../../fleet';
 import { lockHoursQueryOptions } from './get-lock-hours';
 import { plannedLocksQueryOptions } from './get-planned-locks';
 import { stopsQueryOptions } from './get-stops';
@@ -49,9 +51,12 @@ const kReads: Record<string, QueryKey> = {
   lockProgress: lockProgressKey(kVoyage),
   eriObligation: eriObligationKey(kVoyage),
   otherSheet: voyageQueryOptions('v-2').queryKey,
+  engines: enginesQueryOptions(kBoat).queryKey,
+  lastReadings: lastReadingsQueryOptions(kBoat).queryKey,
 };
 
-const kStatusReads = ['list', 'running', 'sheet', 'journal'];
+// A start or an end also moves the boat's counters, which the next readings dialog offers.
+const kStatusReads = ['list', 'running', 'sheet', 'journal', 'engines', 'lastReadings'];
 const kLockReads = ['plannedLocks', 'lockProgress'];
 const kReplacedReads = ['map', 'progress', 'plannedLocks', 'journal', 'lockProgress', 'stops', 'routeCheck', 'lockHours', 'waterData'];
 
@@ -71,8 +76,8 @@ describe('voyage writes refresh what they change', () => {
   afterEach(() => vi.restoreAllMocks());
 
   it.each<[string, () => Promise<unknown>, string[]]>([
-    ['a start', () => startVoyage(kVoyage, {}), kStatusReads],
-    ['an end', () => endVoyage(kVoyage, {}), kStatusReads],
+    ['a start', () => startVoyage(kVoyage, kBoat, {}), kStatusReads],
+    ['an end', () => endVoyage(kVoyage, kBoat, {}), kStatusReads],
     ['a cancellation', () => cancelVoyage(kVoyage, 'météo'), ['list', 'running']],
     ['a duplicate', () => duplicateVoyage(kVoyage), ['list']],
     ['a discarded copy', () => discardVoyage(kVoyage), ['list']],

@@ -70,6 +70,7 @@ TEST(SignIn, AnswersTokensAndMeDescribesTheUser) {
   EXPECT_EQ(mej.at("organization").at("default_locale"), "fr");
   EXPECT_EQ(mej.at("roles").at(0).at("slug"), "capitaine");
   EXPECT_EQ(mej.at("roles").at(0).at("is_system"), true);
+  EXPECT_EQ(mej.at("roles").at(0).at("system_code"), "capitaine");  // the client names it in the user's language
   std::set<std::string> permissions;
   for (const auto& p : mej.at("permissions").as_array()) permissions.insert(std::string(p.as_string()));
   EXPECT_TRUE(permissions.count("voyage:start"));

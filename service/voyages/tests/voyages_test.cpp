@@ -123,8 +123,8 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
     std::string field;
   };
   for (const auto& k : std::vector<Bad>{
-           {{{"engineHoursStart", 999}}, "engineReadings"},
-           {{{"engineReadings", json::array{{{"boat_engine_id", side_engine}, {"hours", "399,5"}}}}}, "engineReadings"},
+           {{{"engineHoursStart", 999}}, "engineHoursStart"},
+           {{{"engineReadings", json::array{{{"boat_engine_id", side_engine}, {"hours", "399,5"}}}}}, "engineReadings." + side_engine},
            {{{"fuelTankLevelLiters", -5}}, "fuelTankLevelLiters"},
            {{{"fuelTankLevelLiters", "beaucoup"}}, "fuelTankLevelLiters"},
            {{{"engineReadings", json::array{{{"boat_engine_id", "inconnu"}, {"hours", 1}}}}}, "engineReadings"},
@@ -158,6 +158,15 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
   EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 1200.5);
   EXPECT_EQ(Num(last.at("engine_hours")), 1010);
   EXPECT_EQ(Str(last.at("source").at("reference")), Str(v.at("reference")));
+  // The running voyage of the boat is the one started; none once it has ended (below).
+  auto active = c.Get("/api/voyages/active?boatId=" + boat, A()).Json();
+  EXPECT_EQ(Str(active.at("voyage").at("id")), id);
+  EXPECT_EQ(Str(active.at("voyage").at("reference")), Str(v.at("reference")));
+  // A counter read on the way is the hours offered next, not the start's: the next check runs against it.
+  ASSERT_EQ(c.PostJson("/api/engines/" + main_engine + "/readings", {{"hours", 1012.5}}, A()).status, 201);
+  last = c.Get("/api/boats/" + boat + "/last-readings", A()).Json();
+  EXPECT_EQ(Num(last.at("engine_hours")), 1012.5);
+  EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 1200.5);
 
   // End: hours below the start, or an arrival before the departure, are refused.
   auto low = Action(id, "end", {{"engineHoursEnd", 1009.9}});
@@ -172,6 +181,7 @@ TEST_F(Voyages, StartAndEndKeepTheReadingsAtTheConfirmedInstant) {
   v = GetVoyage(id);
   EXPECT_EQ(Num(v.at("engine_hours_end")), 1018.2);
   EXPECT_EQ(Num(v.at("fuel_tank_level_end_liters")), 800);
+  EXPECT_TRUE(c.Get("/api/voyages/active?boatId=" + boat, A()).Json().at("voyage").is_null());
   last = c.Get("/api/boats/" + boat + "/last-readings", A()).Json();
   EXPECT_EQ(Num(last.at("fuel_tank_level_liters")), 800);
   EXPECT_EQ(Num(last.at("engine_hours")), 1018.2);
@@ -277,6 +287,7 @@ TEST_F(Voyages, CreateValidatesAndPatchChangesOnlyWhatIsSent) {
   EXPECT_EQ(v.at("vnf_toll").at("carried_cargo"), true);
   auto dup_ref = c.PostJson("/api/voyages", {{"boatId", boat}, {"reference", v.at("reference")}}, A());
   EXPECT_EQ(ErrorCode(dup_ref), "VOYAGE_REFERENCE_TAKEN");
+  EXPECT_EQ(Str(dup_ref.Json().at("error").at("details").at("field")), "reference");  // shown on the form's field
 
   auto patched = c.PatchJson("/api/voyages/" + Str(v["id"]), {{"notes", nullptr}, {"containerCount", 20}}, A());
   ASSERT_EQ(patched.status, 200) << patched.body;
@@ -323,6 +334,7 @@ TEST_F(Voyages, FrozenFieldsOnceClosedOrFixedByACharterer) {
     ASSERT_EQ(res.status, 409) << json::serialize(k.body) << " " << res.body;
     EXPECT_EQ(ErrorCode(res), "VOYAGE_FIELDS_FROZEN");
     EXPECT_EQ(res.Json().at("error").at("details").at("fields"), json::array{json::value(k.field)});
+    EXPECT_EQ(Str(res.Json().at("error").at("details").at("reason")), "completed");  // the client's text for it
   }
   EXPECT_EQ(c.PostJson("/api/voyages/" + id + "/stops", {{"stopType", "transit"}, {"port", "Vernon"}}, A()).status, 409);
 
