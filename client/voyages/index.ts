@@ -3,4 +3,5 @@
 export { activeVoyageQueryOptions, kActiveVoyageKey, useActiveVoyage, type ActiveVoyage } from './api/get-active-voyage';
 export { kVoyagesKey } from './api/get-voyages';
 export { kVoyagesPaths } from './paths';
-export type { Voyage, VoyageStatus } from './voyage-types';
+export type { Voyage, VoyageEvent, VoyageStatus, VoyageStop } from './voyage-types';
+export { canEndVoyage, deriveVoyageState, hasCargoAboard, type VoyageState } from './voyage-state';
