@@ -2,9 +2,11 @@
 // modules under /assets/, the static images from assets/public/ and the Geist typeface at
 // /fonts/geist/Geist-Variable.woff2, and the texts of each language merged from every part's
 // client/<part>/locales/<lng>.json (French in the main module, the others as their own
-// chunks). The output folder is HALOVARDE_CLIENT_OUT (default
-// build/client). Build settings read from the environment: API_URLS, ADMIN_API_URL.
-import { readFileSync } from 'node:fs';
+// chunks), and the browser's shell worker /sw.js holding this build's file list. The output
+// folder is HALOVARDE_CLIENT_OUT (default build/client). Build settings read from the
+// environment: API_URLS, ADMIN_API_URL.
+import { createHash } from 'node:crypto';
+import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
@@ -29,6 +31,54 @@ function geistFont(): Plugin {
     },
     generateBundle() {
       this.emitFile({ type: 'asset', fileName: kFontUrl.slice(1), source: source() });
+    },
+  };
+}
+
+const kShellWorkerFile = 'sw.js';
+const kShellManifestToken = /(["'`])__HALOVARDE_SHELL_MANIFEST__\1/;
+
+function filesUnder(dir: string, prefix = ''): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? filesUnder(path.join(dir, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`],
+  );
+}
+
+/**
+ * /sw.js, the browser's shell worker (client/core/offline/shell-worker.ts) with this build's
+ * manifest: every file the build writes (the page shell, modules, styles, the typeface, the
+ * images of assets/public/) and a version hashed from their names and bytes, so each build
+ * has its own cache.
+ */
+function shellWorker(): Plugin {
+  let publicDir = '';
+  return {
+    name: 'halovarde-shell-worker',
+    apply: 'build',
+    enforce: 'post',
+    configResolved(config) {
+      publicDir = config.publicDir;
+    },
+    buildStart() {
+      this.emitFile({ type: 'chunk', id: path.join(here, 'client/core/offline/shell-worker.ts'), fileName: kShellWorkerFile });
+    },
+    generateBundle(_options, bundle) {
+      const worker = bundle[kShellWorkerFile];
+      if (!worker || worker.type !== 'chunk') return this.error('the shell worker was not built');
+      if (!bundle['index.html']) return this.error('the page shell is not in the bundle yet');
+      if (worker.imports.length > 0 || worker.dynamicImports.length > 0) return this.error('the shell worker must be a single script');
+      const contents = new Map<string, string | Uint8Array>();
+      for (const [name, output] of Object.entries(bundle)) {
+        if (name === kShellWorkerFile || name.endsWith('.map')) continue;
+        contents.set(`/${name}`, output.type === 'chunk' ? output.code : output.source);
+      }
+      if (publicDir) for (const name of filesUnder(publicDir)) contents.set(`/${name}`, readFileSync(path.join(publicDir, name)));
+      const files = [...contents.keys()].sort();
+      const hash = createHash('sha256');
+      for (const file of files) hash.update(file).update('\0').update(contents.get(file)!).update('\0');
+      const manifest = JSON.stringify({ version: hash.digest('hex').slice(0, 20), files });
+      if (!kShellManifestToken.test(worker.code)) return this.error('the shell worker has no manifest token');
+      worker.code = worker.code.replace(kShellManifestToken, JSON.stringify(manifest));
     },
   };
 }
@@ -64,7 +114,7 @@ export function buildSettings(env: NodeJS.ProcessEnv): Record<string, string> {
 export default defineConfig({
   root: path.join(here, 'assets'),
   publicDir: path.join(here, 'assets/public'),
-  plugins: [react(), geistFont(), mergedLocales()],
+  plugins: [react(), geistFont(), mergedLocales(), shellWorker()],
   define: buildSettings(process.env),
   server: { fs: { allow: [here] } },
   build: {

@@ -1,7 +1,8 @@
 // Start-up of the client, in this order: translations and the service origin; the query cache
 // restored from storage and the offline queue told to mark every query stale after a sync; the
 // session's hooks into the API client and the queue; the application composed from its manifests; then, on the first display, the global
-// error handlers, the theme, the session restore and the connectivity monitor.
+// error handlers, the theme, the session restore, the connectivity monitor and, in a browser, the
+// shell worker that lets the next start work without network.
 import { onlineManager, QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -9,6 +10,7 @@ import { resolveApiBase } from './core/api/api-base';
 import { markAllStale, queryClient, restoreQueryCache, startQueryCachePersistence } from './core/api/query-cache';
 import { applyLanguage, detectLanguage } from './core/i18n/i18n';
 import { setAfterSync, startConnectivityMonitor, subscribeOnline } from './core/offline/offline';
+import { registerShellWorker } from './core/offline/shell-worker-registration';
 import { session, startSession } from './core/session/session';
 import { installGlobalErrorHandlers } from './core/shell/global-errors';
 import { applySavedTheme } from './core/shell/theme';
@@ -26,6 +28,7 @@ function FirstDisplay() {
     applySavedTheme();
     void session.hydrate();
     void resolveApiBase().then(startConnectivityMonitor);
+    registerShellWorker();
   }, []);
   return null;
 }

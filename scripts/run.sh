@@ -24,7 +24,7 @@ done
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$host" ]; then
   echo "Opening the Halovarde window (service at $address)"
-  "$host" || true
+  "$host" --service-origin "$address" || true
 else
   echo
   echo "Halovarde is running: open $address/ in a browser (Ctrl-C stops it)."

@@ -12,13 +12,15 @@ describe('API_URLS', () => {
   });
 
   it.each([
-    [null, 'http:', []],
-    [null, 'https:', []],
-    [null, 'halovarde:', [kDesktopDefaultApiUrl]],
-    ['https://a.example', 'http:', ['https://a.example']],
-    ['https://a.example', 'halovarde:', ['https://a.example']],
-    ['', 'halovarde:', []],
-  ])('setting %j on a %s page gives %j', (setting, protocol, expected) => {
-    expect(candidateBases(setting, protocol)).toEqual(expected);
+    [null, 'http:', null, []],
+    [null, 'https:', null, []],
+    [null, 'halovarde:', null, [kDesktopDefaultApiUrl]],
+    [null, 'halovarde:', 'http://127.0.0.1:41234', ['http://127.0.0.1:41234']],
+    [null, 'http:', 'http://127.0.0.1:41234', []],
+    ['https://a.example', 'http:', null, ['https://a.example']],
+    ['https://a.example', 'halovarde:', 'http://127.0.0.1:41234', ['https://a.example']],
+    ['', 'halovarde:', null, []],
+  ])('setting %j on a %s page, the host giving %j, gives %j', (setting, protocol, hostOrigin, expected) => {
+    expect(candidateBases(setting, protocol, hostOrigin)).toEqual(expected);
   });
 });

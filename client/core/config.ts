@@ -4,14 +4,17 @@
 // serves both the desktop host and a browser: when API_URLS was not set at build time, a page
 // served over http(s) (the service serves the client at its own origin) talks to its own origin,
 // and a page served by the desktop host (origin halovarde://app, no same-origin service) talks to
-// kDesktopDefaultApiUrl. A value given at build time is used everywhere.
+// the service origin the host gives it (a setting of the host), else kDesktopDefaultApiUrl. A
+// value given at build time is used everywhere.
+
+import { hostServiceOrigin } from './host/bridge';
 
 declare const __HALOVARDE_API_URLS__: string | null;
 declare const __HALOVARDE_ADMIN_API_URL__: string | null;
 
 export const CLIENT_VERSION = '2.2.90';
 
-/** Where the desktop host finds the service when the build names none. */
+/** Where the desktop host's page finds the service when neither the build nor the host names one. */
 export const kDesktopDefaultApiUrl = 'http://127.0.0.1:8080';
 
 const apiUrlsSetting: string | null =
@@ -37,15 +40,16 @@ export function parseApiUrls(setting: string): string[] {
 /**
  * The candidate base origins for this page. An empty list means the page's own origin.
  * `setting` is the build-time API_URLS (null when not set); `pageProtocol` the page's
- * location.protocol ("http:", "https:", "halovarde:" ...).
+ * location.protocol ("http:", "https:", "halovarde:" ...); `hostOrigin` the service origin the
+ * desktop host gives (null outside it).
  */
-export function candidateBases(setting: string | null, pageProtocol: string): string[] {
+export function candidateBases(setting: string | null, pageProtocol: string, hostOrigin: string | null = null): string[] {
   if (setting !== null) return parseApiUrls(setting);
   const servedOverHttp = pageProtocol === 'http:' || pageProtocol === 'https:';
-  return servedOverHttp ? [] : [kDesktopDefaultApiUrl];
+  return servedOverHttp ? [] : [stripTrailingSlash(hostOrigin ?? kDesktopDefaultApiUrl)];
 }
 
 export function configuredCandidates(): string[] {
   const protocol = typeof location === 'undefined' ? 'http:' : location.protocol;
-  return candidateBases(apiUrlsSetting, protocol);
+  return candidateBases(apiUrlsSetting, protocol, hostServiceOrigin());
 }

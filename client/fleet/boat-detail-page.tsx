@@ -1,6 +1,6 @@
 // The boat sheet: characteristics (with the AIS transponder check and the position), engines,
 // certificates, photos and consumption (with the used-oil log), chosen by the `tab` parameter,
-// and a link to the equipment page.
+// and the equipment page as the last tab.
 import { lazy, Suspense, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useParams, useSearchParams } from 'react-router';
@@ -13,6 +13,7 @@ import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
 import { useBoat } from './api/get-boat';
 import { BoatForm } from './boat-form';
+import { BoatSheetTabs, tabOf, type SheetTab } from './boat-sheet-tabs';
 import { Characteristics } from './characteristics-tab';
 import { EnrichmentDialog } from './enrichment-dialog';
 import { isEmptyValue } from './enrichment-rows';
@@ -24,13 +25,6 @@ import { kFleetPaths } from './paths';
 const EnginesTab = lazy(() => import('./engines-tab'));
 const PhotosTab = lazy(() => import('./photos-tab'));
 const ConsumptionTab = lazy(() => import('./consumption-tab'));
-
-export const kSheetTabs = ['characteristics', 'engines', 'certificates', 'photos', 'consumption'] as const;
-export type SheetTab = (typeof kSheetTabs)[number];
-
-export function tabOf(param: string | null): SheetTab {
-  return kSheetTabs.includes(param as SheetTab) ? (param as SheetTab) : 'characteristics';
-}
 
 export default function BoatDetailPage() {
   const { t } = useTranslation();
@@ -75,14 +69,7 @@ export default function BoatDetailPage() {
       {canUpdate && isEmptyValue(boat.mmsi) && isEmptyValue(boat.eni) && tab === 'characteristics' && (
         <p className="hv-muted">{t('fleet.enrich.no_code')}</p>
       )}
-      <div className="hv-tabs" role="tablist">
-        {kSheetTabs.map((name) => (
-          <button key={name} type="button" role="tab" aria-selected={tab === name} className="hv-tab" onClick={() => select(name)}>
-            {t(`fleet.sheet.tab_${name}`)}
-          </button>
-        ))}
-        <Link className="hv-tab" to={kFleetPaths.boatEquipments.to({ id: boat.id })}>{t('fleet.sheet.tab_equipments')}</Link>
-      </div>
+      <BoatSheetTabs boatId={boat.id} selected={tab} onSelect={select} />
       <div role="tabpanel" data-tab={tab}>
         <Suspense fallback={<Loading />}>
           {tab === 'characteristics' && <Characteristics boat={boat} />}

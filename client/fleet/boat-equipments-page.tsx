@@ -1,4 +1,4 @@
-// A boat's on-board equipment: items by category and status, unfolded to their compatible stock
+// A boat's on-board equipment, a tab of the boat sheet: items by category and status, unfolded to their compatible stock
 // items and, on demand, their intervention history.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -17,6 +17,7 @@ import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
 import { useBoat } from './api/get-boat';
+import { BoatSheetTabs } from './boat-sheet-tabs';
 import { useBoatItems } from './api/get-boat-items';
 import { useEquipmentInterventions, type Intervention } from './api/get-equipment-interventions';
 import { equipmentsQueryOptions, useEquipments } from './api/get-equipments';
@@ -194,6 +195,7 @@ export default function BoatEquipmentsPage() {
           </>
         }
       />
+      <BoatSheetTabs boatId={id} selected="equipments" />
       {boat.isError ? (
         <Notice tone="warning">{t('fleet.sheet.not_found')}</Notice>
       ) : query.isPending ? (

@@ -11,6 +11,7 @@ import { Loading } from '../core/ui/loading';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { Tabs } from '../core/ui/tabs';
 import { deleteBoat } from './api/delete-boat';
 import { useBoats } from './api/get-boats';
 import { BoatForm } from './boat-form';
@@ -129,13 +130,14 @@ export default function BoatsListPage() {
     <div className="hv-page" data-page="BoatsListPage">
       <PageHeader title={t('fleet.list.title')} subtitle={t('fleet.list.subtitle')} actions={addButton} />
       {hasBarges && (
-        <div className="hv-tabs" role="tablist">
-          {(['boats', 'barges'] as const).map((name) => (
-            <button key={name} type="button" role="tab" aria-selected={tab === name} className="hv-tab" onClick={() => setTab(name)}>
-              {t(`fleet.list.tab_${name}`, { count: name === 'boats' ? fleet.boats.length : fleet.barges.length })}
-            </button>
-          ))}
-        </div>
+        <Tabs
+          tabs={(['boats', 'barges'] as const).map((name) => ({
+            id: name,
+            label: t(`fleet.list.tab_${name}`, { count: name === 'boats' ? fleet.boats.length : fleet.barges.length }),
+          }))}
+          selected={tab}
+          onSelect={setTab}
+        />
       )}
       {query.isPending ? (
         <Loading />

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { initialStatus, monthChoices, voyageDateLine, voyageMonthKey } from './voyage-card';
+import { initialStatus, monthChoices, sortNewestFirst, voyageDateLine, voyageMonthKey } from './voyage-card';
 import type { Voyage } from './voyage-types';
 
 const voyage = (v: Partial<Voyage>): Voyage => ({
@@ -33,8 +33,20 @@ describe('voyage cards', () => {
     expect(voyageDateLine(voyage(fields))).toMatchObject(expected);
   });
 
+  it('sorts newest first by the date the month is taken from, then by creation, undated last', () => {
+    const list = [
+      voyage({ id: 'undated' }),
+      voyage({ id: 'old-arrival', arrival_actual_at: '2026-01-10T10:00:00Z', created_at: '2026-03-01T00:00:00Z' }),
+      voyage({ id: 'planned-departure', departure_planned_at: '2026-05-01T08:00:00Z', created_at: '2025-12-01T00:00:00Z' }),
+      voyage({ id: 'created-only', created_at: '2026-02-01T00:00:00Z' }),
+      voyage({ id: 'same-day-later-created', departure_planned_at: '2026-05-01T08:00:00Z', created_at: '2026-01-01T00:00:00Z' }),
+    ];
+    expect(sortNewestFirst(list).map((v) => v.id)).toEqual(['same-day-later-created', 'planned-departure', 'created-only', 'old-arrival', 'undated']);
+  });
+
   it('lets a status in the URL win over the remembered one', () => {
     expect(initialStatus('completed', 'planned')).toBe('completed');
+    expect(initialStatus('all', 'planned')).toBe('all');
     expect(initialStatus('bogus', 'planned')).toBe('planned');
     expect(initialStatus(null, 'junk')).toBe('all');
   });

@@ -1,10 +1,28 @@
 // A voyage card: its month key and date line, the list's statuses, the actions it offers.
 import type { Voyage } from './voyage-types';
 
+/** The voyage's most telling date: arrival (actual, then planned), departure, else creation. */
+export function voyageDate(voyage: Voyage): string | null {
+  return voyage.arrival_actual_at ?? voyage.arrival_planned_at ?? voyage.departure_actual_at ?? voyage.departure_planned_at ?? voyage.created_at ?? null;
+}
+
 /** "YYYY-MM" of the voyage's most telling date, or null when it has none. */
 export function voyageMonthKey(voyage: Voyage): string | null {
-  const date = voyage.arrival_actual_at ?? voyage.arrival_planned_at ?? voyage.departure_actual_at ?? voyage.departure_planned_at ?? voyage.created_at;
+  const date = voyageDate(voyage);
   return date ? date.slice(0, 7) : null;
+}
+
+const instantOf = (iso: string | null | undefined) => {
+  const time = iso ? Date.parse(iso) : Number.NaN;
+  return Number.isNaN(time) ? Number.NEGATIVE_INFINITY : time;
+};
+
+/**
+ * The list's order: newest first by the voyage's most telling date (the one its month is taken
+ * from), then by creation; voyages without any date last.
+ */
+export function sortNewestFirst(voyages: readonly Voyage[]): Voyage[] {
+  return [...voyages].sort((a, b) => instantOf(voyageDate(b)) - instantOf(voyageDate(a)) || instantOf(b.created_at) - instantOf(a.created_at));
 }
 
 /** The month choices: the service's list, else the loaded voyages' months, newest first. */
@@ -38,9 +56,12 @@ export function isListStatus(value: unknown): value is ListStatus {
   return typeof value === 'string' && (kListStatuses as readonly string[]).includes(value);
 }
 
-/** The initial status filter: a status in the page URL wins once, then the remembered one. */
+/**
+ * The initial status filter: the page URL's (a link, or the page reloaded: the list keeps its
+ * filters in its URL), then the remembered one.
+ */
 export function initialStatus(urlStatus: string | null, stored: string | null): ListStatus {
-  if (urlStatus && urlStatus !== 'all' && isListStatus(urlStatus)) return urlStatus;
+  if (isListStatus(urlStatus)) return urlStatus;
   return isListStatus(stored) ? stored : 'all';
 }
 

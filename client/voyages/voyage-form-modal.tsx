@@ -35,6 +35,8 @@ import type { Voyage } from './voyage-types';
 export interface FormTarget {
   voyageId: string | null;
   duplicate: boolean;
+  /** The voyage as the screen shows it, for a form opened without network. */
+  shown?: Voyage;
 }
 
 const kTimeoutSeconds = 120;

@@ -1,8 +1,9 @@
-// "Itinéraire": the planned locks of a voyage in order with their ETAs and opening hours; the
-// itinerary may be recomputed, completed by hand, reordered and trimmed while the voyage is open,
-// and a lock of the network reference replaced by a nearby one. Each lock shows the water data
-// measured near it.
-import { useState } from 'react';
+// "Itinéraire": the voyage's timeline — the departure (the actual one once under way), the
+// planned locks in order with their ETAs and opening hours, the stops between them with their
+// arrival ETAs, and the arrival with its own; the locks may be recomputed, completed by hand,
+// reordered and trimmed while the voyage is open, and a lock of the network reference replaced by
+// a nearby one. Each lock shows the water data measured near it.
+import { useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useParams } from 'react-router';
 import { formatDateTime, formatNumber } from '../core/i18n/format';
@@ -23,10 +24,11 @@ import { useVoyage } from './api/get-voyage';
 import { recalculateLocks } from './api/recalculate-locks';
 import { removePlannedLock } from './api/remove-planned-lock';
 import { reorderPlannedLocks } from './api/reorder-planned-locks';
+import { itineraryRows } from './itinerary-rows';
 import { lockHoursLine } from './lock-hours-line';
 import { isReplaceableLock } from './lock-replacement';
 import { ReplaceLockAction } from './replace-lock-modal';
-import type { PlannedLock } from './voyage-types';
+import type { ItineraryStop, PlannedLock } from './voyage-types';
 import { waterDataLines, waterDataUnavailable, type WaterMeasureLine } from './water-data';
 import './voyages.css';
 import './itinerary.css';
@@ -69,6 +71,34 @@ function LockLine({ lock, hours, water }: { lock: PlannedLock; hours: ReturnType
           ))}
         </span>
       )}
+    </div>
+  );
+}
+
+function EtaText({ eta }: { eta: string | null | undefined }) {
+  const { t } = useTranslation();
+  return <span className="hv-muted" data-eta>{eta ? t('voyages.route.eta', { when: formatDateTime(eta) }) : t('voyages.route.eta_unknown')}</span>;
+}
+
+function StopLine({ stop }: { stop: ItineraryStop }) {
+  const { t } = useTranslation();
+  const laytime = stop.loi_planche_hours ?? 0;
+  return (
+    <div className="hv-stop__body">
+      <span>
+        <span className="hv-strong">{t('voyages.route.stop', { type: t(`voyages.stop_type.${stop.stop_type}`) })}</span> <span className="hv-stop__port">{stop.port}</span>
+        {laytime > 0 && <span className="hv-muted"> · {t('voyages.route.laytime', { hours: formatNumber(laytime, { maximumFractionDigits: 1 }) })}</span>}
+      </span>
+      <EtaText eta={stop.eta} />
+    </div>
+  );
+}
+
+function EndLine({ label, port, children }: { label: string; port: string | null; children: ReactNode }) {
+  return (
+    <div className="hv-stop__body">
+      <span><span className="hv-strong">{label}</span> <span className="hv-stop__port">{port || '—'}</span></span>
+      {children}
     </div>
   );
 }
@@ -136,7 +166,8 @@ export default function VoyageRouteEditorPage() {
   const replaceable = (lock: PlannedLock): lock is PlannedLock & { lock_isrs: string } => canReplace && !frozen && isReplaceableLock(lock.lock_isrs);
   const noWaterData = waterDataUnavailable(hydro.data);
   const waterOf = (lock: PlannedLock) => (noWaterData ? [] : waterDataLines(hydro.data?.perLock, lock.sequence_order));
-  const list = locks.data ?? [];
+  const list = locks.data?.data ?? [];
+  const rows = itineraryRows(list, locks.data?.itinerary, { departure: v.departure_port, arrival: v.arrival_port });
 
   const recalculate = async () => {
     const ok = await confirm({ title: t('voyages.route.recalc_title'), message: t('voyages.route.recalc_message'), confirmLabel: t('voyages.route.recalc_confirm') });
@@ -191,33 +222,54 @@ export default function VoyageRouteEditorPage() {
       {list.length === 0 ? (
         <Notice tone="info">{t('voyages.route.empty')}</Notice>
       ) : (
-        <>
-          <p className="hv-muted">
-            <Badge tone="info">{t('voyages.route.count', { count: list.length })}</Badge>
-            {editable && ` · ${t('voyages.route.reorder_hint')}`}
-          </p>
-          {noWaterData && <Notice tone="info">{noWaterData}</Notice>}
-          <ul className="hv-stop-list">
-            {list.map((lock, index) => (
-              <li key={lock.id} className="hv-stop" data-lock-id={lock.id}>
-                <LockLine lock={lock} hours={hoursOf(lock)} water={waterOf(lock)} />
-                {(editable || replaceable(lock)) && (
-                  <div className="hv-row hv-lock__actions">
-                    {editable && (
-                      <>
-                        <Button variant="ghost" aria-label="↑" disabled={index === 0} onClick={() => void move(index, -1)}>↑</Button>
-                        <Button variant="ghost" aria-label="↓" disabled={index === list.length - 1} onClick={() => void move(index, 1)}>↓</Button>
-                      </>
-                    )}
-                    {replaceable(lock) && <ReplaceLockAction voyageId={voyageId} lock={lock} />}
-                    {editable && <Button variant="ghost" onClick={() => void remove(lock)}>{t('voyages.route.remove')}</Button>}
-                  </div>
-                )}
-              </li>
-            ))}
-          </ul>
-        </>
+        <p className="hv-muted">
+          <Badge tone="info">{t('voyages.route.count', { count: list.length })}</Badge>
+          {editable && ` · ${t('voyages.route.reorder_hint')}`}
+        </p>
       )}
+      {list.length > 0 && noWaterData && <Notice tone="info">{noWaterData}</Notice>}
+      <ul className="hv-stop-list" data-itinerary>
+        {rows.map((row) => {
+          if (row.kind === 'departure')
+            return (
+              <li key="departure" className="hv-stop" data-itinerary-row="departure">
+                <EndLine label={t('voyages.route.departure')} port={row.port}>
+                  <span className="hv-muted">{row.at ? t(row.actual ? 'voyages.route.departed' : 'voyages.route.departs', { when: formatDateTime(row.at) }) : t('voyages.route.eta_unknown')}</span>
+                </EndLine>
+              </li>
+            );
+          if (row.kind === 'arrival')
+            return (
+              <li key="arrival" className="hv-stop" data-itinerary-row="arrival">
+                <EndLine label={t('voyages.route.arrival')} port={row.port}><EtaText eta={row.eta} /></EndLine>
+              </li>
+            );
+          if (row.kind === 'stop')
+            return (
+              <li key={`stop-${row.stop.id}`} className="hv-stop" data-itinerary-row="stop" data-stop-id={row.stop.id}>
+                <StopLine stop={row.stop} />
+              </li>
+            );
+          const { lock, index } = row;
+          return (
+            <li key={lock.id} className="hv-stop" data-lock-id={lock.id} data-itinerary-row="lock">
+              <LockLine lock={lock} hours={hoursOf(lock)} water={waterOf(lock)} />
+              {(editable || replaceable(lock)) && (
+                <div className="hv-row hv-lock__actions">
+                  {editable && (
+                    <>
+                      <Button variant="ghost" aria-label="↑" disabled={index === 0} onClick={() => void move(index, -1)}>↑</Button>
+                      <Button variant="ghost" aria-label="↓" disabled={index === list.length - 1} onClick={() => void move(index, 1)}>↓</Button>
+                    </>
+                  )}
+                  {replaceable(lock) && <ReplaceLockAction voyageId={voyageId} lock={lock} />}
+                  {editable && <Button variant="ghost" onClick={() => void remove(lock)}>{t('voyages.route.remove')}</Button>}
+                </div>
+              )}
+            </li>
+          );
+        })}
+      </ul>
     </div>
   );
 }

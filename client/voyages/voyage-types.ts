@@ -107,6 +107,37 @@ export interface PlannedLock {
   lock_isrs?: string | null;
   eta_planned?: string | null;
   source?: string | null;
+  /** The leg of the voyage the lock is on (from 0); null for a lock added by hand. */
+  segment_index?: number | null;
+}
+
+/** A stop as the itinerary times it: it ends leg `segment_index`, after that leg's locks. */
+export interface ItineraryStop {
+  id: string;
+  sequence: number;
+  stop_type: StopType;
+  port: string;
+  planned_at?: string | null;
+  actual_at?: string | null;
+  loi_planche_hours?: number | null;
+  segment_index: number;
+  eta: string | null;
+}
+
+/** The itinerary beside its locks: the departure its ETAs start from, the stops and the arrival. */
+export interface ItinerarySummary {
+  status?: string | null;
+  error_message?: string | null;
+  departure_at?: string | null;
+  departure_is_actual?: boolean;
+  arrival_eta?: string | null;
+  distance_km?: number | null;
+  stops?: ItineraryStop[];
+}
+
+export interface PlannedLocksAnswer {
+  data: PlannedLock[];
+  itinerary?: ItinerarySummary;
 }
 
 export interface MaintenanceDue {

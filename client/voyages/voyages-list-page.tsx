@@ -1,9 +1,10 @@
-// "Voyages": the organisation's voyages as cards with their filters (status and month kept on
-// this PC, boat set from the PC's identity) and the per-voyage actions.
+// "Voyages": the organisation's voyages as cards, newest first, with their filters (kept in the
+// page URL, status and month also on this PC, boat set from the PC's identity) and the
+// per-voyage actions.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useSearchParams } from 'react-router';
-import { formatDate, formatEurFromCents, formatNumber } from '../core/i18n/format';
+import { formatDate, formatEurFromCents, formatMonth, formatNumber } from '../core/i18n/format';
 import { useCan, useSession } from '../core/session/session';
 import { isOwnerOrAdmin } from '../core/session/session-types';
 import { showActionError } from '../core/shell/dialogs';
@@ -15,14 +16,16 @@ import { FilterBar } from '../core/ui/filter-bar';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
 import { PageHeader } from '../core/ui/page-header';
+import { Tabs } from '../core/ui/tabs';
 import { useBoundBoatId } from '../machine';
 import { duplicateVoyage } from './api/duplicate-voyage';
 import { useCharterBoats } from './api/get-charter-boats';
-import { fetchVoyage } from './api/get-voyage';
+import { readVoyageForEdit } from './api/get-voyage';
 import { useVoyageBoats } from './api/get-voyage-boats';
 import { useVoyages } from './api/get-voyages';
 import { useVoyageActions } from './use-voyage-actions';
-import { initialStatus, kListStatuses, type ListStatus, monthChoices, voyageActions, voyageDateLine, voyageMonthKey } from './voyage-card';
+import { kListStatuses, type ListStatus, monthChoices, sortNewestFirst, voyageActions, voyageDateLine, voyageMonthKey } from './voyage-card';
+import { filtersAtOpening, filtersInUrl } from './voyage-filters';
 import { VoyageFormModal, type FormTarget } from './voyage-form-modal';
 import type { Voyage } from './voyage-types';
 import './voyages.css';
@@ -128,29 +131,35 @@ function VoyageCard({ voyage, busy, onOpen, onEdit, onDuplicate, onStart, onEnd,
   );
 }
 
-/** The boat filter: the PC's boat once per new identity boat, forced for a crew scoped to it. */
-function useBoatFilter(): { boatId: string | null; setBoatId(id: string | null): void; bound: string | null; forced: boolean } {
+/**
+ * The boat filter: the URL's at opening, else the PC's boat; the PC's boat again once per new
+ * identity boat; forced for a crew scoped to it.
+ */
+function useBoatFilter(fromUrl: string | null): { boatId: string | null; setBoatId(id: string | null): void; bound: string | null; forced: boolean } {
   const user = useSession((s) => s.user);
   const bound = useBoundBoatId(user?.id ?? null);
   const forced = !!bound && !isOwnerOrAdmin(user);
-  const [boatId, setBoatId] = useState<string | null>(bound);
+  const [boatId, setBoatId] = useState<string | null>(fromUrl ?? bound);
   const applied = useRef<string | null>(null);
   useEffect(() => {
     if (bound && applied.current !== bound) {
+      // The first identity boat leaves a boat the URL chose at opening alone.
+      const keepUrl = applied.current === null && fromUrl !== null;
       applied.current = bound;
-      setBoatId(bound);
+      if (!keepUrl) setBoatId(bound);
     }
-  }, [bound]);
+  }, [bound, fromUrl]);
   return { boatId: forced ? bound : boatId, setBoatId, bound, forced };
 }
 
 function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
   const { t } = useTranslation();
   const navigate = useNavigate();
-  const [params] = useSearchParams();
-  const [status, setStatus] = useState<ListStatus>(() => initialStatus(params.get('status'), readItem(kStatusKey)));
-  const [month, setMonth] = useState<string | null>(() => readItem(kMonthKey) || null);
-  const { boatId, setBoatId, bound, forced } = useBoatFilter();
+  const [params, setParams] = useSearchParams();
+  const [opening] = useState(() => filtersAtOpening(params, { status: readItem(kStatusKey), month: readItem(kMonthKey) }));
+  const [status, setStatus] = useState<ListStatus>(opening.status);
+  const [month, setMonth] = useState<string | null>(opening.month);
+  const { boatId, setBoatId, bound, forced } = useBoatFilter(opening.boatId);
   const boats = useVoyageBoats();
   const charter = useCharterBoats();
   const query = useVoyages(status, boatId, month);
@@ -160,6 +169,10 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
 
   useEffect(() => void writeItem(kStatusKey, status), [status]);
   useEffect(() => void writeItem(kMonthKey, month ?? ''), [month]);
+  useEffect(() => {
+    const next = filtersInUrl(params, { status, month, boatId });
+    if (next.toString() !== params.toString()) setParams(next, { replace: true });
+  }, [status, month, boatId, params, setParams]);
   useEffect(() => {
     const fromService = query.data?.months;
     if (fromService && fromService.length > 0) setMonths(fromService);
@@ -173,7 +186,7 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
       value: c.id, label: `${c.eni ? `${c.name} (${c.eni})` : c.name} · ${t('voyages.filters.chartered')}`,
     })),
   ];
-  const loaded = query.data?.data ?? [];
+  const loaded = sortNewestFirst(query.data?.data ?? []);
   const choices = months.length > 0 ? months : monthChoices(query.data?.months, loaded);
   const shown = month ? loaded.filter((v) => voyageMonthKey(v) === month) : loaded;
   const total = query.data?.total ?? 0;
@@ -207,7 +220,7 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
           label={t('voyages.filters.month')}
           value={month ?? ''}
           onChange={(e) => setMonth(e.target.value || null)}
-          options={[{ value: '', label: t('voyages.filters.all_months') }, ...choices.map((m) => ({ value: m, label: m }))]}
+          options={[{ value: '', label: t('voyages.filters.all_months') }, ...choices.map((m) => ({ value: m, label: formatMonth(m) }))]}
         />
         <SelectField
           name="boat"
@@ -235,7 +248,7 @@ function ListView({ onEdit }: { onEdit(target: FormTarget): void }) {
                 voyage={voyage}
                 busy={actions.busyId === voyage.id}
                 onOpen={() => open(voyage)}
-                onEdit={() => onEdit({ voyageId: voyage.id, duplicate: false })}
+                onEdit={() => onEdit({ voyageId: voyage.id, duplicate: false, shown: voyage })}
                 onDuplicate={() => void duplicate(voyage)}
                 onStart={() => void actions.start(voyage)}
                 onEnd={() => void actions.end(voyage)}
@@ -261,7 +274,7 @@ export default function VoyagesListPage() {
   const openEdit = async (target: FormTarget) => {
     if (target.voyageId) {
       try {
-        await fetchVoyage(target.voyageId, 'edit');
+        await readVoyageForEdit(target.voyageId, target.shown);
       } catch (err) {
         await showActionError(err);
         return;
@@ -276,13 +289,7 @@ export default function VoyagesListPage() {
         title={t('voyages.list.title')}
         actions={canCreate && <Button variant="primary" onClick={() => setForm({ voyageId: null, duplicate: false })}>{t('voyages.list.new')}</Button>}
       />
-      <div className="hv-tabs" role="tablist">
-        {(['list', 'planning', 'closures'] as const).map((name) => (
-          <button key={name} type="button" role="tab" aria-selected={view === name} className="hv-tab" onClick={() => setView(name)}>
-            {t(`voyages.views.${name}`)}
-          </button>
-        ))}
-      </div>
+      <Tabs tabs={(['list', 'planning', 'closures'] as const).map((name) => ({ id: name, label: t(`voyages.views.${name}`) }))} selected={view} onSelect={setView} />
       {view === 'list' ? <ListView onEdit={(target) => void openEdit(target)} /> : <Notice tone="info">{t('voyages.views.not_available')}</Notice>}
       {form && <VoyageFormModal target={form} onClose={() => setForm(null)} />}
     </div>

@@ -172,6 +172,9 @@ describe('fleet', () => {
 
     await fx.page.click('.hv-tabs >> text=Équipements');
     await fx.page.waitForSelector('text=Aucun équipement enregistré.');
+    // The equipment page is one of the sheet's tabs, and the menu still shows where it belongs.
+    expect(await fx.page.textContent('[role=tab][aria-selected=true]')).toBe('Équipements');
+    expect(await fx.page.textContent('.hv-nav__item--active .hv-nav__label')).toBe('Bateaux');
     await fx.page.click('text=Ajouter un équipement');
     await fx.page.click('.hv-modal__footer >> text=Enregistrer');
     await fx.page.waitForSelector('.hv-modal >> text=Nom obligatoire');

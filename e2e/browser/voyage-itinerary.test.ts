@@ -1,6 +1,7 @@
-// The itinerary screen in Chromium against the real service and the demo network: a computed lock
-// replaced by a nearby one with and without a new route, a replacement the service refuses, who
-// is offered the replacement, and the line telling that no water data is available.
+// The itinerary screen in Chromium against the real service and the demo network: the timeline
+// with its stops and arrival and their ETAs, a computed lock replaced by a nearby one with and
+// without a new route, a replacement the service refuses, who is offered the replacement, and the
+// line telling that no water data is available.
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
@@ -12,6 +13,11 @@ interface ApiLock {
   lock_name: string;
   lock_isrs: string;
   source: string;
+}
+
+interface ApiItinerary {
+  data: (ApiLock & { segment_index: number | null; eta_planned: string | null })[];
+  itinerary: { arrival_eta: string | null; stops: { id: string; segment_index: number; eta: string | null }[] };
 }
 
 interface ApiAlternative {
@@ -88,6 +94,35 @@ describe('voyage itinerary', () => {
     await alert.locator('.hv-modal__footer >> text=OK').click();
     await alert.waitFor({ state: 'detached' });
   }
+
+  it('shows each stop between the locks of its legs with its ETA, and the arrival with its own', async () => {
+    const { page } = fx;
+    const { id } = await computedVoyage();
+    await api(`/api/voyages/${id}`, { method: 'PATCH', body: { departurePlannedAt: '2026-05-04T08:00:00.000Z' } });
+    await api(`/api/voyages/${id}/stops`, { method: 'POST', body: { id: `e2e-stop-${Date.now()}`, stopType: 'loading', port: 'Conflans-Sainte-Honorine', loiPlancheHours: 3 } });
+    await api(`/api/voyages/${id}/planned-locks/recalculate`, { method: 'POST', body: {} });
+    const answer = await api<ApiItinerary>(`/api/voyages/${id}/planned-locks`);
+    const [stop] = answer.itinerary.stops;
+    expect(stop?.eta).toBeTruthy();
+    expect(answer.itinerary.arrival_eta).toBeTruthy();
+    const before = answer.data.filter((l) => (l.segment_index ?? 0) <= stop.segment_index).map((l) => l.id);
+    const after = answer.data.filter((l) => (l.segment_index ?? 0) > stop.segment_index).map((l) => l.id);
+    expect(before.length).toBeGreaterThan(0);
+    expect(after.length).toBeGreaterThan(0);
+
+    await openItinerary(page, id);
+    const rows = page.locator('[data-itinerary-row]');
+    await expect.poll(async () => rows.evaluateAll((els) => els.map((el) => el.getAttribute('data-lock-id') ?? el.getAttribute('data-itinerary-row'))))
+      .toEqual(['departure', ...before, 'stop', ...after, 'arrival']);
+    const stopRow = page.locator('[data-itinerary-row="stop"]');
+    expect(await stopRow.textContent()).toContain('Conflans-Sainte-Honorine');
+    expect(await stopRow.textContent()).toContain('planche 3 h');
+    for (const row of [stopRow, page.locator('[data-itinerary-row="arrival"]')]) {
+      const eta = await row.locator('[data-eta]').textContent();
+      expect(eta).toMatch(/^ETA \d/);
+    }
+    expect(await page.locator('[data-itinerary-row="departure"]').textContent()).toContain('départ prévu');
+  });
 
   it('replaces a computed lock without a new route: only coded alternatives, with waterway and km, and the search', async () => {
     const { page } = fx;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Window tests of this PC's features: the real host window (built to trust a test installer
-key), the real service on 127.0.0.1:8080 (the desktop client's default service origin) with the
-demo organisations and a release catalogue made by sign-release, and a temporary ProgramData.
+key and told the service origin with --service-origin), the real service on a free loopback
+port with the demo organisations and a release catalogue made by sign-release, and a temporary
+ProgramData.
 
     - the dashboard's remote-support card shows the support agent's state, its switch writes
       "choice.json", and the desktop heartbeat brings the organisation's consent into "org.json";
@@ -14,11 +15,11 @@ Run under a display with a session bus and an unlocked keyring (scripts/test.sh 
     HALOVARDE_SIGN_RELEASE=build/tools/sign-release/sign-release HALOVARDE_SERVICE_BINARY=...
     xvfb-run -a python3 e2e/desktop/test_this_pc.py
 """
+import base64
 import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -27,6 +28,7 @@ import unittest
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screenshot import text_contrast  # noqa: E402
 from test_window import WebDriver, free_port  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("HALOVARDE_BINARY", ""))
@@ -34,7 +36,7 @@ SERVICE = os.environ.get("HALOVARDE_SERVICE_BINARY", "")
 SIGN_RELEASE = os.environ.get("HALOVARDE_SIGN_RELEASE", "")
 KEY = os.environ.get("HALOVARDE_TEST_INSTALLER_KEY", "")
 ORIGIN = "halovarde://app"
-SERVICE_PORT = 8080
+SERVICE_PORT = free_port()
 BASE = f"http://127.0.0.1:{SERVICE_PORT}"
 PASSWORD = "desktop-demo-password-2026"
 OWNER = "proprietaire@transports-seine.test"
@@ -44,9 +46,6 @@ def missing():
     for name, path in (("host", BINARY), ("service", SERVICE), ("sign-release", SIGN_RELEASE), ("test key", KEY)):
         if not path or not os.path.exists(path):
             return f"the {name} is not built ({path or 'unset'})"
-    with socket.socket() as s:
-        if s.connect_ex(("127.0.0.1", SERVICE_PORT)) == 0:
-            return f"port {SERVICE_PORT} is taken"
     return None
 
 
@@ -112,7 +111,7 @@ class ThisPcWindowTest(unittest.TestCase):
                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         cls.driver = WebDriver(port)
         wait_until(lambda: cls.ping(), timeout=10, step=0.1)
-        cls.driver.start(BINARY)
+        cls.driver.start(BINARY, [f"--service-origin={BASE}"])
         cls.sign_in()
 
     @classmethod
@@ -185,6 +184,35 @@ class ThisPcWindowTest(unittest.TestCase):
             return fragment in (self.text(selector) or "")
         wait_until(found, timeout)
         return self.text(selector)
+
+    def test_0_sidebar_selects_are_legible_in_both_themes(self):
+        # Language and voice at the bottom of the side navigation, read from the window's pixels:
+        # the text (left of the arrow) stands out from the select's own background.
+        d = self.driver
+        d.wait_for("return document.querySelectorAll('.hv-nav__select select').length >= 1", timeout=20)
+        for theme in ("light", "dark"):
+            d.script("document.querySelector(`[data-theme-choice='${arguments[0]}']`).click();", theme)
+            d.wait_for(f"return document.documentElement.dataset.theme === '{theme}'")
+            count = d.script("return document.querySelectorAll('.hv-nav__select select').length;")
+            for index in range(count):
+                # The select's box in the window's screenshot (the element screenshot of
+                # WebKitWebDriver comes out black under Xvfb).
+                box = d.script("""const el = document.querySelectorAll('.hv-nav__select select')[arguments[0]];
+                    el.scrollIntoView({block: 'center'});
+                    const r = el.getBoundingClientRect(), k = devicePixelRatio;
+                    return {x: r.left * k, y: r.top * k, w: r.width * k, h: r.height * k,
+                            label: el.selectedOptions[0].textContent};""", index)
+                crop = (box["x"], box["y"], box["x"] + box["w"] * 0.7, box["y"] + box["h"])
+                # A box of one flat colour is a frame painted before the select was: the window's
+                # screenshot is its latest frame, so it is taken again after the next ones.
+                for _ in range(20):
+                    d.async_script("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+                    background, ratio = text_contrast(base64.b64decode(d.s("GET", "/screenshot")), crop)
+                    if ratio > 1.0:
+                        break
+                    time.sleep(0.25)
+                self.assertGreaterEqual(ratio, 4.5, f"{theme} theme, select showing {box['label']!r}: text on {background}")
+        d.script("document.querySelector(`[data-theme-choice='system']`).click();")
 
     def test_1_remote_support_card_shows_the_agent_and_writes_the_choice(self):
         # The heartbeat at sign-in reported the PC and wrote the organisation's consent.

@@ -104,9 +104,9 @@ class WebDriver:
     def s(self, method, path, body=None):
         return self.call(method, f"/session/{self.session}{path}", body)
 
-    def start(self, binary):
+    def start(self, binary, args=()):
         caps = {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}
+            "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation", *args]}}}}
         self.session = self.call("POST", "/session", caps)["sessionId"]
 
     def script(self, source, *args):
@@ -215,10 +215,29 @@ class DesktopWindowTest(unittest.TestCase):
         self.assertIn(d.s("GET", "/url"), [ORIGIN + "/index.html", ORIGIN + "/login"])
         self.assertEqual(d.script("return document.documentElement.lang"), "fr")
         self.assertTrue(d.script("return !!document.getElementById('root')"))
+        # The host's client is its bundle: no shell worker is registered (a browser's client has one).
+        registrations = d.async_script("""const done = arguments[0];
+            if (!navigator.serviceWorker) { done(0); return; }
+            setTimeout(() => navigator.serviceWorker.getRegistrations().then((r) => done(r.length), () => done(0)), 500);""")
+        self.assertEqual(registrations, 0)
         shot = os.environ.get("HALOVARDE_SCREENSHOT")
         if shot:
             with open(shot, "wb") as f:
                 f.write(base64.b64decode(d.s("GET", "/screenshot")))
+
+    def test_pages_run_under_the_security_policy(self):
+        d = self.driver
+        # The client itself runs (its scripts come from the bundle); an inline script does not.
+        d.wait_for("return !!document.querySelector('h1')")
+        result = d.async_script("""const done = arguments[0];
+            const refused = [];
+            document.addEventListener('securitypolicyviolation', (e) => refused.push(e.effectiveDirective));
+            const inline = document.createElement('script');
+            inline.textContent = 'window.__inlineRan = true;';
+            document.head.appendChild(inline);
+            setTimeout(() => done({ran: window.__inlineRan === true, refused}), 300);""")
+        self.assertFalse(result["ran"])
+        self.assertTrue(any(r.startswith("script-src") for r in result["refused"]), result)
 
     def test_reload_on_a_client_route_shows_the_page_shell(self):
         d = self.driver

@@ -12,6 +12,9 @@ import { freePort, repoRoot, startHangingServer, startService } from './processe
 export interface E2eContext {
   serviceOrigin: string;
   hangingOrigin: string;
+  /** The folder holding the built client and the harness the service serves, for tests that start a
+   * service of their own (a test that changes a file puts it back). */
+  clientDir: string;
   /** The password of every demo member (see `seed-demo`). */
   demoPassword: string;
 }
@@ -42,8 +45,9 @@ export default async function setup(project: TestProject) {
   const serviceOrigin = `http://127.0.0.1:${port}`;
   await builtClient(clientDir);
   await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
-  const service = await startService({ clientDir, port, demoPassword: kDemoPassword });
-  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, demoPassword: kDemoPassword });
+  // The harness is built to call the hanging server too: the pages' policy must let it.
+  const service = await startService({ clientDir, port, demoPassword: kDemoPassword, connectSources: [hanging.origin] });
+  project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, clientDir, demoPassword: kDemoPassword });
   return async () => {
     await service.stop();
     await hanging.stop();

@@ -1,6 +1,6 @@
 // Per-file browser fixture: one Chromium, a fresh context (empty storage) per test.
 import type { Browser, BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, beforeEach, inject } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, expect, inject } from 'vitest';
 import { launchChromium } from './chromium.ts';
 
 export interface BrowserFixture {
@@ -9,7 +9,9 @@ export interface BrowserFixture {
   page: Page;
   serviceOrigin: string;
   hangingOrigin: string;
+  clientDir: string;
   demoPassword: string;
+  clientDir: string;
 }
 
 export function useBrowser(): BrowserFixture {
@@ -20,12 +22,19 @@ export function useBrowser(): BrowserFixture {
   afterAll(async () => {
     await fixture.browser?.close();
   });
+  // Whatever the page's security policy refused: the built client must need nothing it forbids.
+  let refusedByPolicy: string[] = [];
   beforeEach(async () => {
+    refusedByPolicy = [];
     fixture.context = await fixture.browser.newContext({ locale: 'fr-FR' });
+    fixture.context.on('console', (message) => {
+      if (/Content Security Policy/i.test(message.text())) refusedByPolicy.push(message.text());
+    });
     fixture.page = await fixture.context.newPage();
   });
   afterEach(async () => {
     await fixture.context?.close();
+    expect(refusedByPolicy).toEqual([]);
   });
   return fixture;
 }

@@ -35,7 +35,8 @@ export interface RunningService {
   stop(): Promise<void>;
 }
 
-async function waitForHealth(origin: string, child: ChildProcess, log: () => string): Promise<void> {
+/** Waits until the service answers /health, failing with its log if it exits or takes over 20 s. */
+export async function waitForHealth(origin: string, child: ChildProcess, log: () => string): Promise<void> {
   const deadline = Date.now() + 20_000;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`service exited with ${child.exitCode}:\n${log()}`);
@@ -63,7 +64,13 @@ export async function seedDemo(env: NodeJS.ProcessEnv, password: string): Promis
   if (code !== 0) throw new Error(`seed-demo exited with ${code}:\n${output}`);
 }
 
-export async function startService(options: { clientDir: string; port?: number; demoPassword?: string }): Promise<RunningService> {
+export async function startService(options: {
+  clientDir: string;
+  port?: number;
+  demoPassword?: string;
+  /** Origins the served pages may connect to besides the service (HALOVARDE_CONNECT_SOURCES). */
+  connectSources?: string[];
+}): Promise<RunningService> {
   const port = options.port ?? (await freePort());
   const dataDir = mkdtempSync(path.join(tmpdir(), 'halovarde-e2e-data-'));
   const origin = `http://127.0.0.1:${port}`;
@@ -74,6 +81,7 @@ export async function startService(options: { clientDir: string; port?: number; 
     HALOVARDE_DATA_DIR: dataDir,
     HALOVARDE_CLIENT_DIR: options.clientDir,
     HALOVARDE_LOG_REQUESTS: process.env.HALOVARDE_E2E_SERVICE_LOG ? '1' : '0',
+    HALOVARDE_CONNECT_SOURCES: (options.connectSources ?? []).join(','),
   };
   if (options.demoPassword) await seedDemo(env, options.demoPassword);
   const child = spawn(serviceBinary(), ['serve'], { env, stdio: ['ignore', 'pipe', 'pipe'] });

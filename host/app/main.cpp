@@ -4,8 +4,9 @@
 //   3. the configuration, capability list and asset table, built on a thread with an 8 MiB stack;
 //   4. the main window on index.html of the bundle, and the event loop until it closes;
 //   5. the bridge's workers stopped and joined, then a plain return with the loop's exit code.
-// Options: --automation lets WebKitWebDriver control the window; --help and --version answer on
-// the standard output and end without opening a window.
+// Options: --automation lets WebKitWebDriver control the window; --service-origin names the
+// service the page calls; --help and --version answer on the standard output and end without
+// opening a window.
 #include <pthread.h>
 
 #include <cstdio>
@@ -34,7 +35,7 @@ void* BuildConfigOnThread(void* data) {
   auto* job = static_cast<ConfigJob*>(data);
   try {
     app::Host& h = *job->host;
-    h.config = app::BuildConfig(h.bridge->Names());
+    h.config = app::BuildConfig(h.bridge->Names(), h.argv);
     for (const auto& f : {h.config->folders.config, h.config->folders.data, h.config->folders.cache,
                           h.config->folders.log}) {
       std::error_code ec;
@@ -63,9 +64,11 @@ bool RunConfigThread(ConfigJob& job) {
 }
 
 constexpr const char* kUsage =
-    "Usage: halovarde [--automation] [--help] [--version]\n"
+    "Usage: halovarde [--automation] [--service-origin URL] [--help] [--version]\n"
     "Opens the Halovarde desktop window.\n"
     "  --automation  let WebKitWebDriver control the window\n"
+    "  --service-origin URL\n"
+    "                the service the window calls (else HALOVARDE_SERVICE_ORIGIN, else the build's)\n"
     "  --help        print this help and exit\n"
     "  --version     print the version and exit\n";
 
@@ -85,7 +88,7 @@ platform::SchemeHandler AssetHandler(app::Host& host) {
     if (url.substr(0, prefix.size()) != prefix && url != app::kOrigin) return "asset not found: " + path;
     try {
       bundle::Asset asset = host.config->assets.Serve(path);
-      return platform::SchemeResponse{std::move(asset.mime), std::move(asset.bytes)};
+      return platform::SchemeResponse{std::move(asset.mime), std::move(asset.bytes), host.config->page_headers};
     } catch (const std::exception& e) {
       return std::string(e.what());
     }
@@ -114,9 +117,9 @@ int main(int argc, char** argv) {
     }
   };
 
-  // 1-2. The key, the start scripts and the command table.
+  // 1-2. The key, the start scripts and the command table (the bridge's script takes the
+  // service origin once the configuration is built).
   const std::string key = bridge::NewBridgeKey();
-  const std::string bridge_script = bridge::BridgeScript(key);
   const std::string link_script = bridge::LinkScript();
   host.bridge = std::make_unique<bridge::Bridge>(
       key, app::kOrigin, std::set<std::string>{}, [&host](std::function<void()> task) { host.Post(std::move(task)); });
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
   }
   // The capability list of window "main": every registered command.
   host.bridge->SetAllowed(host.config->allowed_commands);
+  const std::string bridge_script = bridge::BridgeScript(key, host.config->service_origin);
 
   // 4. The window.
   try {

@@ -10,10 +10,18 @@ extern const std::string_view kBridgeJs;
 extern const std::string_view kLinksJs;
 }  // namespace scripts
 
-std::string BridgeScript(std::string_view key) {
-  static constexpr std::string_view kKeyToken = "__HALOVARDE_BRIDGE_KEY__";
+namespace {
+
+void ReplaceToken(std::string& source, std::string_view token, std::string_view value) {
+  source.replace(source.find(token), token.size(), boost::json::serialize(boost::json::string(value)));
+}
+
+}  // namespace
+
+std::string BridgeScript(std::string_view key, std::string_view service_origin) {
   std::string source(scripts::kBridgeJs);
-  source.replace(source.find(kKeyToken), kKeyToken.size(), boost::json::serialize(boost::json::string(key)));
+  ReplaceToken(source, "__HALOVARDE_BRIDGE_KEY__", key);
+  ReplaceToken(source, "__HALOVARDE_SERVICE_ORIGIN__", service_origin);
   return source;
 }
 

@@ -11,9 +11,10 @@ namespace halovarde::bridge {
 inline constexpr std::string_view kChannel = "halovarde";
 
 // Defines window.__HALOVARDE__.invoke(name, args) -> Promise (resolved with the command's value,
-// rejected with its error text), holding the per-run key in a closure (bridge/scripts/bridge.js
-// with its key token replaced by `key` as a JSON string).
-std::string BridgeScript(std::string_view key);
+// rejected with its error text), holding the per-run key in a closure, and
+// window.__HALOVARDE__.serviceOrigin, the service the page calls (bridge/scripts/bridge.js with
+// its tokens replaced by `key` and `service_origin` as JSON strings).
+std::string BridgeScript(std::string_view key, std::string_view service_origin);
 
 // Sends clicks on anchors with target="_blank" and an http:, https:, mailto: or tel: address to
 // the default handler (through the bridge's "opener.open_url") and cancels them.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace halovarde::platform {
 
@@ -29,6 +30,7 @@ struct MonitorInfo {
 struct SchemeResponse {
   std::string mime;
   std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;  // sent besides the type
 };
 // Answers one request of the custom scheme: a response, or an error text that fails the load.
 // It may run on a worker thread, several at once: it must be thread-safe.

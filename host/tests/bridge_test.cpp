@@ -11,6 +11,8 @@
 #include "bridge/capability.h"
 #include "bridge/http_fetch.h"
 #include "bridge/kv_store.h"
+#include "bridge/service_origin.h"
+#include "bridge/start_script.h"
 #include "bridge/workers.h"
 #include "test_support.h"
 
@@ -237,6 +239,62 @@ TEST(OriginScope, AllowsOnlyTheConfiguredOrigins) {
                           "https://api.halovarde.fr:8443/", "javascript:alert(1)"}) {
     EXPECT_FALSE(scope.Allows(bad)) << bad;
   }
+}
+
+TEST(ServiceOrigin, TheCommandLineWinsThenTheEnvironmentThenTheBuild) {
+  const std::string built = "http://127.0.0.1:8080";
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> env;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{"halovarde"}, std::nullopt, "http://127.0.0.1:8080"},
+      {{"halovarde"}, "http://127.0.0.1:41234/", "http://127.0.0.1:41234"},
+      {{"halovarde", "--automation", "--service-origin=http://127.0.0.1:5000"},
+       "http://127.0.0.1:41234",
+       "http://127.0.0.1:5000"},
+      {{"halovarde", "--service-origin", "HTTPS://Service.Example:443"}, std::nullopt, "https://service.example"},
+      // The program name is never read as an option.
+      {{"--service-origin=http://wrong.example"}, std::nullopt, "http://127.0.0.1:8080"},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(ChooseServiceOrigin(k.args, k.env, built), k.expected) << k.args.back();
+  }
+}
+
+TEST(ServiceOrigin, RefusesWhatIsNoOriginNamingTheSetting) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> env;
+    std::string built;
+    std::string message_part;
+  };
+  const std::vector<Case> cases = {
+      {{"halovarde", "--service-origin=http://127.0.0.1:5000/api"}, std::nullopt, "http://x", "--service-origin"},
+      {{"halovarde", "--service-origin"}, std::nullopt, "http://x", "--service-origin needs an address"},
+      {{"halovarde"}, "ftp://127.0.0.1", "http://x", "HALOVARDE_SERVICE_ORIGIN is not an http(s) origin"},
+      {{"halovarde"}, "http://user@127.0.0.1", "http://x", "HALOVARDE_SERVICE_ORIGIN"},
+      {{"halovarde"}, "http://127.0.0.1:5000?x=1", "http://x", "HALOVARDE_SERVICE_ORIGIN"},
+      {{"halovarde"}, std::nullopt, "127.0.0.1:8080", "the build setting"},
+  };
+  for (const auto& k : cases) {
+    try {
+      ChooseServiceOrigin(k.args, k.env, k.built);
+      ADD_FAILURE() << "accepted " << k.message_part;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(k.message_part), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(StartScript, TheBridgeScriptCarriesTheKeyAndTheServiceOriginAsJsonStrings) {
+  const std::string script = BridgeScript("k\"ey", "http://127.0.0.1:41234");
+  EXPECT_NE(script.find(R"(const key = "k\"ey";)"), std::string::npos);
+  EXPECT_NE(script.find(R"(const serviceOrigin = "http://127.0.0.1:41234";)"), std::string::npos);
+  EXPECT_EQ(script.find("__HALOVARDE_BRIDGE_KEY__"), std::string::npos);
+  EXPECT_EQ(script.find("__HALOVARDE_SERVICE_ORIGIN__"), std::string::npos);
+  EXPECT_NE(script.find("Object.freeze({ invoke, serviceOrigin })"), std::string::npos);
 }
 
 TEST(KvStore, SavesAtomicallyAndReloads) {

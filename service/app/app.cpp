@@ -25,6 +25,7 @@ auth::AuthOptions AuthOptionsFor(const Settings& settings) {
                            ? "http://" + settings.listen_host + ":" + std::to_string(settings.listen_port)
                            : settings.public_url;
   options.trusted_proxies = settings.trusted_proxies;
+  options.sessions.rotation_grace = settings.refresh_grace;
   return options;
 }
 
@@ -43,6 +44,7 @@ void App::BuildModules() {
   auto& reference = Add<reference::ReferenceModule>(services_);
   network_ = &reference.network();
   Add<voyages::VoyagesModule>(services_, voyages::VoyagePorts{reference.network(), ports_.voyages});
+  ports_.fleet.observations = voyages::VoyagesModule::ConsumptionObservations();
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
@@ -51,6 +53,8 @@ void App::BuildModules() {
 App::App(Settings settings)
     : settings_(std::move(settings)),
       secrets_(LoadOrCreateSecrets(settings_)),
+      identity_(InstanceIdentity::Take(settings_.data_dir)),
+      idempotency_(identity_.instance_id(), identity_.boot_id()),
       database_(db::OpenAndMigrate(settings_)),
       capabilities_(std::make_unique<Capabilities>(settings_, secrets_, database_)),
       services_{settings_, secrets_, database_, hub_, nullptr, capabilities_.get()} {
@@ -60,9 +64,12 @@ App::App(Settings settings)
   {
     auto conn = database_->Acquire();
     if (auto n = IdempotencyStore::Purge(*conn)) spdlog::info("{} expired idempotency key(s) removed", n);
+    if (auto n = idempotency_.ReleaseAbandoned(*conn))
+      spdlog::info("{} idempotency claim(s) left by an ended run of this instance released", n);
     for (auto& m : modules_) m->PurgeAtStart(*conn);
   }
   services_.verify_token = auth_->Verifier();
+  services_.verify_session = auth_->SessionVerifier();
   capabilities_->RegisterRoutes(router_);
   for (auto& m : modules_) m->RegisterRoutes(router_);
   for (auto& m : modules_) m->RegisterJobs(capabilities_->Jobs());
@@ -72,7 +79,7 @@ App::~App() { Stop(); }
 
 http::Server& App::Start() {
   dispatcher_ = std::make_unique<http::Dispatcher>(services_, router_, http::CorsPolicy(settings_.cors_origins),
-                                                   http::StaticFiles(settings_.client_dir));
+                                                   http::StaticFiles(settings_.client_dir, settings_.connect_sources), idempotency_);
   http::ServerOptions options;
   options.host = settings_.listen_host;
   options.port = settings_.listen_port;
@@ -83,6 +90,7 @@ http::Server& App::Start() {
   options.json_body_limits["/api/uploads/photo-base64"] = settings_.max_photo_bytes / 3 * 4 + 64 * 1024;
   options.max_upload_bytes = settings_.max_upload_bytes;
   options.log_requests = settings_.log_requests;
+  options.live_session_recheck = settings_.live_session_recheck;
   options.temp_dir = settings_.data_dir / "tmp";
   std::filesystem::create_directories(options.temp_dir);
   server_ = std::make_unique<http::Server>(*dispatcher_, hub_, options);

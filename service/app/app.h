@@ -12,6 +12,8 @@
 #include "core/http/dispatcher.h"
 #include "core/http/router.h"
 #include "core/http/server.h"
+#include "core/idempotency.h"
+#include "core/instance.h"
 #include "core/live/hub.h"
 #include "core/live/pg_bridge.h"
 #include "core/module.h"
@@ -52,7 +54,11 @@ class App {
   http::Router& router() { return router_; }
   db::Database& database() { return *database_; }
   live::Hub& hub() { return hub_; }
-  void SetTokenVerifier(TokenVerifier verifier) { services_.verify_token = std::move(verifier); }
+  // Replaces the token check, for requests and live sockets' re-checks alike (tests).
+  void SetTokenVerifier(TokenVerifier verifier) {
+    services_.verify_session = verifier;
+    services_.verify_token = std::move(verifier);
+  }
   Capabilities& capabilities() { return *capabilities_; }
   AppPorts& ports() { return ports_; }
   const std::vector<std::unique_ptr<Module>>& modules() const { return modules_; }
@@ -60,6 +66,8 @@ class App {
   auth::AuthModule& auth() { return *auth_; }
   // The AI service (budgets, usage, the configured provider).
   providers::AiService& ai() { return *ai_; }
+  // This process among the instances sharing the database.
+  const InstanceIdentity& identity() const { return identity_; }
   // The waterway network in force.
   reference::NetworkHolder& network() { return *network_; }
 
@@ -80,6 +88,8 @@ class App {
 
   Settings settings_;
   Secrets secrets_;
+  InstanceIdentity identity_;
+  IdempotencyStore idempotency_;
   std::shared_ptr<db::Database> database_;
   live::Hub hub_;
   std::unique_ptr<live::PgBridge> bridge_;

@@ -186,6 +186,7 @@ Response AcceptLink(AuthModule& auth, Request& req, Context& ctx, const char* pu
   WithdrawUserTokens(conn, kPasswordReset, user.id);
   ResetBucket(conn, "login:account:" + Sha256Hex(user.email));
   tx.Commit();
+  ctx.Publish(live::SessionsChanged(user.organization_id, user.id));
   return Response::Json(json::object{{"email", user.email}});
 }
 
@@ -209,9 +210,8 @@ Response RequestReset(AuthModule& auth, Request& req, Context& ctx) {
   std::string account = "reset:account:" + Sha256Hex(email), address = "reset:ip:" + auth.ClientAddress(req);
   const auto& opts = auth.options();
   WriteTransaction tx(conn);
-  if (!BlockedSeconds(conn, account) && !BlockedSeconds(conn, address)) {
-    RecordFailure(conn, account, opts.reset_mail_throttle);
-    RecordFailure(conn, address, opts.address_throttle);
+  bool account_free = CountAttempt(conn, account, opts.reset_mail_throttle) == 0;
+  if (CountAttempt(conn, address, opts.address_throttle) == 0 && account_free) {
     auto user = FindUserByEmail(conn, email);
     if (user && user->MaySignIn() && !user->organization_suspended) {
       auto link = IssueUserToken(conn, kPasswordReset, user->id, user->organization_id, "", opts.reset_ttl);

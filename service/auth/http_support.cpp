@@ -31,13 +31,25 @@ std::string RefreshTokenOf(const http::Request& req) {
   return header.empty() ? CookieValue(req, kRefreshCookie) : header;
 }
 
-std::string RefreshCookieHeader(const http::Request& req, const std::string& token, std::int64_t max_age_seconds) {
+std::string RefreshCookieHeader(const std::string& token, std::int64_t max_age_seconds, bool secure) {
   std::string cookie = kRefreshCookie;
   cookie += "=" + token;
   cookie += "; Path=/api/auth; Max-Age=" + std::to_string(token.empty() ? 0 : max_age_seconds);
   cookie += "; HttpOnly; SameSite=Strict";
-  if (req.Header("X-Forwarded-Proto") == "https") cookie += "; Secure";
+  if (secure) cookie += "; Secure";
   return cookie;
+}
+
+bool CameOverHttps(const http::Request& req, const std::vector<std::string>& trusted_proxies) {
+  if (std::find(trusted_proxies.begin(), trusted_proxies.end(), req.remote_address) == trusted_proxies.end())
+    return false;
+  // The nearest proxy's word is the last entry of the list.
+  std::string proto = req.Header("X-Forwarded-Proto");
+  auto comma = proto.rfind(',');
+  std::string_view last = comma == std::string::npos ? std::string_view(proto) : std::string_view(proto).substr(comma + 1);
+  while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+  while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+  return last == "https";
 }
 
 std::string ClientAddress(const http::Request& req, const std::vector<std::string>& trusted_proxies) {

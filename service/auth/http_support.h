@@ -32,9 +32,12 @@ std::string RefreshTokenOf(const http::Request& req);
 // The value of one cookie of the Cookie header, or empty.
 std::string CookieValue(const http::Request& req, std::string_view name);
 
-// Set-Cookie for the refresh token: HttpOnly, SameSite=Strict, Path=/api/auth, Secure when the
-// request came over https (directly or through a proxy that says so). An empty token clears it.
-std::string RefreshCookieHeader(const http::Request& req, const std::string& token, std::int64_t max_age_seconds);
+// Set-Cookie for the refresh token: HttpOnly, SameSite=Strict, Path=/api/auth, and Secure when
+// asked. An empty token clears it.
+std::string RefreshCookieHeader(const std::string& token, std::int64_t max_age_seconds, bool secure);
+// True when one of `trusted_proxies` forwarded the request and says it came over https
+// (X-Forwarded-Proto); the header of anyone else is not believed.
+bool CameOverHttps(const http::Request& req, const std::vector<std::string>& trusted_proxies);
 
 // The client's address: the peer's, or, when the peer is one of `trusted_proxies`, the nearest
 // X-Forwarded-For entry that is not a trusted proxy (entries further left are the client's own

@@ -91,8 +91,10 @@ Response SecondFactorSetup(AuthModule& auth, Request&, Context& ctx) {
     throw SecondFactorConflict("TWO_FACTOR_ALREADY_ENABLED", "La vérification en deux étapes est déjà activée.");
   std::string secret = NewTotpSecret();
   org::StartTotpEnrolment(ctx.db(), user.id, crypto::Seal(auth.services().secrets.encryption_key, secret));
-  return Response::Json(json::object{{"secret", crypto::Base32Encode(secret)},
-                                     {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
+  auto res = Response::Json(json::object{{"secret", crypto::Base32Encode(secret)},
+                                         {"otpauthUrl", OtpauthUri("Halovarde", user.email, secret)}});
+  res.SetHeader("Cache-Control", "no-store");  // a secret: no cache keeps it
+  return res;
 }
 
 Response SecondFactorEnable(AuthModule& auth, Request& req, Context& ctx) {
@@ -113,15 +115,17 @@ Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
   auto user = CurrentUser(ctx);
   std::string bucket = "login:account:" + Sha256Hex(user.email);
   auto& conn = ctx.db();
-  if (auto wait = BlockedSeconds(conn, bucket))
-    return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
-  bool ok = crypto::VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
-  WriteTransaction tx(conn);
-  if (!ok) {
-    RecordFailure(conn, bucket, auth.options().account_throttle);
-    tx.Commit();
-    throw ApiError(422, "INVALID_PASSWORD", "Mot de passe incorrect.");
+  std::int64_t wait = 0;
+  {
+    WriteTransaction count(conn);  // counted before the check, so concurrent guesses cannot outrun it
+    wait = CountAttempt(conn, bucket, auth.options().account_throttle);
+    count.Commit();
   }
+  if (wait) return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives. Réessayez dans quelques minutes.");
+  bool ok = crypto::VerifyPassword(TextField(req.Json(), "password"), user.password_hash);
+  if (!ok) throw ApiError(422, "INVALID_PASSWORD", "Mot de passe incorrect.");
+  WriteTransaction tx(conn);
+  ForgiveAttempt(conn, bucket);
   org::DisableTotp(conn, user.id);
   tx.Commit();
   return Response::Json(json::object{{"twoFactorEnabled", false}});

@@ -22,6 +22,10 @@ TokenVerifier AuthModule::Verifier() {
   return [this](const std::string& token, db::Connection& conn) { return Verify(token, conn); };
 }
 
+TokenVerifier AuthModule::SessionVerifier() {
+  return [this](const std::string& token, db::Connection& conn) { return Verify(token, conn, true); };
+}
+
 std::string AuthModule::SignAccessToken(const std::string& user_id, const std::string& org_id,
                                         const std::string& session_id) const {
   std::int64_t now = UnixSeconds();
@@ -45,8 +49,8 @@ std::optional<AccessClaims> AuthModule::ReadAccessToken(const std::string& token
   return out;
 }
 
-std::optional<Principal> AuthModule::Verify(const std::string& token, db::Connection& conn) const {
-  auto claims = ReadAccessToken(token);
+std::optional<Principal> AuthModule::Verify(const std::string& token, db::Connection& conn, bool allow_expired) const {
+  auto claims = ReadAccessToken(token, allow_expired);
   if (!claims) return std::nullopt;
   auto rows = conn.Query("SELECT u.email, u.role, u.status, u.can_login, u.deleted_at, o.suspended, s.revoked_at "
                          "FROM auth_sessions s JOIN users u ON u.id = s.user_id "
@@ -102,8 +106,13 @@ http::Response AuthModule::CompleteSignIn(db::Connection& conn, const http::Requ
                     {"expiresIn", options_.access_ttl.count()},
                     {"user", UserJson(user)}};
   auto res = http::Response::Json(body);
-  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, issued.refresh_token, options_.sessions.refresh_ttl.count()));
+  res.SetHeader("Set-Cookie", RefreshCookie(req, issued.refresh_token));
+  res.SetHeader("Cache-Control", "no-store");
   return res;
+}
+
+std::string AuthModule::RefreshCookie(const http::Request& req, const std::string& token) const {
+  return RefreshCookieHeader(token, options_.sessions.refresh_ttl.count(), CameOverHttps(req, options_.trusted_proxies));
 }
 
 json::object UserJson(const org::UserRecord& u) {

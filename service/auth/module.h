@@ -63,7 +63,9 @@ class AuthModule : public Module {
   Services& services() { return services_; }
 
   TokenVerifier Verifier();
-  std::optional<Principal> Verify(const std::string& token, db::Connection& conn) const;
+  // The same check, an expired token accepted while its session is open (live sockets' re-checks).
+  TokenVerifier SessionVerifier();
+  std::optional<Principal> Verify(const std::string& token, db::Connection& conn, bool allow_expired = false) const;
   void RegisterRoutes(http::Router& router) override;
   // Ends a member's sessions when org changes their credentials.
   org::SessionRevocation& session_revocation() { return revocation_; }
@@ -78,6 +80,9 @@ class AuthModule : public Module {
   // The caller's address (behind a trusted proxy, the forwarded one) and device report.
   std::string ClientAddress(const http::Request& req) const;
   DeviceContext Device(const http::Request& req) const;
+  // Set-Cookie of the refresh token (empty: clears it), Secure when the request came over https
+  // as a trusted proxy says.
+  std::string RefreshCookie(const http::Request& req, const std::string& token) const;
   // public_url + path.
   std::string PublicLink(const std::string& path) const;
 

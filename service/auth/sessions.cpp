@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/crypto/sealed.h"
 #include "core/http/request.h"
 #include "core/ids.h"
 
@@ -16,9 +17,9 @@ std::string Clip(std::string text, std::size_t max) {
 }
 
 IssuedRefresh IssueToken(db::Connection& conn, const std::string& session_id, SystemTime session_end,
-                         const SessionPolicy& policy) {
+                         const SessionPolicy& policy, std::string token = RandomToken(32)) {
   auto now = Now();
-  IssuedRefresh out{session_id, RandomToken(32),
+  IssuedRefresh out{session_id, std::move(token),
                     std::min(session_end, now + std::chrono::duration_cast<std::chrono::milliseconds>(policy.refresh_ttl))};
   conn.Query("INSERT INTO refresh_tokens (token_hash, session_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
              {Sha256Hex(out.refresh_token), session_id, FormatIso(now), FormatIso(out.expires_at)});
@@ -48,8 +49,8 @@ RefreshLookup LookUpRefreshToken(db::Connection& conn, const std::string& refres
   RefreshLookup out;
   if (refresh_token.empty() || refresh_token.size() > 200) return out;
   out.token_hash = Sha256Hex(refresh_token);
-  auto rows = conn.Query("SELECT t.session_id, t.expires_at, t.rotated_at, s.user_id, s.organization_id, "
-                         "s.revoked_at, s.expires_at AS session_expires_at "
+  auto rows = conn.Query("SELECT t.session_id, t.expires_at, t.rotated_at, t.successor_sealed, s.user_id, "
+                         "s.organization_id, s.revoked_at, s.expires_at AS session_expires_at "
                          "FROM refresh_tokens t JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
                          {out.token_hash})
                   .rows;
@@ -59,6 +60,8 @@ RefreshLookup LookUpRefreshToken(db::Connection& conn, const std::string& refres
   out.user_id = r["user_id"].AsString();
   out.organization_id = r["organization_id"].AsString();
   out.session_expires_at = r["session_expires_at"].AsString();
+  out.rotated_at = r["rotated_at"].AsString();
+  out.successor_sealed = r["successor_sealed"].AsString();
   std::string now = NowIso();
   using State = RefreshLookup::State;
   if (!r["revoked_at"].IsNull()) out.state = State::kRevoked;
@@ -69,17 +72,37 @@ RefreshLookup LookUpRefreshToken(db::Connection& conn, const std::string& refres
 }
 
 std::optional<IssuedRefresh> RotateRefreshToken(db::Connection& conn, const RefreshLookup& found,
-                                                const DeviceContext& device, const SessionPolicy& policy) {
-  std::string now = NowIso();
+                                                const DeviceContext& device, const SessionPolicy& policy,
+                                                const std::string& encryption_key) {
+  auto now_time = Now();
+  std::string now = FormatIso(now_time), successor = RandomToken(32);
   // The condition on rotated_at makes the rotation single-winner across concurrent requests.
-  auto updated = conn.Query("UPDATE refresh_tokens SET rotated_at = ? WHERE token_hash = ? AND rotated_at IS NULL",
-                            {now, found.token_hash});
+  auto updated = conn.Query(
+      "UPDATE refresh_tokens SET rotated_at = ?, successor_sealed = ? WHERE token_hash = ? AND rotated_at IS NULL",
+      {now, crypto::Seal(encryption_key, successor), found.token_hash});
   if (updated.affected != 1) return std::nullopt;
+  // Successors past their grace serve no more.
+  conn.Query("UPDATE refresh_tokens SET successor_sealed = NULL WHERE session_id = ? AND rotated_at < ? "
+             "AND successor_sealed IS NOT NULL",
+             {found.session_id, FormatIso(now_time - policy.rotation_grace)});
   conn.Query("UPDATE auth_sessions SET last_used_at = ?, platform = COALESCE(NULLIF(?, ''), platform), "
              "app_version = COALESCE(NULLIF(?, ''), app_version), ip_address = ? WHERE id = ?",
              {now, device.platform, device.app_version, device.ip_address, found.session_id});
   auto session_end = ParseIso(found.session_expires_at).value_or(SystemTime{});
-  return IssueToken(conn, found.session_id, session_end, policy);
+  return IssueToken(conn, found.session_id, session_end, policy, std::move(successor));
+}
+
+std::optional<IssuedRefresh> RepeatRotation(db::Connection& conn, const RefreshLookup& found,
+                                            const SessionPolicy& policy, const std::string& encryption_key) {
+  if (found.state != RefreshLookup::State::kRotated || found.successor_sealed.empty()) return std::nullopt;
+  auto rotated = ParseIso(found.rotated_at);
+  if (!rotated || *rotated + policy.rotation_grace <= Now()) return std::nullopt;
+  auto successor = crypto::Unseal(encryption_key, found.successor_sealed);
+  if (!successor) return std::nullopt;
+  auto next = LookUpRefreshToken(conn, *successor);
+  if (next.state != RefreshLookup::State::kActive || next.session_id != found.session_id) return std::nullopt;
+  auto rows = conn.Query("SELECT expires_at FROM refresh_tokens WHERE token_hash = ?", {next.token_hash}).rows;
+  return IssuedRefresh{found.session_id, std::move(*successor), ParseIso(rows.at(0)["expires_at"].AsString()).value_or(SystemTime{})};
 }
 
 void RevokeSession(db::Connection& conn, const std::string& session_id, const std::string& reason) {

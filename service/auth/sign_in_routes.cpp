@@ -41,6 +41,15 @@ ApiError InvalidChallenge() {
 }
 ApiError InvalidCode() { return {401, "INVALID_2FA_CODE", "Code de vérification invalide."}; }
 
+// Counts the attempt in each bucket, committed at once; the longest block, or 0.
+std::int64_t CountAttempts(db::Connection& conn, std::initializer_list<std::pair<std::string, ThrottlePolicy>> buckets) {
+  WriteTransaction tx(conn);
+  std::int64_t wait = 0;
+  for (const auto& [bucket, policy] : buckets) wait = std::max(wait, CountAttempt(conn, bucket, policy));
+  tx.Commit();
+  return wait;
+}
+
 Response TooManySignIns(std::int64_t wait) {
   return TooManyAttempts(wait, "TOO_MANY_ATTEMPTS", "Trop de tentatives de connexion. Réessayez dans quelques minutes.");
 }
@@ -62,7 +71,9 @@ Response SecondFactorChallenge(AuthModule& auth, db::Connection& conn, const org
                         .expires_at = FormatIso(
                             now + std::chrono::duration_cast<std::chrono::milliseconds>(auth.options().challenge_ttl))},
                        FormatIso(now));
-  return Response::Json(json::object{{"requires2fa", true}, {"tempToken", token}});
+  auto res = Response::Json(json::object{{"requires2fa", true}, {"tempToken", token}});
+  res.SetHeader("Cache-Control", "no-store");
+  return res;
 }
 
 Response Login(AuthModule& auth, Request& req, Context& ctx) {
@@ -73,22 +84,20 @@ Response Login(AuthModule& auth, Request& req, Context& ctx) {
   const auto& opts = auth.options();
   auto& conn = ctx.db();
   std::string account = AccountBucket(email), address = AddressBucket(auth, req);
-  // Buckets are keyed by the address typed, known or not: the answer never tells which.
-  if (auto wait = std::max(BlockedSeconds(conn, account), BlockedSeconds(conn, address))) return TooManySignIns(wait);
+  // Buckets are keyed by the address typed, known or not: the answer never tells which. The
+  // attempt is counted before the password is checked, so concurrent guesses cannot outrun it.
+  if (auto wait = CountAttempts(conn, {{account, opts.account_throttle}, {address, opts.address_throttle}}))
+    return TooManySignIns(wait);
 
   auto user = org::FindUserByEmail(conn, email);
   bool password_ok = false;
   if (user && !user->password_hash.empty()) password_ok = crypto::VerifyPassword(password, user->password_hash);
   else crypto::SpendPasswordCheckTime(password);
+  if (!password_ok || !user->MaySignIn()) throw InvalidCredentials();
 
   WriteTransaction tx(conn);
-  if (!password_ok || !user->MaySignIn()) {
-    RecordFailure(conn, account, opts.account_throttle);
-    RecordFailure(conn, address, opts.address_throttle);
-    tx.Commit();
-    throw InvalidCredentials();
-  }
   ResetBucket(conn, account);
+  ForgiveAttempt(conn, address);
   Response res = user->organization_suspended ? OrganizationSuspended()
                  : user->totp_enabled         ? SecondFactorChallenge(auth, conn, *user)
                                               : auth.CompleteSignIn(conn, req, *user);
@@ -120,7 +129,8 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   auto user = org::FindUserById(conn, challenge->user_id);
   if (!user || !user->MaySignIn() || !user->totp_enabled) throw InvalidChallenge();
   std::string factor = SecondFactorBucket(user->id), address = AddressBucket(auth, req);
-  if (auto wait = std::max(BlockedSeconds(conn, factor), BlockedSeconds(conn, address))) return TooManySignIns(wait);
+  if (auto wait = CountAttempts(conn, {{factor, opts.second_factor_throttle}, {address, opts.address_throttle}}))
+    return TooManySignIns(wait);
 
   auto secret = crypto::Unseal(auth.services().secrets.encryption_key, user->totp_secret);
   std::optional<std::int64_t> step;
@@ -128,8 +138,6 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   WriteTransaction tx(conn);
   if (!step) {
     CountChallengeAttempt(conn, challenge->token_hash);
-    RecordFailure(conn, factor, opts.second_factor_throttle);
-    RecordFailure(conn, address, opts.address_throttle);
     tx.Commit();
     throw InvalidCode();
   }
@@ -137,48 +145,65 @@ Response VerifySecondFactor(AuthModule& auth, Request& req, Context& ctx) {
   // A code serves once: a concurrent request with the same code loses here.
   if (!org::ClaimTotpStep(conn, user->id, *step)) throw InvalidCode();
   ResetBucket(conn, factor);
+  ForgiveAttempt(conn, address);
   Response res = user->organization_suspended ? OrganizationSuspended() : auth.CompleteSignIn(conn, req, *user);
   tx.Commit();
   return res;
 }
 
-Response SessionEnded(const Request& req) {
+Response SessionEnded(AuthModule& auth, const Request& req) {
   auto res = http::ErrorResponse(ApiError(401, "SESSION_EXPIRED", "Votre session a pris fin. Reconnectez-vous."));
-  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
+  res.SetHeader("Set-Cookie", auth.RefreshCookie(req, ""));
   return res;
+}
+
+// A rotation, or, for a token just rotated whose answer was lost, the same successor again.
+// Nothing for a reuse.
+std::optional<IssuedRefresh> NextRefresh(AuthModule& auth, db::Connection& conn, const std::string& token,
+                                         RefreshLookup& found, const DeviceContext& device) {
+  const auto& policy = auth.options().sessions;
+  const auto& key = auth.services().secrets.encryption_key;
+  if (found.state == RefreshLookup::State::kActive) {
+    if (auto next = RotateRefreshToken(conn, found, device, policy, key)) return next;
+    // A concurrent request rotated it first: its successor is this answer too.
+    found = LookUpRefreshToken(conn, token);
+  }
+  return RepeatRotation(conn, found, policy, key);
 }
 
 Response Refresh(AuthModule& auth, Request& req, Context& ctx) {
   auto& conn = ctx.db();
   WriteTransaction tx(conn);
-  auto found = LookUpRefreshToken(conn, RefreshTokenOf(req));
+  std::string token = RefreshTokenOf(req);
+  auto found = LookUpRefreshToken(conn, token);
   using State = RefreshLookup::State;
   auto revoke = [&](const char* reason) {
     RevokeSession(conn, found.session_id, reason);
     tx.Commit();
-    return SessionEnded(req);
+    ctx.Publish(live::SessionsChanged(found.organization_id, found.user_id));
+    return SessionEnded(auth, req);
   };
-  if (found.state == State::kRotated) {
-    spdlog::warn("a rotated refresh token was presented again: session {} of user {} revoked", found.session_id,
-                 found.user_id);
-    return revoke("refresh_reuse");
-  }
-  if (found.state != State::kActive) return SessionEnded(req);
+  if (found.state != State::kActive && found.state != State::kRotated) return SessionEnded(auth, req);
   auto user = org::FindUserById(conn, found.user_id);
   if (!user || !user->MaySignIn() || user->organization_id != found.organization_id) return revoke("user_disabled");
   if (user->organization_suspended) {
     auto res = OrganizationSuspended();
-    res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
+    res.SetHeader("Set-Cookie", auth.RefreshCookie(req, ""));
     return res;
   }
-  auto next = RotateRefreshToken(conn, found, auth.Device(req), auth.options().sessions);
-  if (!next) return revoke("refresh_reuse");
+  auto next = NextRefresh(auth, conn, token, found, auth.Device(req));
+  if (!next) {
+    spdlog::warn("a rotated refresh token was presented again: session {} of user {} revoked", found.session_id,
+                 found.user_id);
+    return revoke("refresh_reuse");
+  }
   tx.Commit();
   auto res = Response::Json(json::object{{"accessToken", auth.SignAccessToken(user->id, user->organization_id, next->session_id)},
                                          {"refreshToken", next->refresh_token},
                                          {"tokenType", "Bearer"},
                                          {"expiresIn", auth.options().access_ttl.count()}});
-  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, next->refresh_token, auth.options().sessions.refresh_ttl.count()));
+  res.SetHeader("Set-Cookie", auth.RefreshCookie(req, next->refresh_token));
+  res.SetHeader("Cache-Control", "no-store");
   return res;
 }
 
@@ -188,10 +213,14 @@ Response Logout(AuthModule& auth, Request& req, Context& ctx) {
   WriteTransaction tx(conn);
   auto found = LookUpRefreshToken(conn, RefreshTokenOf(req));
   if (found.state != RefreshLookup::State::kUnknown) RevokeSession(conn, found.session_id, "logout");
-  if (auto claims = auth.ReadAccessToken(req.BearerToken(), true)) RevokeSession(conn, claims->session_id, "logout");
+  auto claims = auth.ReadAccessToken(req.BearerToken(), true);
+  if (claims) RevokeSession(conn, claims->session_id, "logout");
   tx.Commit();
+  if (found.state != RefreshLookup::State::kUnknown)
+    ctx.Publish(live::SessionsChanged(found.organization_id, found.user_id));
+  if (claims) ctx.Publish(live::SessionsChanged(claims->organization_id, claims->user_id));
   auto res = Response::NoContent();
-  res.SetHeader("Set-Cookie", RefreshCookieHeader(req, "", 0));
+  res.SetHeader("Set-Cookie", auth.RefreshCookie(req, ""));
   return res;
 }
 

@@ -86,7 +86,7 @@ const std::vector<std::string>& KnownSettingNames() {
       "HALOVARDE_MAX_UPLOAD_MB",   "HALOVARDE_WORKERS",        "HALOVARDE_DB_CONNECTIONS",
       "HALOVARDE_LOG_LEVEL",       "HALOVARDE_LOG_REQUESTS",   "HALOVARDE_TOKEN_SIGNING_KEY",
       "HALOVARDE_ENCRYPTION_KEY",  "HALOVARDE_PUBLIC_URL",
-      "HALOVARDE_TRUSTED_PROXIES"};
+      "HALOVARDE_TRUSTED_PROXIES", "HALOVARDE_REFRESH_GRACE_SECONDS", "HALOVARDE_CONNECT_SOURCES", "HALOVARDE_LIVE_RECHECK_SECONDS"};
   return kNames;
 }
 
@@ -96,6 +96,7 @@ Settings LoadSettingsFromEnvironment() {
   s.data_dir = Env("HALOVARDE_DATA_DIR", "data");
   s.database_url = Env("HALOVARDE_DATABASE_URL");
   s.client_dir = Env("HALOVARDE_CLIENT_DIR");
+  s.connect_sources = SplitList(Env("HALOVARDE_CONNECT_SOURCES"));
   s.releases_dir = Env("HALOVARDE_RELEASES_DIR");
   s.cors_origins = SplitList(Env("HALOVARDE_CORS_ORIGINS"));
   s.cors_origins.insert(s.cors_origins.begin(), kDesktopHostOrigin);
@@ -111,6 +112,8 @@ Settings LoadSettingsFromEnvironment() {
   s.log_requests = Env("HALOVARDE_LOG_REQUESTS", "1") != "0";
   s.public_url = Env("HALOVARDE_PUBLIC_URL");
   s.trusted_proxies = SplitList(Env("HALOVARDE_TRUSTED_PROXIES"));
+  s.refresh_grace = std::chrono::seconds(Number("HALOVARDE_REFRESH_GRACE_SECONDS", 30, 0, 600));
+  s.live_session_recheck = std::chrono::seconds(Number("HALOVARDE_LIVE_RECHECK_SECONDS", 60, 1, 3600));
   s.token_signing_key = Env("HALOVARDE_TOKEN_SIGNING_KEY");
   s.encryption_key = Env("HALOVARDE_ENCRYPTION_KEY");
   s.max_photo_bytes = Number("HALOVARDE_MAX_PHOTO_MB", 10, 1, 100) * 1024 * 1024;

@@ -1,5 +1,6 @@
 // Service settings, read once at start from HALOVARDE_* environment variables.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,9 @@ struct Settings {
   std::filesystem::path data_dir = "data";
   std::string database_url;  // empty: SQLite file in data_dir
   std::filesystem::path client_dir;  // empty: the client is not served
+  // Origins the served client may connect to besides its own (a build whose API_URLS names
+  // other services); its pages' Content-Security-Policy allows no other.
+  std::vector<std::string> connect_sources;
   std::filesystem::path releases_dir;  // desktop releases; empty: <data_dir>/releases
   // Origins allowed to call the service from a page (CORS): the desktop host's own origin and
   // the development origins given in HALOVARDE_CORS_ORIGINS.
@@ -30,6 +34,11 @@ struct Settings {
   // Addresses of reverse proxies in front of the service: for a request from one of them, the
   // client's address (sign-in attempt limits, session records) is read from X-Forwarded-For.
   std::vector<std::string> trusted_proxies;
+  // How long a refresh token just rotated is accepted again (its answer lost on the way), answered
+  // with the same successor; presented later it revokes the session.
+  std::chrono::seconds refresh_grace{30};
+  // How often a live socket checks its session again, besides the signals of ended sessions.
+  std::chrono::milliseconds live_session_recheck{std::chrono::seconds(60)};
   // Secrets; empty means "generated on first start into the data folder".
   std::string token_signing_key;
   std::string encryption_key;

@@ -39,6 +39,9 @@ struct Services {
   live::Hub& hub;
   TokenVerifier verify_token;  // empty: every token is refused
   Capabilities* capabilities = nullptr;  // files, jobs, mail, outbound calls, AI, speech
+  // The principal for a token whose session is still open, the token's own expiry aside: the
+  // re-checks of a live socket opened with it. Empty: verify_token.
+  TokenVerifier verify_session;
 };
 
 class Context {

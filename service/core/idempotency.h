@@ -1,6 +1,9 @@
 // At-most-once writes by Idempotency-Key, per organisation. A key is claimed in its own committed
 // transaction (so concurrent replays see it), its response recorded in the same transaction as
-// the write's effect, and kept at least 30 days (boats stay offline for days).
+// the write's effect, and kept at least 30 days (boats stay offline for days). A claim names the
+// instance and the boot that took it: an instance starting again releases the claims its ended
+// boots left, so a write cut by a crash is replayed at once; claims of other instances are taken
+// over only when their lease ends.
 #pragma once
 #include <chrono>
 #include <string>
@@ -28,13 +31,15 @@ class IdempotencyStore {
     StoredResponse stored;
   };
 
-  explicit IdempotencyStore(std::chrono::milliseconds wait = std::chrono::seconds(10),
-                            std::chrono::milliseconds lease = std::chrono::minutes(2))
-      : wait_(wait), lease_(lease) {}
+  // `instance_id` and `boot_id` identify this process (see core/instance.h).
+  IdempotencyStore(std::string instance_id, std::string boot_id,
+                   std::chrono::milliseconds wait = std::chrono::seconds(10),
+                   std::chrono::milliseconds lease = std::chrono::minutes(2))
+      : instance_id_(std::move(instance_id)), boot_id_(std::move(boot_id)), wait_(wait), lease_(lease) {}
 
   // `fingerprint` identifies the request (method, path, caller, body). Waits up to the wait time
-  // while another attempt with the same key runs; a running claim whose lease ran out (a crashed
-  // attempt) is taken over.
+  // while another attempt with the same key runs; a running claim whose lease ran out, or which an
+  // ended boot of this instance left, is taken over.
   Claim Begin(db::Database& db, const std::string& org, const std::string& user,
               const std::string& key, const std::string& fingerprint) const;
   // Records the response; call inside the write's transaction, on its connection.
@@ -42,10 +47,17 @@ class IdempotencyStore {
                 const StoredResponse& response) const;
   // Gives the key back after a failed attempt (its transaction rolled back).
   void Release(db::Database& db, const std::string& org, const std::string& key) const;
+  // Releases the claims that ended boots of this instance left (their attempts died with them).
+  // Call at start, before serving. Returns how many.
+  std::int64_t ReleaseAbandoned(db::Connection& conn) const;
   // Deletes finished keys older than `age` (30 days by default). Returns how many.
   static std::int64_t Purge(db::Connection& conn, std::chrono::hours age = std::chrono::hours(24 * 30));
 
  private:
+  bool LeftByEndedBoot(const db::Row& claim) const;
+
+  std::string instance_id_;
+  std::string boot_id_;
   std::chrono::milliseconds wait_;
   std::chrono::milliseconds lease_;
 };

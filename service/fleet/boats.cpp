@@ -278,7 +278,7 @@ std::vector<IdentityConflict> FindIdentityConflicts(db::Connection& conn, const 
 void PublishBoatChanged(Context& ctx, const std::string& boat_id, const std::string& action, const std::string& part) {
   json::object payload{{"type", "boat_changed"}, {"id", boat_id}, {"action", action}};
   if (!part.empty()) payload["part"] = part;
-  ctx.Publish({ctx.OrgId(), std::nullopt, std::move(payload)});
+  ctx.Publish({ctx.OrgId(), std::nullopt, std::move(payload), "boat:view"});
 }
 
 void RegisterBoatRoutes(http::Router& router) {

@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "core/clock.h"
+#include "core/http/api_error.h"
 #include "fleet/boats.h"
 #include "fleet/consumption_model.h"
+#include "fleet/fleet.h"
 #include "fleet/providers.h"
 #include "fleet/store.h"
 
@@ -29,9 +31,11 @@ struct Profile {
   json::object engine_profile;
 };
 
-Profile LoadProfile(Context& ctx, const std::string& boat_id) {
-  json::object boat = RequireBoat(ctx, boat_id);
-  auto installed = store::InstalledEngines(ctx.db(), ctx.OrgId(), boat_id);
+// The boat's profile, or nothing when it is not a live boat of `org`.
+std::optional<Profile> FindProfile(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto boat = store::FindBoatEngineFields(conn, org, boat_id);
+  if (!boat) return std::nullopt;
+  auto installed = store::InstalledEngines(conn, org, boat_id);
   std::vector<model::EnginePower> engines;
   const store::InstalledEngine* lead = nullptr;  // the main (else first) propulsion engine names the profile
   int propulsion = 0;
@@ -43,26 +47,30 @@ Profile LoadProfile(Context& ctx, const std::string& boat_id) {
   }
   Profile p;
   p.model.power_hp = model::InstalledPowerHp(engines);
-  auto boat_number = [&](const char* key) { return boat.at(key).is_number() ? boat.at(key).to_number<double>() : 0.0; };
-  if (p.model.power_hp <= 0) p.model.power_hp = boat_number("engine_power_hp");
-  if (p.model.power_hp <= 0) p.model.power_hp = std::round(boat_number("engine_power_kw") * model::kHpPerKw);
+  if (p.model.power_hp <= 0) p.model.power_hp = boat->power_hp.value_or(0);
+  if (p.model.power_hp <= 0) p.model.power_hp = std::round(boat->power_kw.value_or(0) * model::kHpPerKw);
   if (p.model.power_hp <= 0) {
     p.model.power_hp = model::kDefaultPowerHp;
     p.model.is_default_power = true;
   }
-  if (auto calibration = store::FindCalibration(ctx.db(), ctx.OrgId(), boat_id)) p.model.factor = calibration->values.factor;
+  if (auto calibration = store::FindCalibration(conn, org, boat_id)) p.model.factor = calibration->values.factor;
 
   auto text = [](const std::optional<std::string>& s) { return s ? json::value(*s) : json::value(nullptr); };
-  json::value brand = lead ? text(lead->brand) : boat.at("engine_brand");
-  json::value engine_model = lead ? text(lead->model) : boat.at("engine_model");
   p.engine_profile = {{"display_name", nullptr},
-                      {"brand", brand},
-                      {"model", engine_model},
+                      {"brand", text(lead ? lead->brand : boat->brand)},
+                      {"model", text(lead ? lead->model : boat->model)},
                       {"power_hp", p.model.power_hp},
                       {"power_kw", std::round(p.model.power_hp / model::kHpPerKw)},
                       {"propulsion_engines", propulsion},
                       {"is_default", p.model.is_default_power}};
   return p;
+}
+
+Profile LoadProfile(Context& ctx, const std::string& boat_id) {
+  RequireBoat(ctx, boat_id);
+  auto p = FindProfile(ctx.db(), ctx.OrgId(), boat_id);
+  if (!p) throw http::ApiError::NotFound();
+  return *p;
 }
 
 std::vector<VoyageObservation> ClosedVoyages(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
@@ -71,11 +79,15 @@ std::vector<VoyageObservation> ClosedVoyages(Context& ctx, const FleetProviders&
   return source->ClosedVoyages(ctx.db(), ctx.OrgId(), boat_id, kCalibrationVoyages);
 }
 
+// A voyage whose speed is unknown cannot be estimated: it keeps no engine hours for the model.
 std::vector<model::VoyageSample> Samples(const std::vector<VoyageObservation>& voyages) {
   std::vector<model::VoyageSample> out;
-  for (const auto& v : voyages) out.push_back({v.actual_liters, v.engine_hours, v.mean_speed_knots, v.refills});
+  for (const auto& v : voyages)
+    out.push_back({v.actual_liters, v.mean_speed_knots ? v.engine_hours : 0, v.mean_speed_knots.value_or(0), v.refills});
   return out;
 }
+
+json::value Litres(double liters) { return liters > 0 ? json::value(liters) : json::value(nullptr); }
 
 json::object CalibrationJson(Context& ctx, const std::string& boat_id) {
   auto stored = store::FindCalibration(ctx.db(), ctx.OrgId(), boat_id);
@@ -116,8 +128,8 @@ json::object ProfileJson(Context& ctx, const FleetProviders& providers, const st
                       {"reference", v.reference},
                       {"route", v.route},
                       {"closed_at", v.closed_at},
-                      {"estimated_liters", model::VoyageEstimateLiters(power, p.model.factor, samples[i])},
-                      {"actual_liters", v.actual_liters}});
+                      {"estimated_liters", Litres(model::VoyageEstimateLiters(power, p.model.factor, samples[i]))},
+                      {"actual_liters", Litres(v.actual_liters)}});
   }
   double full = model::TheoreticalLitresPerHour(power, model::kReferenceSpeedKnots);
   return {{"boat_id", boat_id},
@@ -134,15 +146,25 @@ json::object ProfileJson(Context& ctx, const FleetProviders& providers, const st
           {"recent_voyages", std::move(recent)}};
 }
 
+void SaveCalibrationOn(db::Connection& conn, const std::string& org, const std::string& boat_id, const Profile& p,
+                       const std::vector<VoyageObservation>& voyages) {
+  store::SaveCalibration(conn, org, boat_id, model::Calibrate(p.model.power_hp, Samples(voyages)));
+}
+
 json::object Recalibrate(Context& ctx, const FleetProviders& providers, const std::string& boat_id) {
-  Profile p = LoadProfile(ctx, boat_id);
-  auto c = model::Calibrate(p.model.power_hp, Samples(ClosedVoyages(ctx, providers, boat_id)));
-  store::SaveCalibration(ctx.db(), ctx.OrgId(), boat_id, c);
+  SaveCalibrationOn(ctx.db(), ctx.OrgId(), boat_id, LoadProfile(ctx, boat_id), ClosedVoyages(ctx, providers, boat_id));
   PublishBoatChanged(ctx, boat_id, "updated", "consumption");
   return CalibrationJson(ctx, boat_id);
 }
 
 }  // namespace
+
+void RecalibrateConsumption(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                            ConsumptionObservations& observations) {
+  auto p = FindProfile(conn, org, boat_id);
+  if (!p) return;
+  SaveCalibrationOn(conn, org, boat_id, *p, observations.ClosedVoyages(conn, org, boat_id, kCalibrationVoyages));
+}
 
 BoatConsumptionModel LoadConsumptionModel(Context& ctx, const std::string& boat_id) {
   return LoadProfile(ctx, boat_id).model;

@@ -15,6 +15,7 @@
 #include "core/context.h"
 #include "core/db/database.h"
 #include "core/http/api_error.h"
+#include "fleet/providers.h"
 
 namespace halovarde::fleet {
 
@@ -98,5 +99,12 @@ ReadingOutcome RecordEngineReading(Context& ctx, const NewReading& reading);
 // The answer the fleet's own endpoint gives for a refusal: 404, 409 with the refusal's code, or
 // 422 VALIDATION_ERROR on `hours`. For callers that answer a refusal as the fleet does.
 http::ApiError RefusalAsApiError(const ReadingRefused& refused);
+
+// Recomputes the boat's fuel-consumption calibration from the closed voyages `observations`
+// reports, as the profile's "recalibrate" does (the model: fleet's consumption model). Voyages
+// call it in the transaction that ends one of the boat's voyages. Does nothing for a boat that is
+// not a live boat of `org`.
+void RecalibrateConsumption(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                            ConsumptionObservations& observations);
 
 }  // namespace halovarde::fleet

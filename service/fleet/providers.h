@@ -2,7 +2,8 @@
 // by its own subsystem (or a test) without the fleet knowing it:
 //  - the outside registers queried by the MMSI / ENI look-up ("Registre ANFR", "AIS");
 //  - the position subsystem (AIS static data, current position);
-//  - consumption observations (closed voyages with their refills and readings);
+//  - consumption observations (closed voyages with their refills and readings; the voyages
+//    subsystem's own source is plugged in by the App);
 //  - the stock catalogue (items compatible with an equipment);
 //  - listeners told when an engine is replaced (maintenance plans follow the new engine).
 // Nothing plugged in means "not available": the look-up reports the source skipped, the
@@ -86,16 +87,17 @@ class PositionReader {
 
 // ---- Consumption observations ----
 
-// One closed voyage that can calibrate the model.
+// One closed voyage with what was measured of it. A voyage calibrates the model when its actual
+// litres, engine hours and mean speed are all known; the others are still listed.
 struct VoyageObservation {
   std::string voyage_id;
   std::string reference;
   std::string route;      // e.g. "Rouen → Gennevilliers"
   std::string closed_at;  // ISO-8601 UTC
-  double actual_liters = 0;       // from the refills (and tank readings) of the voyage
-  int refills = 0;                // refills that gave `actual_liters`
-  double engine_hours = 0;        // engine running time over the voyage
-  double mean_speed_knots = 0;    // speed over ground while under way
+  double actual_liters = 0;  // fuel used, from the tank readings and refills of the voyage; 0: unknown
+  int refills = 0;           // fuel measurements that gave `actual_liters` (refills, or a gauge pair)
+  double engine_hours = 0;   // engine running time over the voyage; 0: unknown
+  std::optional<double> mean_speed_knots;  // speed over ground while under way
 };
 
 class ConsumptionObservations {

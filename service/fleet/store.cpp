@@ -225,6 +225,19 @@ std::vector<InstalledEngine> InstalledEngines(db::Connection& conn, const std::s
               });
 }
 
+std::optional<BoatEngineFields> FindBoatEngineFields(db::Connection& conn, const std::string& org,
+                                                     const std::string& boat_id) {
+  auto rows = conn.Query(
+      "SELECT engine_brand, engine_model, engine_power_hp, engine_power_kw FROM boats "
+      "WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
+      {boat_id, org});
+  if (rows.empty()) return std::nullopt;
+  const auto& r = rows.rows[0];
+  auto number = [](const db::Value& v) { return v.IsNull() ? std::nullopt : std::optional(v.AsDouble()); };
+  return BoatEngineFields{r["engine_brand"].AsOptString(), r["engine_model"].AsOptString(),
+                          number(r["engine_power_hp"]), number(r["engine_power_kw"])};
+}
+
 std::optional<StoredCalibration> FindCalibration(db::Connection& conn, const std::string& org, const std::string& boat_id) {
   auto rows = conn.Query(
       "SELECT factor, voyages_used, refills_used, expected_accuracy_pct, std_dev_pct, real_liters, estimated_liters, "

@@ -133,6 +133,15 @@ struct InstalledEngine {
 // The boat's live, not archived engines, the main one first, then in the order they were added.
 std::vector<InstalledEngine> InstalledEngines(db::Connection& conn, const std::string& org, const std::string& boat_id);
 
+// The engine the boat's own record names (used when no engine of its own says its power).
+struct BoatEngineFields {
+  std::optional<std::string> brand, model;
+  std::optional<double> power_hp, power_kw;
+};
+// Nothing when `boat_id` is not a live boat of `org`.
+std::optional<BoatEngineFields> FindBoatEngineFields(db::Connection& conn, const std::string& org,
+                                                     const std::string& boat_id);
+
 // --- consumption calibrations (consumption_calibrations) ---
 
 struct StoredCalibration {

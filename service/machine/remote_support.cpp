@@ -6,6 +6,7 @@
 #include "core/context.h"
 #include "core/http/api_error.h"
 #include "core/resource/resource.h"
+#include "fleet/fleet.h"
 #include "machine/store.h"
 
 namespace halovarde::machine {
@@ -78,6 +79,12 @@ store::Heartbeat ReadHeartbeat(const json::object& body) {
 
 Response PostHeartbeat(Request& req, Context& ctx) {
   const store::Heartbeat hb = ReadHeartbeat(req.Json());
+  // The boat an installation is attached to is one of the caller's own.
+  if (hb.attached_boat_id && !fleet::BoatExists(ctx.db(), ctx.OrgId(), *hb.attached_boat_id)) {
+    FieldErrors errors;
+    errors.Add("attached_boat_id", "Référence introuvable.");
+    errors.ThrowIfAny();
+  }
   // One row per installation: the client's device identifier, else the host name.
   std::string key = req.Header("x-device-id");
   if (key.empty() || key == "unknown") key = hb.hostname.value_or("");

@@ -28,7 +28,8 @@ struct OrganizationRecord {
 std::optional<OrganizationRecord> FindOrganization(db::Connection& conn, const std::string& org_id);
 
 // A suspended organisation's members are refused at once: their access tokens stop working and
-// their refresh answers 403.
+// their refresh answers 403. The route that suspends queues live::SessionsChanged(org_id), so the
+// members' live sockets close at once (otherwise at their next periodic check).
 void SetSuspended(db::Connection& conn, const std::string& org_id, bool suspended);
 
 }  // namespace halovarde::org

@@ -64,7 +64,7 @@ class SessionRevocation {
 
 // Stores a new password hash, activates an invited account and ends every open session of the
 // user through `sessions`. Call in a write transaction; hash outside it (hashing is slow on
-// purpose).
+// purpose). The caller queues live::SessionsChanged for the user, so their live sockets close.
 void SetPasswordHash(db::Connection& conn, const std::string& user_id, const std::string& hash,
                      SessionRevocation& sessions);
 

@@ -286,7 +286,7 @@ class GraphRoutePlanner final : public RoutePlanner {
         const int wi = net_->WaterwayIndex(l.waterway_id);
         r.locks.push_back({static_cast<int>(r.locks.size()) + 1, node.lock, l.id, l.isrs, l.name,
                            l.waterway_id, wi >= 0 ? ds.waterways[wi].name : std::string(), leg,
-                           along_km, minutes, passage, l.position});
+                           along_km, minutes, passage, l.hours_pattern, l.position});
         minutes += passage;
         ++summary.lock_count;
       }

@@ -1,6 +1,7 @@
 // Route planning on the waterway network: the shortest route through the voyage's places in
-// order that the boat's dimensions allow, with its locks (ETAs, leg), bridges, geometry,
-// distance and duration, or the reason no route fits. `RoutePlanner` is the seam for another
+// order that the boat's dimensions allow, with its locks (ETAs, leg, opening hours), bridges,
+// geometry, distance and duration, or the reason no route fits. Times are sailing and passage
+// minutes from departure; the voyage adds its calls and the waits at closed locks. `RoutePlanner` is the seam for another
 // engine: the service asks this interface, never a particular planner.
 #pragma once
 #include "reference/geo.h"
@@ -38,8 +39,9 @@ struct RouteLock {
   std::string lock_id, isrs, name, waterway_id, waterway_name;
   int segment_index = 0;  // leg of the voyage, from 0
   double distance_from_start_km = 0;
-  double eta_minutes = 0;  // from departure, on arrival at the lock
+  double eta_minutes = 0;  // from departure, on arrival at the lock, without waits or stops
   double passage_minutes = 0;
+  std::string hours_pattern;  // the lock's opening hours (Lock::hours_pattern); empty: not known
   LonLat position;
 };
 

@@ -10,6 +10,8 @@
 #include "core/clock.h"
 #include "core/ids.h"
 #include "demo/ids.h"
+#include "fleet/fleet.h"
+#include "voyages/consumption_observations.h"
 #include "voyages/itinerary.h"
 #include "voyages/store.h"
 
@@ -124,6 +126,10 @@ void SeedDemoVoyages(db::Connection& c, reference::NetworkHolder& network) {
       SeedVoyageStop(c, id, 1, "loading", "Port de Limay-Porcheville", at(v.departure_hours + 10), 400, now);
     RecomputeItinerary(c, network, kShipownerId, id);
   }
+  // The completed voyages calibrate their boats' consumption, as an end does.
+  VoyageConsumptionObservations observations;
+  for (const auto& v : voyages)
+    if (std::string_view(v.status) == "completed") fleet::RecalibrateConsumption(c, kShipownerId, v.boat_id, observations);
 }
 
 }  // namespace halovarde::voyages

@@ -27,7 +27,7 @@ void RequireOpen(const store::VoyageRecord& voyage) {
 }
 
 void PublishVoyageChanged(Context& ctx, const std::string& id, const std::string& what) {
-  ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", "voyage_changed"}, {"voyage_id", id}, {"change", what}}});
+  ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", "voyage_changed"}, {"voyage_id", id}, {"change", what}}, "voyage:view"});
 }
 
 void ThrowRefusal(const Refusal& refusal) { throw http::ApiError(409, refusal.code, refusal.message, refusal.details); }

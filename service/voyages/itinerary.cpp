@@ -9,6 +9,7 @@
 #include "core/jobs/job_runner.h"
 #include "reference/reference_service.h"
 #include "voyages/itinerary_planner.h"
+#include "voyages/itinerary_times.h"
 #include "voyages/lock_replacement.h"
 #include "voyages/store.h"
 
@@ -40,9 +41,48 @@ ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHold
   return StorePlan(conn, org, voyage_id, *plan);
 }
 
+namespace {
+
+// The planned locks' rows that are the route's lock `lock`: a computed row of the same reference
+// lock and leg, each row taken once.
+std::optional<std::string> RowOfRouteLock(const std::vector<db::Row>& rows, std::vector<bool>& taken,
+                                          const reference::RouteLock& lock) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    if (taken[i] || r["source"].AsString() != "computed" || r["lock_ref_id"].AsString() != lock.lock_id) continue;
+    if (r["segment_index"].IsNull() || r["segment_index"].AsInt() != lock.segment_index) continue;
+    taken[i] = true;
+    return r["id"].AsString();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool RetimeItinerary(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  auto facts = store::ReadPlanFacts(conn, org, voyage_id);
+  auto text = store::RouteTiming(conn, voyage_id);
+  auto route = text ? RouteTimingFromJson(*text) : std::nullopt;
+  auto departure = facts && facts->departure_at ? ParseIso(*facts->departure_at) : std::nullopt;
+  if (!route || !departure) return false;
+  auto times = TimeRoute(*route, *departure, StopTimings(facts->stops));
+  auto rows = store::PlannedLocks(conn, org, voyage_id);
+  std::vector<bool> taken(rows.size(), false);
+  for (std::size_t i = 0; i < route->locks.size(); ++i)
+    if (auto row = RowOfRouteLock(rows, taken, route->locks[i])) store::SetPlannedLockEta(conn, *row, FormatIso(times.locks[i]));
+  store::SetRouteEtas(conn, voyage_id, FormatIso(times.arrival), StopEtasJson(times, StopIds(facts->stops)));
+  return true;
+}
+
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id) {
   store::MarkItineraryPending(ctx.db(), ctx.OrgId(), voyage_id);
   queue.Request(ctx, voyage_id);
+}
+
+void RefreshEtas(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id) {
+  auto versions = store::ItineraryVersionsOf(ctx.db(), ctx.OrgId(), voyage_id);
+  bool pending = versions && versions->version > versions->computed;
+  if (pending || !RetimeItinerary(ctx.db(), ctx.OrgId(), voyage_id)) MarkItineraryStale(ctx, queue, voyage_id);
 }
 
 std::optional<std::string> SwapLock(db::Connection& conn, const std::string& org, const std::string& voyage_id,
@@ -89,7 +129,7 @@ bool RunItineraryJob(db::Database& database, reference::NetworkHolder& network, 
     auto plan = PlanNow(*conn, network, org, voyage_id);
     if (!plan) return false;
     db::Transaction tx(*conn, true);
-    auto now = store::ItineraryVersion(*conn, voyage_id);
+    auto now = store::LockedItineraryVersion(*conn, voyage_id);
     if (!now) return false;
     if (*now != plan->input.version) continue;  // changed meanwhile: plan again
     StorePlan(*conn, org, voyage_id, *plan);
@@ -111,7 +151,8 @@ JobItineraryQueue::JobItineraryQueue(Services& services, reference::NetworkHolde
              std::string voyage_id(payload.at("voyage_id").as_string());
              if (RunItineraryJob(database, network, job.organization_id, voyage_id))
                hub.Publish({job.organization_id, std::nullopt,
-                            {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}}});
+                            {{"type", "voyage_changed"}, {"voyage_id", voyage_id}, {"change", "itinerary"}},
+                            "voyage:view"});
            },
        .backoff = {std::chrono::seconds(5), std::chrono::seconds(30), std::chrono::minutes(2)},
        .max_attempts = 4});

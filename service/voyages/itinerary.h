@@ -36,9 +36,21 @@ struct ItineraryOutcome {
 ItineraryOutcome RecomputeItinerary(db::Connection& conn, reference::NetworkHolder& network,
                                     const std::string& organization_id, const std::string& voyage_id);
 
+// Times the stored route again from the voyage's departure (the actual one once under way) and
+// stops, without planning it again, in the caller's transaction: the computed locks, the stops
+// and the arrival take their new ETAs; a lock added or edited by hand keeps its own. False when
+// no fitting route is stored (nothing to time).
+bool RetimeItinerary(db::Connection& conn, const std::string& organization_id, const std::string& voyage_id);
+
 // Bumps the voyage's itinerary version (status "pending") in the request's transaction and asks
 // the queue.
 void MarkItineraryStale(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
+
+// After a change of times only (the start, a stop's planned or actual time or laytime), in the
+// request's transaction: times the stored route again (RetimeItinerary); while a plan is pending
+// (it may have read the old times) or when no route is stored, marks the itinerary stale instead.
+// The caller's own `voyage_changed` tells of the change.
+void RefreshEtas(Context& ctx, ItineraryQueue& queue, const std::string& voyage_id);
 
 // Requests as jobs of the shared job runner ("voyage.itinerary"): durable, retried, and run by
 // whichever service instance claims them. The job stores the route for the version it planned

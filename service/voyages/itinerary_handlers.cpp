@@ -2,6 +2,8 @@
 // corrections (add, edit, reorder, remove).
 #include <boost/json.hpp>
 
+#include <map>
+
 #include "core/http/api_error.h"
 #include "core/resource/resource.h"
 #include "voyages/handler_support.h"
@@ -32,14 +34,47 @@ store::VoyageRecord OpenVoyage(Context& ctx, const std::string& id) {
   return voyage;
 }
 
+// The voyage's stops in order, each with the ETA the last computed route gave it (null for a
+// stop added since) and its leg: the stop ends leg `segment_index`, after that leg's locks.
+json::array StopsWithEtas(Context& ctx, const std::string& voyage_id, const db::Value& stop_etas) {
+  std::map<std::string, json::value> etas;
+  boost::system::error_code ec;
+  auto parsed = stop_etas.IsNull() ? json::value() : json::parse(stop_etas.AsString(), ec);
+  if (!ec && parsed.is_array())
+    for (const auto& e : parsed.as_array())
+      if (const auto* o = e.if_object(); o && o->contains("stop_id")) etas[json::value_to<std::string>(o->at("stop_id"))] = o->at("eta");
+  json::array out;
+  for (const auto& r : store::Stops(ctx.db(), ctx.OrgId(), voyage_id)) {
+    json::object stop{{"id", r["id"].ToJson()},          {"sequence", r["sequence"].ToJson()},
+                      {"stop_type", r["stop_type"].ToJson()}, {"port", r["port"].ToJson()},
+                      {"planned_at", r["planned_at"].ToJson()}, {"actual_at", r["actual_at"].ToJson()},
+                      {"loi_planche_hours", r["loi_planche_hours"].ToJson()},
+                      {"segment_index", static_cast<std::int64_t>(out.size())}, {"eta", nullptr}};
+    if (auto it = etas.find(r["id"].AsString()); it != etas.end()) stop["eta"] = it->second;
+    out.push_back(std::move(stop));
+  }
+  return out;
+}
+
+// The locks in order, and the itinerary: its status, the departure the ETAs start from (the
+// actual one once under way), the stops and the arrival with their ETAs.
 Response ListPlannedLocks(Request& req, Context& ctx) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
+  const auto& v = voyage.row;
   json::array data;
   for (const auto& r : store::PlannedLocks(ctx.db(), ctx.OrgId(), req.Param("id"))) data.push_back(PlannedLockToJson(r));
-  json::object itinerary{{"status", voyage.row["itinerary_status"].ToJson()},
-                         {"error_message", voyage.row["itinerary_error"].ToJson()}};
-  if (auto route = store::RouteSummary(ctx.db(), req.Param("id")))
-    for (const char* k : {"engine", "distance_km", "duration_minutes", "computed_at"}) itinerary[k] = (*route)[k].ToJson();
+  json::object itinerary{{"status", v["itinerary_status"].ToJson()},
+                         {"error_message", v["itinerary_error"].ToJson()},
+                         {"departure_at", (v["departure_actual_at"].IsNull() ? v["departure_planned_at"] : v["departure_actual_at"]).ToJson()},
+                         {"departure_is_actual", !v["departure_actual_at"].IsNull()},
+                         {"arrival_eta", nullptr}};
+  db::Value stop_etas;
+  if (auto route = store::RouteSummary(ctx.db(), req.Param("id"))) {
+    for (const char* k : {"engine", "distance_km", "duration_minutes", "arrival_eta", "computed_at"})
+      itinerary[k] = (*route)[k].ToJson();
+    stop_etas = (*route)["stop_etas"];
+  }
+  itinerary["stops"] = StopsWithEtas(ctx, req.Param("id"), stop_etas);
   return Response::Json({{"data", std::move(data)}, {"itinerary", std::move(itinerary)}});
 }
 

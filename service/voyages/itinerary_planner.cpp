@@ -29,7 +29,23 @@ std::string BoatUsedJson(const reference::BoatDimensions& boat) {
                                       {"air_draught_m", OptJson(boat.air_draught_m)}});
 }
 
+std::optional<SystemTime> OptTime(const std::optional<std::string>& text) {
+  return text ? ParseIso(*text) : std::nullopt;
+}
+
 }  // namespace
+
+std::vector<StopTiming> StopTimings(const std::vector<PlanStop>& stops) {
+  std::vector<StopTiming> out;
+  for (const auto& s : stops) out.push_back({OptTime(s.planned_at), OptTime(s.actual_at), s.laytime_hours.value_or(0)});
+  return out;
+}
+
+std::vector<std::string> StopIds(const std::vector<PlanStop>& stops) {
+  std::vector<std::string> out;
+  for (const auto& s : stops) out.push_back(s.id);
+  return out;
+}
 
 PlanInput BuildPlanInput(const PlanFacts& f) {
   PlanInput in;
@@ -56,6 +72,7 @@ PlanInput BuildPlanInput(const PlanFacts& f) {
   for (const auto& s : f.stops) in.request.waypoints.push_back(PortWaypoint(s.isrs, s.port));
   in.request.waypoints.push_back(PortWaypoint(f.arrival_code, f.arrival_port));
   if (f.departure_at) in.departure = ParseIso(*f.departure_at);
+  in.stops = f.stops;
   return in;
 }
 
@@ -88,12 +105,13 @@ StoredItinerary ItineraryToStore(const Plan& p) {
   out.ok = route.ok;
   out.error_message = route.ok ? "" : route.error_message;
   out.status = route.ok ? "ready" : "failed";
-  for (const auto& lock : route.locks) {
+  std::optional<RouteTimes> times;
+  if (route.ok && p.input.departure) times = TimeRoute(route, *p.input.departure, StopTimings(p.input.stops));
+  for (std::size_t i = 0; i < route.locks.size(); ++i) {
+    const auto& lock = route.locks[i];
     StoredLock s{lock.sequence, lock.name, lock.waterway_name, lock.isrs, lock.lock_id, std::nullopt,
                  lock.segment_index, lock.distance_from_start_km};
-    if (p.input.departure)
-      s.eta = FormatIso(*p.input.departure +
-                        std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(lock.eta_minutes * 60000))));
+    if (times) s.eta = FormatIso(times->locks[i]);
     out.locks.push_back(std::move(s));
   }
   out.route = StoredRoute{route.engine,
@@ -104,6 +122,11 @@ StoredItinerary ItineraryToStore(const Plan& p) {
                           static_cast<std::int64_t>(route.locks.size()),
                           BoatUsedJson(p.input.boat_used),
                           json::serialize(reference::RouteToJson(route))};
+  out.route->timing = RouteTimingJson(route);
+  if (times) {
+    out.route->arrival_eta = FormatIso(times->arrival);
+    out.route->stop_etas = StopEtasJson(*times, StopIds(p.input.stops));
+  }
   return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "reference/route_planner.h"
+#include "voyages/itinerary_times.h"
 
 namespace halovarde::voyages {
 
@@ -17,9 +18,13 @@ struct PlanBoat {
   std::optional<double> length_m, beam_m, draft_max_m, height_above_keel_cm;
 };
 
-// A stop's place: its ISRS code when known, else its port text.
+// A stop: its place (its ISRS code when known, else its port text) and what it adds to the
+// timing (ISO-8601 times as stored, laytime in hours).
 struct PlanStop {
   std::string port, isrs;
+  std::string id;
+  std::optional<std::string> planned_at, actual_at;
+  std::optional<double> laytime_hours;
 };
 
 // What the route depends on, read at one itinerary version.
@@ -40,6 +45,7 @@ struct PlanInput {
   reference::RouteRequest request;
   std::optional<SystemTime> departure;
   reference::BoatDimensions boat_used;
+  std::vector<PlanStop> stops;  // in waypoint order
 };
 
 // The request for the facts: waypoints departure, stops, arrival (a code when known, else the
@@ -64,7 +70,7 @@ Plan MakePlan(const PlanFacts& facts, const reference::RoutePlanner& planner, co
 struct StoredLock {
   int sequence = 0;
   std::string name, waterway, isrs, lock_id;
-  std::optional<std::string> eta;  // departure + the lock's ETA; nothing without a departure
+  std::optional<std::string> eta;  // when its passage begins (itinerary_times.h); nothing without a departure
   int segment_index = 0;
   double distance_from_start_km = 0;
 };
@@ -78,6 +84,11 @@ struct StoredRoute {
   std::int64_t locks_count = 0;
   std::string boat_dimensions;  // JSON text
   std::string route;            // JSON text
+  // The ETAs of the arrival and of each stop ([{stop_id, eta}], JSON text); without a departure
+  // none and "[]".
+  std::optional<std::string> arrival_eta;
+  std::string stop_etas = "[]";
+  std::string timing;  // what the ETAs were computed from (itinerary_times.h), JSON text
 };
 
 // What a plan leaves in storage: the itinerary status ("none", "ready", "failed") at its
@@ -91,5 +102,9 @@ struct StoredItinerary {
   std::optional<StoredRoute> route;
 };
 StoredItinerary ItineraryToStore(const Plan& plan);
+
+// The stops' timing facts in waypoint order, and their ids in the same order.
+std::vector<StopTiming> StopTimings(const std::vector<PlanStop>& stops);
+std::vector<std::string> StopIds(const std::vector<PlanStop>& stops);
 
 }  // namespace halovarde::voyages

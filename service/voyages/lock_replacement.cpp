@@ -52,6 +52,22 @@ ReplanChoice ChooseReplan(const reference::RouteResult& route, const reference::
 void MergeViaLeg(reference::RouteResult& route, int via_leg) {
   for (auto& l : route.locks)
     if (l.segment_index > via_leg) --l.segment_index;
+  for (auto& b : route.bridges)
+    if (b.segment_index > via_leg) --b.segment_index;
+  const auto at = static_cast<std::size_t>(std::max(via_leg, 0));
+  if (at + 1 >= route.legs.size()) return;
+  auto& first = route.legs[at];
+  const auto& second = route.legs[at + 1];
+  first.to = second.to;
+  first.distance_km += second.distance_km;
+  first.duration_minutes += second.duration_minutes;
+  first.lock_count += second.lock_count;
+  route.legs.erase(route.legs.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  if (at + 1 < route.paths.size()) {
+    auto& line = route.paths[at];
+    line.insert(line.end(), route.paths[at + 1].begin(), route.paths[at + 1].end());
+    route.paths.erase(route.paths.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+  }
 }
 
 }  // namespace halovarde::voyages

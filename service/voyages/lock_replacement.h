@@ -56,7 +56,8 @@ enum class ReplanChoice {
 ReplanChoice ChooseReplan(const reference::RouteResult& route, const reference::Lock& with,
                           const reference::Lock* replaced);
 
-// The via point split leg `via_leg` in two: count the route's legs as the voyage's own again.
+// The via point split leg `via_leg` in two: count the route's legs (locks, bridges, legs and
+// their lines) as the voyage's own again.
 void MergeViaLeg(reference::RouteResult& route, int via_leg);
 
 }  // namespace halovarde::voyages

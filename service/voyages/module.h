@@ -1,7 +1,10 @@
 // Voyages, their stops and their planned itinerary (routes.h lists the endpoints).
 #pragma once
+#include <memory>
+
 #include "core/context.h"
 #include "core/module.h"
+#include "fleet/providers.h"
 #include "voyages/providers.h"
 
 namespace halovarde::voyages {
@@ -16,6 +19,9 @@ class VoyagesModule : public Module {
   void RegisterRoutes(http::Router& router) override;
   // Past, running and planned voyages of the shipowner, when the demo has none yet.
   void SeedDemo(DemoSeed& seed) override;
+  // What the voyages tell the fleet's consumption model: each boat's completed voyages with
+  // their readings (for the fleet's ports).
+  static std::shared_ptr<fleet::ConsumptionObservations> ConsumptionObservations();
 
  private:
   Services& services_;

@@ -90,7 +90,12 @@ Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_
         r.engines.push_back({engine->id, engine->label, *q.value});
       }
   }
-  // The main hour-meter is the main engine's counter unless that engine was read separately.
+  // The main hour-meter is the main engine's counter: a reading of that engine stands for it
+  // when the main hours were not given, and the main hours stand for the engine otherwise.
+  if (!r.main_hours)
+    for (const auto& e : engines)
+      for (const auto& x : r.engines)
+        if (e.is_main && x.engine_id == e.id) r.main_hours = x.hours;
   if (r.main_hours)
     for (const auto& e : engines)
       if (e.is_main && std::none_of(r.engines.begin(), r.engines.end(), [&](auto& x) { return x.engine_id == e.id; }))

@@ -29,7 +29,8 @@ struct Readings {
 // Reads `fuelTankLevelLiters`, `hours_field`, `engineReadings` and `actualAt` (numbers, or texts
 // with a decimal comma). Throws VALIDATION_ERROR for a negative or unreadable value, an engine
 // that is not one of the boat's, a counter below its last reading, or an instant in the future.
-// `main_minimum`: the main hours may not be below it (the start hours, at the end).
+// `main_minimum`: the main hours may not be below it (the start hours, at the end). Without main
+// hours, the main engine's own reading stands for them, so the voyage keeps its hour-meter.
 Readings ReadReadings(Context& ctx, const boost::json::object& body, const char* hours_field, const std::string& boat_id,
                       std::optional<double> main_minimum = std::nullopt);
 

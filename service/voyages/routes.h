@@ -22,7 +22,10 @@
 //   PUT    /api/voyages/{id}/stops/reorder {stopIds}     voyage:update → 204
 //
 // Itinerary (itinerary_handlers.cpp, lock_replacement_handlers.cpp, lock_info_handlers.cpp):
-//   GET/POST /api/voyages/{id}/planned-locks, POST …/planned-locks/recalculate, PUT …/planned-locks/reorder,
+//   GET    /api/voyages/{id}/planned-locks  voyage:view → {data: PlannedLock[], itinerary: {status, error_message,
+//          departure_at, departure_is_actual, engine, distance_km, duration_minutes, arrival_eta, computed_at,
+//          stops: [{id, sequence, stop_type, port, planned_at, actual_at, loi_planche_hours, segment_index, eta}]}}
+//   POST /api/voyages/{id}/planned-locks, POST …/planned-locks/recalculate, PUT …/planned-locks/reorder,
 //   PATCH/DELETE …/planned-locks/{lockId}, GET …/lock-alternatives?isrs&q, POST …/swap-lock, POST …/replan,
 //   GET …/hydrometeo, GET …/lock-hours.
 #pragma once

@@ -1,6 +1,9 @@
 // A voyage's stops: loading, unloading and transit calls in order. Ids are chosen by the client
-// so that a replayed creation is a no-op; every change makes the itinerary stale.
+// so that a replayed creation is a no-op; a change of the stops or of their places makes the
+// itinerary stale, a change of a stop's times or anything else only moves the ETAs.
 #include <boost/json.hpp>
+
+#include <algorithm>
 
 #include "core/http/api_error.h"
 #include "core/ids.h"
@@ -120,6 +123,11 @@ Response CreateStop(Request& req, Context& ctx, const HandlerDeps& deps) {
   return Response::Json(LoadStop(ctx, voyage_id, id), 201);
 }
 
+// Only a stop's place changes the route; its times move the ETAs.
+bool MovesRoute(const store::ColumnValues& cols) {
+  return std::any_of(cols.begin(), cols.end(), [](const auto& c) { return c.first == "port" || c.first == "euris_isrs"; });
+}
+
 Response PatchStop(Request& req, Context& ctx, const HandlerDeps& deps) {
   const std::string voyage_id = req.Param("id"), stop_id = req.Param("stopId");
   auto voyage = LoadVoyage(ctx, voyage_id);
@@ -129,7 +137,12 @@ Response PatchStop(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto cols = ConvertStopBody(req.Json(), errors);
   errors.ThrowIfAny();
   store::UpdateStop(ctx.db(), stop_id, cols);
-  AfterStopWrite(ctx, *deps.queue, voyage_id);
+  if (MovesRoute(cols)) {
+    AfterStopWrite(ctx, *deps.queue, voyage_id);
+  } else {
+    RefreshEtas(ctx, *deps.queue, voyage_id);
+    PublishVoyageChanged(ctx, voyage_id, "stops");
+  }
   return Response::Json(LoadStop(ctx, voyage_id, stop_id));
 }
 

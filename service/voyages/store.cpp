@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "core/clock.h"
+#include "core/db/dialect.h"
 #include "core/db/statements.h"
 #include "core/ids.h"
 #include "fleet/fleet.h"
@@ -184,6 +185,29 @@ void MarkCancelled(db::Connection& conn, const std::string& id, const std::strin
       {OrNull(reason), now, now, id});
 }
 
+std::vector<ClosedVoyageMeasures> ClosedVoyagesOfBoat(db::Connection& conn, const std::string& org,
+                                                      const std::string& boat_id, int limit) {
+  auto rows = conn.Query(
+      "SELECT v.id, v.reference, v.departure_port, v.arrival_port, v.arrival_actual_at, "
+      "v.fuel_tank_level_start_liters, v.fuel_tank_level_end_liters, v.engine_hours_start, v.engine_hours_end, "
+      "r.distance_km AS route_km, "
+      "(SELECT MAX(e.hours - s.hours) FROM voyage_engine_readings s JOIN voyage_engine_readings e "
+      " ON e.voyage_id = s.voyage_id AND e.boat_engine_id = s.boat_engine_id AND e.phase = 'end' "
+      " WHERE s.voyage_id = v.id AND s.phase = 'start') AS longest_run "
+      "FROM voyages v LEFT JOIN voyage_routes r ON r.voyage_id = v.id AND r.ok = TRUE "
+      "WHERE v.boat_id = ? AND v.organization_id = ? AND v.status = 'completed' AND v.arrival_actual_at IS NOT NULL "
+      "ORDER BY v.arrival_actual_at DESC, v.id LIMIT ?",
+      {boat_id, org, static_cast<std::int64_t>(limit)});
+  std::vector<ClosedVoyageMeasures> out;
+  for (const auto& r : rows.rows)
+    out.push_back({r["id"].AsString(), r["reference"].AsString(), r["departure_port"].AsString(),
+                   r["arrival_port"].AsString(), r["arrival_actual_at"].AsString(),
+                   Opt(r["fuel_tank_level_start_liters"]), Opt(r["fuel_tank_level_end_liters"]),
+                   Opt(r["engine_hours_start"]), Opt(r["engine_hours_end"]), Opt(r["longest_run"]),
+                   Opt(r["route_km"])});
+  return out;
+}
+
 std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id) {
   return First(conn.Query(
       "SELECT id, reference, status, departure_actual_at, arrival_actual_at, fuel_tank_level_start_liters, "
@@ -249,7 +273,8 @@ std::optional<ItineraryVersions> ItineraryVersionsOf(db::Connection& conn, const
   return ItineraryVersions{(*row)["itinerary_version"].AsInt(), (*row)["itinerary_computed_version"].AsInt()};
 }
 
-std::optional<std::int64_t> ItineraryVersion(db::Connection& conn, const std::string& id) {
+std::optional<std::int64_t> LockedItineraryVersion(db::Connection& conn, const std::string& id) {
+  db::LockRow(conn, "voyages", id);
   auto row = First(conn.Query("SELECT itinerary_version FROM voyages WHERE id = ?", {id}));
   if (!row) return std::nullopt;
   return (*row)["itinerary_version"].AsInt();
@@ -276,9 +301,12 @@ std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& 
   f.air_draught_cm = Opt(r["air_draught_cm"]);
   if (auto boat = fleet::FindBoatDimensions(conn, org, r["boat_id"].AsString()))
     f.boat = PlanBoat{boat->length_m, boat->beam_m, boat->draught_max_m, boat->height_above_keel_cm};
-  for (const auto& s :
-       conn.Query("SELECT port, euris_isrs FROM voyage_stops WHERE voyage_id = ? ORDER BY sequence, id", {id}).rows)
-    f.stops.push_back({s["port"].AsString(), s["euris_isrs"].AsString()});
+  for (const auto& s : conn.Query("SELECT id, port, euris_isrs, planned_at, actual_at, loi_planche_hours FROM voyage_stops "
+                                  "WHERE voyage_id = ? ORDER BY sequence, id",
+                                  {id})
+                           .rows)
+    f.stops.push_back({s["port"].AsString(), s["euris_isrs"].AsString(), s["id"].AsString(), s["planned_at"].AsOptString(),
+                       s["actual_at"].AsOptString(), Opt(s["loi_planche_hours"])});
   return f;
 }
 
@@ -296,16 +324,36 @@ void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::s
   if (const auto& route = it.route)
     conn.Query(
         "INSERT INTO voyage_routes (voyage_id, organization_id, engine, ok, error_message, distance_km, "
-        "duration_minutes, locks_count, boat_dimensions, route, computed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        "duration_minutes, locks_count, boat_dimensions, route, arrival_eta, stop_etas, timing, computed_at) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {id, org, route->engine, route->ok, route->ok ? db::Value() : db::Value(route->error_message), route->distance_km,
-         route->duration_minutes, route->locks_count, route->boat_dimensions, route->route, now});
+         route->duration_minutes, route->locks_count, route->boat_dimensions, route->route,
+         route->arrival_eta ? db::Value(*route->arrival_eta) : db::Value(), route->stop_etas, OrNull(route->timing), now});
   conn.Query("UPDATE voyages SET itinerary_computed_version = ?, itinerary_status = ?, itinerary_error = ? WHERE id = ?",
              {it.version, it.status, OrNull(it.error_message), id});
 }
 
 std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id) {
-  return First(conn.Query("SELECT engine, distance_km, duration_minutes, computed_at FROM voyage_routes WHERE voyage_id = ?",
-                          {voyage_id}));
+  return First(conn.Query(
+      "SELECT engine, distance_km, duration_minutes, arrival_eta, stop_etas, computed_at FROM voyage_routes "
+      "WHERE voyage_id = ?",
+      {voyage_id}));
+}
+
+std::optional<std::string> RouteTiming(db::Connection& conn, const std::string& voyage_id) {
+  auto row = First(conn.Query("SELECT timing FROM voyage_routes WHERE voyage_id = ? AND ok = TRUE", {voyage_id}));
+  if (!row) return std::nullopt;
+  return (*row)["timing"].AsOptString();
+}
+
+void SetRouteEtas(db::Connection& conn, const std::string& voyage_id, const std::optional<std::string>& arrival_eta,
+                  const std::string& stop_etas) {
+  conn.Query("UPDATE voyage_routes SET arrival_eta = ?, stop_etas = ? WHERE voyage_id = ?",
+             {arrival_eta ? db::Value(*arrival_eta) : db::Value(), stop_etas, voyage_id});
+}
+
+void SetPlannedLockEta(db::Connection& conn, const std::string& lock_id, const std::string& eta) {
+  conn.Query("UPDATE planned_locks SET eta_planned = ?, updated_at = ? WHERE id = ?", {eta, NowIso(), lock_id});
 }
 
 // ---- planned locks ----

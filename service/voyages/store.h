@@ -79,6 +79,17 @@ void MarkStarted(db::Connection& conn, const std::string& id, const PhaseValues&
 void MarkEnded(db::Connection& conn, const std::string& id, const PhaseValues& values);
 void MarkCancelled(db::Connection& conn, const std::string& id, const std::string& reason);
 
+// What was measured of a completed voyage of the boat: its readings, the longest run of one
+// engine between its start and end readings, and the planned route's length.
+struct ClosedVoyageMeasures {
+  std::string id, reference, departure_port, arrival_port, arrival_actual_at;
+  std::optional<double> fuel_start, fuel_end, hours_start, hours_end;
+  std::optional<double> longest_engine_run_hours, route_km;
+};
+// The boat's completed voyages, the latest arrival first, at most `limit`.
+std::vector<ClosedVoyageMeasures> ClosedVoyagesOfBoat(db::Connection& conn, const std::string& org,
+                                                      const std::string& boat_id, int limit);
+
 // The voyage of the boat read last (in progress or completed, latest first), or nothing.
 std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
 
@@ -110,7 +121,9 @@ struct ItineraryVersions {
 };
 std::optional<ItineraryVersions> ItineraryVersionsOf(db::Connection& conn, const std::string& org,
                                                      const std::string& id);
-std::optional<std::int64_t> ItineraryVersion(db::Connection& conn, const std::string& id);
+// The voyage's itinerary version, its row locked until the end of the open transaction so no
+// change bumps it before a plan of that version is stored.
+std::optional<std::int64_t> LockedItineraryVersion(db::Connection& conn, const std::string& id);
 
 // What the route depends on (ports, stops, draughts, the boat), or nothing for an unknown voyage.
 std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& org, const std::string& id);
@@ -119,10 +132,20 @@ std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& 
 void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::string& id,
                       const StoredItinerary& itinerary);
 
-// The route summary (engine, distance_km, duration_minutes, computed_at), or nothing.
+// The route summary (engine, distance_km, duration_minutes, arrival_eta, stop_etas as JSON text,
+// computed_at), or nothing.
 std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id);
 
+// What the stored route's ETAs were computed from (JSON text, itinerary_times.h), or nothing
+// without a route that fits (or one stored before this was kept).
+std::optional<std::string> RouteTiming(db::Connection& conn, const std::string& voyage_id);
+// Replaces the ETAs of the stored route's arrival and stops (JSON text [{stop_id, eta}]).
+void SetRouteEtas(db::Connection& conn, const std::string& voyage_id, const std::optional<std::string>& arrival_eta,
+                  const std::string& stop_etas);
+
 // ---- planned locks ----
+
+void SetPlannedLockEta(db::Connection& conn, const std::string& lock_id, const std::string& eta);
 
 // The voyage's planned locks by position.
 std::vector<db::Row> PlannedLocks(db::Connection& conn, const std::string& org, const std::string& voyage_id);

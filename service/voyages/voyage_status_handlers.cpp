@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/http/api_error.h"
 #include "fleet/fleet.h"
+#include "voyages/consumption_observations.h"
 #include "voyages/handler_support.h"
 #include "voyages/readings.h"
 
@@ -26,7 +27,8 @@ std::optional<double> OptionalNumber(const db::Value& v) {
   return v.IsNull() ? std::nullopt : std::optional(v.AsDouble());
 }
 
-Response StartVoyage(Request& req, Context& ctx) {
+// The itinerary's ETAs move onto the actual departure.
+Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kStart);
   const std::string id = voyage.row["id"].AsString(), boat = voyage.row["boat_id"].AsString();
@@ -35,21 +37,25 @@ Response StartVoyage(Request& req, Context& ctx) {
   if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
   store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
   RecordReadings(ctx, id, "start", readings);
+  RefreshEtas(ctx, *deps.queue, id);
   PublishVoyageChanged(ctx, id, "started");
   return Response::NoContent();
 }
 
+// The end's readings join the boat's consumption calibration.
 Response EndVoyage(Request& req, Context& ctx) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kEnd);
-  const std::string id = voyage.row["id"].AsString();
-  auto readings = ReadReadings(ctx, req.Json(), "engineHoursEnd", voyage.row["boat_id"].AsString(),
+  const std::string id = voyage.row["id"].AsString(), boat = voyage.row["boat_id"].AsString();
+  auto readings = ReadReadings(ctx, req.Json(), "engineHoursEnd", boat,
                                OptionalNumber(voyage.row["engine_hours_start"]));
   if (auto early = ArrivalBeforeDeparture(readings.at, ParseIso(voyage.row["departure_actual_at"].AsString())))
     ThrowFieldError("actualAt", *early);
   if (auto refusal = EndRefusal(store::EventTypes(ctx.db(), id))) ThrowRefusal(*refusal);
   store::MarkEnded(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
   RecordReadings(ctx, id, "end", readings);
+  VoyageConsumptionObservations observations;
+  fleet::RecalibrateConsumption(ctx.db(), ctx.OrgId(), boat, observations);
   PublishVoyageChanged(ctx, id, "ended");
   // Maintenance plans recompute their due dates here once they exist; none is due without them.
   return Response::Json({{"maintenance_due", json::array()}});
@@ -96,8 +102,8 @@ Response LastReadings(Request& req, Context& ctx) {
 
 }  // namespace
 
-void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps&) {
-  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", StartVoyage});
+void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps& deps) {
+  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", WithDeps(deps, StartVoyage)});
   router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage});
   router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage});
   router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});

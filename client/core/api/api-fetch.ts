@@ -1,6 +1,7 @@
 // apiFetch: the one road to the service's JSON endpoints. Adds the standard headers, sends the
 // bearer token (only to the service's own origin), renews the token once on a 401 outside
-// /api/auth/, times reads out after 45 seconds and turns refusals into ApiError.
+// /api/auth/ (a renewal without an answer fails the request with that failure, not the 401),
+// times reads out after 45 seconds and turns refusals into ApiError.
 import { CLIENT_VERSION } from '../config';
 import { isServiceUrl, resolveApiBase } from './api-base';
 import { apiErrorFromBody } from './api-error';
@@ -21,6 +22,11 @@ export interface ApiFetchOptions extends Omit<RequestInit, 'body' | 'method' | '
 
 export interface TokenAccessors {
   getAccessToken(): string | null | undefined;
+  /**
+   * The renewed token, or none when the session has ended. Raises when the renewal got no
+   * definitive answer: the request then fails with that error (a passing failure), never with
+   * the 401 that would mean the session is over.
+   */
   refreshAccessToken(): Promise<string | null | undefined>;
 }
 

@@ -1,3 +1,4 @@
+import { QueryObserver } from '@tanstack/react-query';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   clearQueryCache,
@@ -56,6 +57,26 @@ describe('persistence', () => {
     expect(restoreQueryCache(next, now + 1000)).toBe(true);
     expect(next.getQueryData(['voyages', { status: 'active' }])).toEqual({ data: [{ id: 'v1' }] });
     expect(next.getQueryData(['charters'])).toBeUndefined();
+  });
+
+  it.each([
+    ['the default freshness', {}],
+    ['a query fresh for ever', { staleTime: Infinity }],
+  ])('shows a restored query at once and reads it again when a screen uses it (%s)', async (_name, freshness) => {
+    signIn('o1');
+    saveQueryCache(filledClient(), now);
+    const next = createAppQueryClient();
+    restoreQueryCache(next, now + 1000);
+    // The service no longer has the record the stored list holds.
+    const queryFn = vi.fn(async () => ({ data: [] }));
+    const observer = new QueryObserver(next, { queryKey: ['voyages', { status: 'active' }], queryFn, ...freshness });
+    const seen: unknown[] = [];
+    const unsubscribe = observer.subscribe((result) => seen.push(result.data));
+    expect(observer.getCurrentResult().data).toEqual({ data: [{ id: 'v1' }] });
+    await vi.waitFor(() => expect(next.getQueryData(['voyages', { status: 'active' }])).toEqual({ data: [] }));
+    expect(queryFn).toHaveBeenCalledTimes(1);
+    expect(seen.at(-1)).toEqual({ data: [] });
+    unsubscribe();
   });
 
   it('leaves out failed queries', async () => {

@@ -1,5 +1,6 @@
 // The query cache: TanStack Query with the client's defaults, persisted in local storage under
-// "halovarde_rq_cache_v1" per organisation for 7 days.
+// "halovarde_rq_cache_v1" per organisation for 7 days. What is restored at start is shown at once
+// and read again as soon as a screen uses it, so a record removed meanwhile disappears.
 import { dehydrate, hydrate, QueryClient, type DehydratedState, type Query } from '@tanstack/react-query';
 import { readJson, removeItem, writeItem } from '../storage';
 
@@ -45,14 +46,22 @@ export function restoreDecision(stored: StoredCache | null, org: string | null, 
   return stored.state && fresh ? 'restore' : 'ignore';
 }
 
-/** Fills the cache from the stored entry when it belongs to the session's organisation. */
+/**
+ * Fills the cache from the stored entry when it belongs to the session's organisation. The
+ * restored queries are marked stale (whatever their `staleTime`): each is fetched again when a
+ * screen first uses it, and shown from storage meanwhile (and offline).
+ */
 export function restoreQueryCache(client: QueryClient, now: number = Date.now()): boolean {
   const stored = readJson(kQueryCacheKey) as StoredCache | null;
   const decision = restoreDecision(stored, sessionOrganizationId(), now);
   if (decision === 'delete') removeItem(kQueryCacheKey);
   if (decision !== 'restore') return false;
   try {
-    hydrate(client, stored!.state as DehydratedState);
+    const state = stored!.state as DehydratedState;
+    hydrate(client, state);
+    for (const { queryHash } of state.queries ?? []) {
+      client.getQueryCache().get(queryHash)?.invalidate();
+    }
     return true;
   } catch {
     return false;

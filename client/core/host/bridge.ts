@@ -7,6 +7,8 @@
 
 export interface HostBridge {
   invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  /** The service the host was told to use (its --service-origin, environment or build setting). */
+  serviceOrigin?: unknown;
 }
 
 declare global {
@@ -42,6 +44,12 @@ function bridge(): HostBridge | null {
 /** True when the page runs inside the desktop host (its bridge object is present). */
 export function isDesktopHost(): boolean {
   return bridge() !== null;
+}
+
+/** The service origin the desktop host gives the page, or null (a browser, or a host that gives none). */
+export function hostServiceOrigin(): string | null {
+  const origin = bridge()?.serviceOrigin;
+  return typeof origin === 'string' && origin !== '' ? origin : null;
 }
 
 /** Calls a host command or facility. Rejections carry the host's text as an Error message. */

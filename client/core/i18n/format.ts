@@ -42,6 +42,14 @@ export function formatDateTime(
   return formatDateWith(value, options);
 }
 
+/** A month key "2026-03" as "mars 2026" in French, "March 2026" in English; other text as it is. */
+export function formatMonth(key: string): string {
+  const match = /^(\d{4})-(\d{2})$/.exec(key);
+  if (!match) return key;
+  const date = new Date(Date.UTC(Number(match[1]), Number(match[2]) - 1, 1));
+  return formatDateWith(date, { month: 'long', year: 'numeric', timeZone: 'UTC' });
+}
+
 /** 09:05 in French. */
 export function formatTime(value: DateInput, options: Intl.DateTimeFormatOptions = { timeStyle: 'short' }): string {
   return formatDateWith(value, options);

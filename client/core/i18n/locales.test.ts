@@ -1,6 +1,6 @@
 import path from 'node:path';
 import { afterEach, describe, expect, it } from 'vitest';
-import { formatDate, formatDateTime, formatEurFromCents, formatNumber } from './format';
+import { formatDate, formatDateTime, formatEurFromCents, formatMonth, formatNumber } from './format';
 import i18n, { applyLanguage, detectLanguage, intlLocale, kLanguages, kLocaleKey } from './i18n';
 import { localeFiles, mergedLocale, readLocale } from './locale-files';
 import { mergeLocales, type TextTree } from './merge-locales';
@@ -105,11 +105,11 @@ describe('language and formatting', () => {
 
   const nbsp = (s: string) => s.replace(/[\u00a0\u202f]/g, ' ');
   it.each([
-    ['fr', 123456, '1 234,56 €', '1 234,5', '14/03/2025', '14/03/2025 09:05'],
-    ['en', 123456, '€1,234.56', '1,234.5', '14/03/2025', '14/03/2025, 09:05'],
-    ['de', 123456, '1.234,56 €', '1.234,5', '14.03.25', '14.03.25, 09:05'],
-    ['es', -5, '-0,05 €', '1234,5', '14/3/25', '14/3/25, 9:05'],
-  ] as const)('%s formats', async (lng, cents, euros, number, date, dateTime) => {
+    ['fr', 123456, '1 234,56 €', '1 234,5', '14/03/2025', '14/03/2025 09:05', 'mars 2025'],
+    ['en', 123456, '€1,234.56', '1,234.5', '14/03/2025', '14/03/2025, 09:05', 'March 2025'],
+    ['de', 123456, '1.234,56 €', '1.234,5', '14.03.25', '14.03.25, 09:05', 'März 2025'],
+    ['es', -5, '-0,05 €', '1234,5', '14/3/25', '14/3/25, 9:05', 'marzo de 2025'],
+  ] as const)('%s formats', async (lng, cents, euros, number, date, dateTime, month) => {
     await applyLanguage(lng);
     const when = new Date(2025, 2, 14, 9, 5);
     expect(intlLocale()).toBe(`${lng}-${lng === 'en' ? 'GB' : lng.toUpperCase()}`);
@@ -117,6 +117,9 @@ describe('language and formatting', () => {
     expect(nbsp(formatNumber(1234.5))).toBe(number);
     expect(formatDate(when)).toBe(date);
     expect(nbsp(formatDateTime(when.toISOString()))).toBe(dateTime);
+    // A month key names the month, whatever the time zone (the first of the month at midnight UTC).
+    expect(formatMonth('2025-03')).toBe(month);
+    expect(formatMonth('not a month')).toBe('not a month');
   });
 
   it.each([[null], [undefined], ['not a date'], [NaN]])('formats %j as empty text', (value) => {

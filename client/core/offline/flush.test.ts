@@ -1,5 +1,6 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/api-error';
+import { backoffDelayMs } from '../api/backoff';
 import { createFlusher, type FlushDeps } from './flush';
 import { collectPhotoRefs } from './photo-refs';
 import { createQueueStore, type QueueEntry, type QueueStore } from './queue';
@@ -186,5 +187,102 @@ describe('flushQueue outcomes', () => {
     expect(h.sent).toEqual(['a', 'b']);
     expect(ids(h)).toEqual([]);
     expect(h.status.get()).toEqual({ status: 'idle' });
+  });
+});
+
+describe('retry by itself', () => {
+  let h: Harness;
+  /** Answers given in turn to each send of an entry; the last one stays. */
+  let script: Record<string, Answer[]>;
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    h = harness();
+    script = {};
+    const send = h.deps.send;
+    h.deps.send = async (entry, body) => {
+      const answers = script[entry.client_id];
+      if (answers && answers.length > 1) h.answers[entry.client_id] = answers.shift()!;
+      else if (answers) h.answers[entry.client_id] = answers[0];
+      return send(entry, body);
+    };
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it.each<[string, number, number[]]>([
+    // random → the waits before retries 1..7 (half of the doubling figure up to the whole of it)
+    ['the lowest draw', 0, [500, 1_000, 2_000, 4_000, 8_000, 15_000, 15_000]],
+    ['the highest draw', 0.999_999, [1_000, 2_000, 4_000, 8_000, 16_000, 30_000, 30_000]],
+  ])('waits 1 s doubling to 30 s, with jitter: %s', (_name, draw, waits) => {
+    expect(waits.map((_, i) => backoffDelayMs(i + 1, () => draw))).toEqual(waits);
+  });
+
+  it('sends again after each transient failure without being asked, until the service answers', async () => {
+    h.deps.random = () => 0;
+    script = { a: ['network', '503', 'busy', 'ok'] };
+    fill(h, ['a', 'b']);
+    const flusher = createFlusher(h.deps);
+    await flusher.flushQueue();
+    expect(h.sent).toEqual(['a']);
+    expect(flusher.retryPlanned()).toBe(true);
+    // Retries after 500, 1 000 and 2 000 ms, never earlier; the last one also sends b.
+    for (const [wait, before, after] of [[500, 1, 2], [1_000, 2, 3], [2_000, 3, 5]] as const) {
+      await vi.advanceTimersByTimeAsync(wait - 1);
+      expect(h.sent).toHaveLength(before);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(h.sent).toHaveLength(after);
+    }
+    expect(h.sent).toEqual(['a', 'a', 'a', 'a', 'b']);
+    expect(ids(h)).toEqual([]);
+    expect(h.status.get()).toEqual({ status: 'idle' });
+    expect(flusher.retryPlanned()).toBe(false);
+    expect(h.queue.all()).toEqual([]);
+  });
+
+  it.each<[string, Answer, boolean]>([
+    ['a network failure', 'network', true],
+    ['a server error', '503', true],
+    ['a key still being processed', 'busy', true],
+    ['a refusal', 'refuse', false],
+    ['an ended session', '401', false],
+  ])('%s plans a retry: %s', async (_name, answer, retried) => {
+    script = { a: [answer] };
+    fill(h, ['a']);
+    const flusher = createFlusher(h.deps);
+    await flusher.flushQueue();
+    expect(flusher.retryPlanned()).toBe(retried);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(h.sent.length > 1).toBe(retried);
+  });
+
+  it('plans nothing offline, and a flush asked for replaces the planned one', async () => {
+    h.deps.random = () => 0;
+    script = { a: ['network', 'network', 'ok'] };
+    fill(h, ['a']);
+    const flusher = createFlusher(h.deps);
+    await flusher.flushQueue();
+    await flusher.flushQueue(); // asked (the indicator's button): runs now, the next wait doubles
+    expect(h.sent).toEqual(['a', 'a']);
+    h.online = false;
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(h.sent).toEqual(['a', 'a']);
+    expect(flusher.retryPlanned()).toBe(false);
+    h.online = true;
+    await flusher.flushQueue();
+    expect(h.sent).toEqual(['a', 'a', 'a']);
+    expect(ids(h)).toEqual([]);
+  });
+
+  it('a followed entry learns its answer, its refusal, or that it stays queued', async () => {
+    fill(h, ['a', 'b', 'c']);
+    script = { b: ['refuse'], c: ['network'] };
+    const flusher = createFlusher(h.deps);
+    const [a, b, c] = ['a', 'b', 'c'].map((id) => flusher.track(id).outcome.catch((err: unknown) => err));
+    await flusher.flushQueue();
+    expect(await a).toEqual({ status: 'sent', response: { ok: true } });
+    expect(await b).toMatchObject({ status: 422, message: 'Date invalide' });
+    expect(await c).toEqual({ status: 'queued' });
+    // The refusal went to its caller, so the status shows the failure that stopped the flush.
+    expect(h.status.get()).toEqual({ status: 'error', message: 'Failed to fetch' });
   });
 });

@@ -23,6 +23,8 @@ describe('offline writes against a loopback service', () => {
   let server: LoopbackServer;
   let mode: Mode;
   let afterSync: number;
+  /** Paths whose next write is held 200 ms and then cut off. */
+  const cutOnce = new Set<string>();
 
   beforeAll(async () => {
     server = await startLoopbackServer();
@@ -32,6 +34,7 @@ describe('offline writes against a loopback service', () => {
         const { filename } = JSON.parse(request.body) as { filename: string };
         return json(response, 201, { url: `/files/${filename}` });
       }
+      if (cutOnce.delete(request.path)) return void setTimeout(() => response.socket?.destroy(), 200);
       if (mode === 'drop') return void response.socket?.destroy();
       if (mode === 'unavailable') return json(response, 503, '<html>Maintenance</html>', 'text/html');
       if (mode === 'refuse') return json(response, 422, { error: { code: 'VALIDATION_ERROR', message: 'Quantité invalide' } });
@@ -89,6 +92,52 @@ describe('offline writes against a loopback service', () => {
     expect(afterSync).toBe(1);
   });
 
+  it('keeps an online write behind the writes still queued, and answers it once they are sent', async () => {
+    mode = 'drop';
+    for (const name of ['A1', 'A2', 'A3']) {
+      await expect(offlineMutate('POST', `/api/fuel/${name}`, { name })).resolves.toEqual({ status: 'queued' });
+    }
+    expect(visibleEntries().map((e) => e.path)).toEqual(['/api/fuel/A1', '/api/fuel/A2', '/api/fuel/A3']);
+    const keys = visibleEntries().map((e) => e.client_id);
+    mode = 'ok';
+    server.requests.length = 0;
+    await expect(offlineMutate('POST', '/api/fuel/B', { name: 'B' })).resolves.toEqual({ status: 'sent', response: { id: 'r1', echo: { name: 'B' } } });
+    expect(writes().map((r) => r.path)).toEqual(['/api/fuel/A1', '/api/fuel/A2', '/api/fuel/A3', '/api/fuel/B']);
+    expect(writes().slice(0, 3).map((r) => r.headers['idempotency-key'])).toEqual(keys);
+    expect(pendingCount()).toBe(0);
+  });
+
+  it('lets no online write overtake one still on its way', async () => {
+    cutOnce.add('/api/fuel/first');
+    const first = offlineMutate('POST', '/api/fuel/first', {});
+    const second = offlineMutate('POST', '/api/fuel/second', {});
+    await expect(first).resolves.toEqual({ status: 'queued' });
+    await expect(second).resolves.toMatchObject({ status: 'sent' });
+    expect(writes().map((r) => r.path)).toEqual(['/api/fuel/first', '/api/fuel/first', '/api/fuel/second']);
+    expect(pendingCount()).toBe(0);
+  });
+
+  it('raises the refusal of an online write that waited behind the queue, and shows no message for it', async () => {
+    mode = 'drop';
+    await offlineMutate('POST', '/api/fuel/A1', {});
+    mode = 'refuse';
+    const error = await offlineMutate('POST', '/api/fuel/B', {}).catch((e: unknown) => e);
+    expect(error).toMatchObject({ status: 422, message: 'Quantité invalide' });
+    expect(pendingCount()).toBe(0);
+    // A1, refused too, was nobody's to raise: its message is the status.
+    expect(getSyncStatus()).toEqual({ status: 'error', message: 'Action refusée par le serveur : Quantité invalide' });
+  });
+
+  it('sends a write left queued by a server error by itself, without a flush being asked', async () => {
+    mode = 'unavailable';
+    await expect(offlineMutate('POST', '/api/fuel', { litres: 3 })).resolves.toEqual({ status: 'queued' });
+    await vi.waitFor(() => expect(getSyncStatus().status).toBe('error'));
+    mode = 'ok';
+    await vi.waitFor(() => expect(pendingCount()).toBe(0), { timeout: 10_000 });
+    expect(getSyncStatus()).toEqual({ status: 'idle' });
+    expect(new Set(writes().map((r) => r.headers['idempotency-key'])).size).toBe(1);
+  });
+
   it("keeps another user's entries out of the count and out of the flush", async () => {
     mode = 'drop';
     await offlineMutate('POST', '/api/fuel', { litres: 1 });
@@ -118,6 +167,7 @@ describe('offlineMutate time limit', () => {
       deletePhotos: async () => undefined,
       send: () => new Promise(() => undefined),
       flushQueue: async () => void (flushes += 1),
+      track: () => ({ outcome: new Promise(() => undefined), release: () => undefined }),
       newId: () => 'id-1',
     });
     const outcome = mutate('POST', '/api/events', { type: 'lock_in' });

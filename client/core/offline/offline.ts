@@ -49,6 +49,7 @@ export const offlineMutate = createOfflineMutate({
   deletePhotos,
   send,
   flushQueue,
+  track: flusher.track,
 });
 
 const connectivity = createConnectivity({

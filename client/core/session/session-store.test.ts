@@ -1,7 +1,12 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { json, startLoopbackServer, type LoopbackServer, type SeenRequest } from '../../test-support/loopback-server';
 import { createBaseResolver, setBaseResolver } from '../api/api-base';
+import { ApiError, isTransientApiError } from '../api/api-error';
 import { apiFetch, setTokenAccessors } from '../api/api-fetch';
+import i18n from '../i18n/i18n';
+import { createFlusher } from '../offline/flush';
+import { createQueueStore } from '../offline/queue';
+import { createSyncStatus } from '../offline/sync-status';
 import { kSessionKey } from '../api/query-cache';
 import type { ServerResponse } from 'node:http';
 import { createSessionStore, kLastEmailKey, type SessionStore } from './session-store';
@@ -46,12 +51,22 @@ describe('session store over HTTP', () => {
   });
   afterAll(() => server.close());
 
+  /** Renewal retries the store planned: the wait, and the retry itself (run by the test). */
+  let retries: { ms: number; run(): void; cancelled: boolean }[];
+
   function makeStore(options: { hydrateTimeoutMs?: number } = {}): SessionStore {
     cacheCleared = 0;
+    retries = [];
     const created = createSessionStore({
       fetch: apiFetch,
       vault: createTokenVault(keyring),
       clearCache: () => void (cacheCleared += 1),
+      schedule: (run, ms) => {
+        const planned = { ms, run, cancelled: false };
+        retries.push(planned);
+        return () => void (planned.cancelled = true);
+      },
+      random: () => 0.999_999,
       ...options,
     });
     setTokenAccessors(tokenAccessorsOf(created));
@@ -189,6 +204,90 @@ describe('session store over HTTP', () => {
     expect(await store.refresh()).toBeNull();
     expect(store.getState().user?.id).toBe('u1');
     expect(store.getState().accessToken).toBe(fakeJwt(null, 'a1'));
+  });
+
+  it.each<[string, (response: ServerResponse) => void]>([
+    ['a lost answer', (response) => void response.socket?.destroy()],
+    ['an error page', (response) => json(response, 502, '<html>bad gateway</html>', 'text/html')],
+    ['a server error', (response) => json(response, 503, { error: { code: 'UNAVAILABLE', message: 'indisponible' } })],
+  ])('a renewal that gets %s fails the request as a passing failure, and the next one renews', async (_name, fail) => {
+    const fresh = fakeJwt(null, 'fresh');
+    let failures = 2;
+    service((request, response) => {
+      if (request.path === '/api/auth/refresh') {
+        if (failures > 0) {
+          failures -= 1;
+          fail(response);
+        } else json(response, 200, { accessToken: fresh });
+        return true;
+      }
+      if (request.path !== '/api/data') return false;
+      if (request.headers.authorization !== `Bearer ${fresh}`) json(response, 401, { error: { code: 'TOKEN_EXPIRED', message: 'expiré' } });
+      else json(response, 200, { ok: true });
+      return true;
+    });
+    await store.login('helene@example.test', 'right-password');
+    for (let i = 0; i < 2; i += 1) {
+      const error = await apiFetch('/api/data').catch((e: unknown) => e);
+      // Not the 401: the offline queue keeps such a write and sends it again by itself.
+      expect(error instanceof ApiError ? isTransientApiError(error) : error instanceof Error).toBe(true);
+      expect(store.getState()).toMatchObject({ user: { id: 'u1' }, sessionEndedReason: null });
+    }
+    await expect(apiFetch('/api/data')).resolves.toEqual({ ok: true });
+    expect(store.getState().accessToken).toBe(fresh);
+    expect(count('/api/auth/refresh')).toBe(3);
+  });
+
+  it('a queued write whose renewal got no answer stays queued, retried, and is not shown as an expired session', async () => {
+    service((request, response) => {
+      if (request.path === '/api/auth/refresh') response.socket?.destroy();
+      else if (request.path === '/api/data') json(response, 401, { error: { code: 'TOKEN_EXPIRED', message: 'expiré' } });
+      else return false;
+      return true;
+    });
+    await store.login('helene@example.test', 'right-password');
+    const queue = createQueueStore(() => null);
+    const status = createSyncStatus();
+    const planned: number[] = [];
+    const flusher = createFlusher({
+      queue,
+      status,
+      isOnline: () => true,
+      resolvePhotos: async (body) => ({ body, refs: [] }),
+      deletePhotos: async () => undefined,
+      send: (entry, body) => apiFetch(entry.path, { method: entry.method, body }),
+      schedule: (_callback, ms) => (planned.push(ms), () => undefined),
+    });
+    queue.enqueue({ client_id: 'w1', method: 'POST', path: '/api/data', body: {} });
+    await flusher.flushQueue();
+    expect(queue.all()).toEqual([expect.objectContaining({ client_id: 'w1', attempts: 1 })]);
+    expect(status.get().status).toBe('error');
+    expect(status.get().message).not.toBe(i18n.t('sync.session_expired'));
+    expect(planned).toHaveLength(1);
+    expect(store.getState().sessionEndedReason).toBeNull();
+  });
+
+  it('tries a renewal without an answer again by itself, 1 s doubling to 8 s, six times, within the grace of a rotated token', async () => {
+    let lost = 7;
+    service((request, response) => {
+      if (request.path !== '/api/auth/refresh') return false;
+      if (lost > 0) {
+        lost -= 1;
+        response.socket?.destroy();
+      } else json(response, 200, { accessToken: fakeJwt(null, 'renewed') });
+      return true;
+    });
+    await store.login('helene@example.test', 'right-password');
+    expect(await store.refresh()).toBeNull();
+    for (let retry = 1; retry <= 6; retry += 1) {
+      await vi.waitFor(() => expect(retries).toHaveLength(retry));
+      retries[retry - 1].run();
+      await vi.waitFor(() => expect(count('/api/auth/refresh')).toBe(retry + 1));
+    }
+    // The sixth retry was lost too: nothing more is planned; a renewal asked again starts afresh.
+    await vi.waitFor(async () => expect(await store.refresh()).toBe(fakeJwt(null, 'renewed')));
+    expect(retries.map((r) => r.ms)).toEqual([1_000, 2_000, 4_000, 8_000, 8_000, 8_000]);
+    expect(store.getState()).toMatchObject({ user: { id: 'u1' }, sessionEndedReason: null });
   });
 
   it('tells no ended session to a visitor who never signed in', async () => {

@@ -1,9 +1,11 @@
 // The session store: who is signed in, for which organisation, with which roles and permissions.
 // It signs in (with a second factor when the account asks for one), restores the session at start,
 // renews the access token (one renewal at a time), ends the session when the service refuses a
-// renewal, and answers permission questions. The page's single instance is wired in session.ts.
-import { ApiError } from '../api/api-error';
+// renewal (a renewal that got no answer leaves the session as it is), and answers permission
+// questions. The page's single instance is wired in session.ts.
+import { ApiError, isTransientApiError } from '../api/api-error';
 import type { ApiFetchOptions } from '../api/api-fetch';
+import { backoffDelayMs } from '../api/backoff';
 import { kSessionKey } from '../api/query-cache';
 import i18n from '../i18n/i18n';
 import { readJson, removeItem, writeItem } from '../storage';
@@ -12,6 +14,13 @@ import type { TokenVault } from './token-vault';
 
 export const kLastEmailKey = 'halovarde_last_email';
 export const kHydrateTimeoutMs = 8_000;
+/**
+ * A renewal that got no answer is tried again by itself, signed in, after backoffDelayMs capped
+ * at 8 s, six times (about 30 s): a renewal whose answer was lost must come again while the
+ * service still accepts the token it has just rotated. Renewals asked later start afresh.
+ */
+export const kRenewalRetries = 6;
+export const kRenewalRetryCapMs = 8_000;
 
 export type Fetcher = <T = unknown>(path: string, options?: ApiFetchOptions) => Promise<T>;
 
@@ -21,6 +30,9 @@ export interface SessionStoreDeps {
   /** Empties the query cache and its stored copy. */
   clearCache(): void;
   hydrateTimeoutMs?: number;
+  /** Runs the callback after `ms`; answers the function that cancels it (default: setTimeout). */
+  schedule?(callback: () => void, ms: number): () => void;
+  random?: () => number;
 }
 
 export interface LoginOutcome {
@@ -35,6 +47,12 @@ export interface SessionStore {
   verify2fa(tempToken: string, code: string): Promise<void>;
   /** Renews the access token; callers arriving while one runs share it. Never rejects. */
   refresh(): Promise<string | null>;
+  /**
+   * The same renewal for a request the service answered 401: the new token, or null when the
+   * session has ended (or there is none); raises when the renewal got no definitive answer (no
+   * network, lost answer, server error), the session staying as it is.
+   */
+  renewForRequest(): Promise<string | null>;
   fetchMe(): Promise<void>;
   logout(): Promise<void>;
   hydrate(): Promise<void>;
@@ -100,6 +118,21 @@ export function readPersistedSession(): PersistedSession | null {
   };
 }
 
+/** A renewal's result: the token, none (the session ended or never was), or why no answer came. */
+interface Renewal {
+  token: string | null;
+  failure?: unknown;
+}
+
+/**
+ * What a request learns of a renewal without a definitive answer: a transient refusal or a
+ * network failure as it came, anything else as a plain failure, never a refusal of the request.
+ */
+function renewalFailure(err: unknown): unknown {
+  if (!(err instanceof ApiError) || isTransientApiError(err)) return err;
+  return new Error(err.message);
+}
+
 function errorText(err: unknown, fallbackKey: string): string {
   return err instanceof ApiError ? err.message : i18n.t(fallbackKey);
 }
@@ -109,7 +142,31 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
   let state: SessionState = { ...signedOut(), initialized: false };
   // Bumped whenever the signed-in person changes: answers that come back afterwards are dropped.
   let generation = 0;
-  let renewal: Promise<string | null> | null = null;
+  let renewal: Promise<Renewal> | null = null;
+  let retries = 0;
+  let cancelRetry: (() => void) | null = null;
+  const schedule =
+    deps.schedule ??
+    ((callback: () => void, ms: number) => {
+      const timer = setTimeout(callback, ms);
+      return () => clearTimeout(timer);
+    });
+
+  function stopRetrying(): void {
+    cancelRetry?.();
+    cancelRetry = null;
+    retries = 0;
+  }
+
+  function planRetry(started: number): void {
+    if (cancelRetry || retries >= kRenewalRetries || !state.user || started !== generation) return;
+    retries += 1;
+    const delay = Math.min(kRenewalRetryCapMs, backoffDelayMs(retries, deps.random));
+    cancelRetry = schedule(() => {
+      cancelRetry = null;
+      void shared(true);
+    }, delay);
+  }
 
   function set(changes: Partial<SessionState>): void {
     state = { ...state, ...changes };
@@ -134,6 +191,7 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
 
   async function forget(reason: SessionEndedReason | null): Promise<void> {
     generation += 1;
+    stopRetrying();
     removeItem(kSessionKey);
     deps.clearCache();
     set({ ...signedOut(), sessionEndedReason: reason });
@@ -169,31 +227,46 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
     return token ? { 'X-Refresh-Token': token } : undefined;
   }
 
-  async function renew(): Promise<string | null> {
+  async function renew(): Promise<Renewal> {
     const started = generation;
     let answer: { accessToken?: string; refreshToken?: string } | undefined;
     try {
       answer = await deps.fetch('/api/auth/refresh', { method: 'POST', headers: refreshHeaders() });
     } catch (err) {
-      if (err instanceof ApiError && (err.status === 401 || err.status === 403) && started === generation) {
-        // A visitor who never signed in has no session to be told about.
-        const reason = state.user ? (err.status === 403 ? 'session_revoked' : 'session_expired') : null;
-        await forget(reason);
+      if (err instanceof ApiError && (err.status === 401 || err.status === 403)) {
+        if (started === generation) {
+          // A visitor who never signed in has no session to be told about.
+          const reason = state.user ? (err.status === 403 ? 'session_revoked' : 'session_expired') : null;
+          await forget(reason);
+        }
+        return { token: null };
       }
-      return null;
+      planRetry(started);
+      return { token: null, failure: renewalFailure(err) };
     }
-    if (started !== generation || !answer?.accessToken) return null;
+    if (started === generation) stopRetrying();
+    if (started !== generation || !answer?.accessToken) return { token: null };
     if (answer.refreshToken) await deps.vault.setRefreshToken(answer.refreshToken);
     setAccessToken(answer.accessToken);
     saveSession();
-    return answer.accessToken;
+    return { token: answer.accessToken };
   }
 
-  function refresh(): Promise<string | null> {
+  /** One renewal at a time; one asked by a caller (not a retry) starts the retries afresh. */
+  function shared(retry = false): Promise<Renewal> {
+    if (!retry && !renewal) stopRetrying();
     renewal ??= renew().finally(() => {
       renewal = null;
     });
     return renewal;
+  }
+
+  const refresh = async (): Promise<string | null> => (await shared()).token;
+
+  async function renewForRequest(): Promise<string | null> {
+    const outcome = await shared();
+    if (outcome.failure) throw outcome.failure;
+    return outcome.token;
   }
 
   async function fetchMe(): Promise<void> {
@@ -237,6 +310,8 @@ export function createSessionStore(deps: SessionStoreDeps): SessionStore {
       }, 'auth.error_2fa'),
 
     refresh,
+
+    renewForRequest,
 
     fetchMe,
 

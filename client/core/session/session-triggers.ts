@@ -1,9 +1,11 @@
 // What keeps a session alive around the store: the API client's token accessors, the renewal
-// timer (60 s before the access token expires, never sooner than 30 s), the offline queue's
+// timer (60 s before the access token expires, never sooner than 30 s), the live channel's
+// token, the offline queue's
 // owner, and a fresh GET /api/me when the web view comes back online or the page becomes
 // visible (at most once a minute).
 import type { TokenAccessors } from '../api/api-fetch';
 import { renewalDelayMs } from './jwt';
+import type { LiveSocket } from './live-socket';
 import type { SessionStore } from './session-store';
 
 export const kMeThrottleMs = 60_000;
@@ -33,6 +35,16 @@ export function watchTokenRenewal(store: SessionStore, now: () => number = Date.
     unsubscribe();
     if (timer) clearTimeout(timer);
   };
+}
+
+/** Gives the live channel the access token of the signed-in user (none when signed out). */
+export function watchLiveToken(store: SessionStore, channel: Pick<LiveSocket, 'setToken'>): () => void {
+  const apply = () => {
+    const state = store.getState();
+    channel.setToken(state.user ? state.accessToken : null);
+  };
+  apply();
+  return store.subscribe(apply);
 }
 
 /** Tells the offline queue whose writes it holds whenever the signed-in user changes. */
@@ -79,6 +91,6 @@ export function watchPresence(store: SessionStore, now: () => number = Date.now)
 export function tokenAccessorsOf(store: SessionStore): TokenAccessors {
   return {
     getAccessToken: () => store.getState().accessToken,
-    refreshAccessToken: () => store.refresh(),
+    refreshAccessToken: () => store.renewForRequest(),
   };
 }

@@ -1,11 +1,14 @@
-// The page's session: one store, plugged into the API client (token accessors), the query cache
-// and the offline queue. Screens read it with useSession and ask `can` for buttons.
+// The page's session: one store, plugged into the API client (token accessors), the query cache,
+// the offline queue and the live channel. Screens read it with useSession and ask `can` for buttons.
 import { useSyncExternalStore } from 'react';
+import { resolveApiBase } from '../api/api-base';
 import { apiFetch, setTokenAccessors } from '../api/api-fetch';
 import { clearQueryCache, queryClient } from '../api/query-cache';
 import { setQueueOwner } from '../offline/offline';
+import { setLiveChannelConnected } from '../shell/live-channel-state';
+import { createLiveSocket, liveChannelUrl } from './live-socket';
 import { createSessionStore } from './session-store';
-import { tokenAccessorsOf, watchPresence, watchQueueOwner, watchTokenRenewal } from './session-triggers';
+import { tokenAccessorsOf, watchLiveToken, watchPresence, watchQueueOwner, watchTokenRenewal } from './session-triggers';
 import type { SessionState } from './session-types';
 import { pageTokenVault } from './token-vault';
 
@@ -17,6 +20,12 @@ export const session = createSessionStore({
   clearCache: () => clearQueryCache(queryClient),
 });
 
+/** The live channel, open while a user is signed in with a token, reopened at each renewal. */
+export const liveSocket = createLiveSocket({
+  url: async (token) => liveChannelUrl(await resolveApiBase(), token),
+  onConnected: setLiveChannelConnected,
+});
+
 let started = false;
 
 /** Installs the token accessors and the session's watchers; later calls do nothing. */
@@ -26,6 +35,7 @@ export function startSession(): void {
   setTokenAccessors(tokenAccessorsOf(session));
   watchTokenRenewal(session);
   watchQueueOwner(session, setQueueOwner);
+  if (typeof WebSocket !== 'undefined') watchLiveToken(session, liveSocket);
   if (typeof window !== 'undefined') watchPresence(session);
 }
 

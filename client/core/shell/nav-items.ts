@@ -103,6 +103,20 @@ export function isAtOrBelow(pathname: string, to: string): boolean {
   return pathname === to || pathname.startsWith(`${to}/`);
 }
 
+/**
+ * The item to highlight for the current page: the one whose path is the page's or the nearest
+ * above it ("/armateur/bateaux/4/equipements" highlights "/armateur/bateaux"), or null.
+ */
+export function activeItemPath(pathname: string, groups: readonly NavGroup[]): string | null {
+  let best: string | null = null;
+  for (const group of groups) {
+    for (const item of group.items) {
+      if (isAtOrBelow(pathname, item.to) && (best === null || item.to.length > best.length)) best = item.to;
+    }
+  }
+  return best;
+}
+
 /** The titled group holding the current page, or null. */
 export function groupOfPath(pathname: string, groups: readonly NavGroup[]): string | null {
   for (const group of groups) {

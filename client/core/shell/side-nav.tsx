@@ -3,13 +3,13 @@
 // language, voice and theme choices, "La Passe du jour", sign-out and the version.
 import { useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { Link, NavLink, useLocation, useNavigate } from 'react-router';
+import { Link, useLocation, useNavigate } from 'react-router';
 import { CLIENT_VERSION } from '../config';
 import { findHelpKey, openHelp } from '../help/help-registry';
 import { setLanguage, type Language } from '../i18n/i18n';
 import { useSession } from '../session/session';
-import { kLanguageChoices } from './languages';
-import { formatCounter, groupOfPath, visibleGroups, type NavGroup, type NavItem } from './nav-items';
+import { kLanguageChoices, languageLabel } from './languages';
+import { activeItemPath, formatCounter, groupOfPath, visibleGroups, type NavGroup, type NavItem } from './nav-items';
 import { useCharterInvolvement, useCounter, useFirmOptions } from './shell-queries';
 import { signOut } from './sign-out';
 import { kThemeChoices, setTheme, useTheme } from './theme';
@@ -29,28 +29,29 @@ function Counter({ item }: { item: NavItem }) {
   );
 }
 
-function ItemLink({ item }: { item: NavItem }) {
+function ItemLink({ item, active }: { item: NavItem; active: string | null }) {
   const { t } = useTranslation();
+  const isActive = item.to === active;
   return (
     <li>
-      <NavLink to={item.to} end className={({ isActive }) => ['hv-nav__item', isActive ? 'hv-nav__item--active' : ''].join(' ')}>
+      <Link to={item.to} aria-current={isActive ? 'page' : undefined} className={['hv-nav__item', isActive ? 'hv-nav__item--active' : ''].join(' ')}>
         <span className="hv-nav__icon">
           <Icon name={item.icon} />
         </span>
         <span className="hv-nav__label">{t(item.label)}</span>
         {item.counter && <Counter item={item} />}
-      </NavLink>
+      </Link>
     </li>
   );
 }
 
-function Group({ group, open, onToggle }: { group: NavGroup; open: boolean; onToggle(): void }) {
+function Group({ group, open, active, onToggle }: { group: NavGroup; open: boolean; active: string | null; onToggle(): void }) {
   const { t } = useTranslation();
   if (!group.label) {
     return (
       <ul className="hv-nav__list" data-group={group.id}>
         {group.items.map((item) => (
-          <ItemLink key={item.to} item={item} />
+          <ItemLink key={item.to} item={item} active={active} />
         ))}
       </ul>
     );
@@ -66,7 +67,7 @@ function Group({ group, open, onToggle }: { group: NavGroup; open: boolean; onTo
       {open && (
         <ul className="hv-nav__list">
           {group.items.map((item) => (
-            <ItemLink key={item.to} item={item} />
+            <ItemLink key={item.to} item={item} active={active} />
           ))}
         </ul>
       )}
@@ -106,16 +107,20 @@ function UserBlock() {
 
 function LanguageSelector() {
   const { t, i18n } = useTranslation();
+  const current = kLanguageChoices.find((choice) => choice.code === i18n.language) ?? kLanguageChoices[0];
   return (
     <label className="hv-nav__select">
       <span className="hv-visually-hidden">{t('shell.language')}</span>
-      <select value={i18n.language} onChange={(e) => void setLanguage(e.target.value as Language)} data-testid="language-select">
-        {kLanguageChoices.map((choice) => (
-          <option key={choice.code} value={choice.code}>
-            {choice.flag} {choice.name}
-          </option>
-        ))}
-      </select>
+      <span className="hv-nav__select-row">
+        <img className="hv-flag" src={current.flag} alt="" width={24} height={16} data-flag={current.code} />
+        <select value={i18n.language} onChange={(e) => void setLanguage(e.target.value as Language)} data-testid="language-select">
+          {kLanguageChoices.map((choice) => (
+            <option key={choice.code} value={choice.code}>
+              {languageLabel(choice)}
+            </option>
+          ))}
+        </select>
+      </span>
     </label>
   );
 }
@@ -153,6 +158,7 @@ export function SideNav() {
   const navigate = useNavigate();
   const groups = useNavGroups();
   const current = groupOfPath(pathname, groups);
+  const active = activeItemPath(pathname, groups);
   const [open, setOpen] = useState<string | null>(current);
   useEffect(() => {
     if (current) setOpen(current);
@@ -184,7 +190,7 @@ export function SideNav() {
       <UserBlock />
       <div className="hv-nav__groups" data-help="menu-de-navigation">
         {groups.map((group) => (
-          <Group key={group.id} group={group} open={open === group.id} onToggle={() => setOpen(open === group.id ? null : group.id)} />
+          <Group key={group.id} group={group} open={open === group.id} active={active} onToggle={() => setOpen(open === group.id ? null : group.id)} />
         ))}
       </div>
       <div className="hv-nav__bottom">

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import '../i18n/i18n';
 import { Modal } from './modal';
 
 afterEach(cleanup);
@@ -31,5 +32,22 @@ describe('Modal', () => {
     expect(closeForm).not.toHaveBeenCalled();
     act(() => void fireEvent.keyDown(window, { key: 'Escape' }));
     expect(closeForm).toHaveBeenCalledTimes(1);
+  });
+
+  it('closes through its own close button, the one of a dialog above leaving the one below open', () => {
+    const closeForm = vi.fn();
+    const closeQuestion = vi.fn();
+    render(
+      <Modal title="Voyage" onClose={closeForm} footer={<button type="button">Créer</button>}>
+        <Modal title="Escale" onClose={closeQuestion}>question</Modal>
+      </Modal>,
+    );
+    const [formClose, questionClose] = screen.getAllByRole('button', { name: 'Fermer' });
+    act(() => void fireEvent.click(questionClose));
+    expect([closeQuestion.mock.calls.length, closeForm.mock.calls.length]).toEqual([1, 0]);
+    act(() => void fireEvent.click(formClose));
+    expect(closeForm).toHaveBeenCalledTimes(1);
+    // The close button is no part of the title, which names the dialog.
+    expect(screen.getByRole('dialog', { name: 'Voyage' })).toBeTruthy();
   });
 });

@@ -1,6 +1,8 @@
-// The modal frame of the kit: a backdrop, a titled box, Escape to close. The dialog host and
-// screens' own dialogs use it.
+// The modal frame of the kit: a backdrop, a titled box with its close button, Escape to close.
+// The body scrolls between the title and the footer, so the footer's buttons stay in sight
+// however long the form. The dialog host and screens' own dialogs use it.
 import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
+import { useTranslation } from 'react-i18next';
 
 // Keys go to the topmost open modal only, so Escape in a dialog opened over another (a question
 // over a form) closes that one and leaves the one below alone. A modal's rank is taken when it
@@ -21,6 +23,7 @@ export interface ModalProps {
 }
 
 export function Modal({ title, onClose, children, footer, variant = 'info', onEnter, size = 'small' }: ModalProps) {
+  const { t } = useTranslation();
   const titleId = useId();
   // The latest callbacks, read by one key listener that lives as long as the modal is open.
   const handlers = useRef({ onClose, onEnter });
@@ -51,6 +54,9 @@ export function Modal({ title, onClose, children, footer, variant = 'info', onEn
         <h2 id={titleId} className="hv-modal__title">
           {title}
         </h2>
+        <button type="button" className="hv-icon-btn hv-modal__close" aria-label={t('dialog.close')} title={t('dialog.close')} onClick={() => handlers.current.onClose()}>
+          <span aria-hidden="true">×</span>
+        </button>
         <div className="hv-modal__body">{children}</div>
         {footer && <div className="hv-modal__footer">{footer}</div>}
       </div>

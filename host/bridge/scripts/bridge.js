@@ -1,5 +1,6 @@
 (() => {
   const key = __HALOVARDE_BRIDGE_KEY__;
+  const serviceOrigin = __HALOVARDE_SERVICE_ORIGIN__;
   if (window.__HALOVARDE__ || window !== window.top || location.origin !== "halovarde://app") return;
   // Transport: WebKit's message handler answers each message itself; WebView2 carries replies
   // back as messages matched by id.
@@ -32,7 +33,7 @@
       },
       (e) => { throw typeof e === "string" ? e : (e && e.message) || String(e); });
   Object.defineProperty(window, "__HALOVARDE__", {
-    value: Object.freeze({ invoke }),
+    value: Object.freeze({ invoke, serviceOrigin }),
     enumerable: false, configurable: false, writable: false,
   });
 })();

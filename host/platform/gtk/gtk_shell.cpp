@@ -217,6 +217,11 @@ class GtkShell final : public Shell {
     WebKitURISchemeResponse* res = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(res, 200, "OK");
     webkit_uri_scheme_response_set_content_type(res, response.mime.c_str());
+    if (!response.headers.empty()) {
+      SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+      for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+      webkit_uri_scheme_response_set_http_headers(res, headers);  // takes the headers
+    }
     webkit_uri_scheme_request_finish_with_response(request, res);
     g_object_unref(res);
     g_object_unref(stream);

@@ -227,7 +227,8 @@ class WinShell final : public Shell {
     } else {
       const auto& r = std::get<SchemeResponse>(answer);
       IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(r.body.data()), static_cast<UINT>(r.body.size()));
-      const std::wstring headers = L"Content-Type: " + Wide(r.mime);
+      std::wstring headers = L"Content-Type: " + Wide(r.mime);
+      for (const auto& [name, value] : r.headers) headers += L"\r\n" + Wide(name) + L": " + Wide(value);
       environment_->CreateWebResourceResponse(stream, 200, L"OK", headers.c_str(), &response);
       if (stream) stream->Release();
     }

@@ -58,9 +58,8 @@ TEST(SignIn, AnswersTokensAndMeDescribesTheUser) {
   for (const char* attribute : {"HttpOnly", "SameSite=Strict", "Path=/api/auth"})
     EXPECT_NE(cookie.find(attribute), std::string::npos) << attribute;
   EXPECT_EQ(cookie.find("Secure"), std::string::npos);  // plain http here
-  auto behind_https = a.client().PostJson("/api/auth/login", {{"email", m.email}, {"password", m.password}},
-                                          {{"X-Forwarded-Proto", "https"}});
-  EXPECT_NE(behind_https.Header("set-cookie").find("; Secure"), std::string::npos);
+  // Token answers are never stored by a cache.
+  EXPECT_EQ(res.Header("cache-control"), "no-store");
 
   auto me = a.Me(access);
   ASSERT_EQ(me.status, 200) << me.body;
@@ -139,11 +138,63 @@ TEST(SignIn, BehindATrustedProxyEachForwardedAddressHasItsOwnLimit) {
   EXPECT_EQ(from("198.51.100.8", "b@armement.test").status, 401);
 }
 
+// The cookie is Secure when the request came over https; only a trusted proxy is believed.
+TEST(SignIn, TheRefreshCookieIsSecureOnlyWhenATrustedProxySaysHttps) {
+  struct Case {
+    bool proxy_trusted;
+    std::string forwarded_proto;
+    bool secure;
+  };
+  const std::vector<Case> cases = {
+      {false, "https", false}, {true, "https", true}, {true, "http", false}, {true, "http, https", true}, {true, "", false},
+  };
+  for (const auto& k : cases) {
+    AuthService a([&](auth::AuthOptions& o) {
+      if (k.proxy_trusted) o.trusted_proxies = {"127.0.0.1"};
+    });
+    Member m = a.AddMember("capitaine");
+    Headers h;
+    if (!k.forwarded_proto.empty()) h.emplace_back("X-Forwarded-Proto", k.forwarded_proto);
+    auto res = a.client().PostJson("/api/auth/login", {{"email", m.email}, {"password", m.password}}, h);
+    ASSERT_EQ(res.status, 200) << res.body;
+    auto refreshed = a.client().PostJson("/api/auth/refresh", json::object{},
+                                         [&] {
+                                           Headers r = h;
+                                           r.emplace_back("X-Refresh-Token", std::string(res.Json().at("refreshToken").as_string()));
+                                           return r;
+                                         }());
+    for (const auto& answer : {res, refreshed})
+      EXPECT_EQ(answer.Header("set-cookie").find("; Secure") != std::string::npos, k.secure)
+          << k.proxy_trusted << " " << k.forwarded_proto << ": " << answer.Header("set-cookie");
+  }
+}
+
+// Each attempt is counted before its password is checked: concurrent guesses cannot all slip
+// under the limit.
+TEST(SignIn, ConcurrentWrongPasswordsAreCheckedAtMostAsOftenAsTheLimit) {
+  AuthService a;
+  Member m = a.AddMember("capitaine");
+  std::vector<std::future<HttpResult>> attempts;
+  for (int i = 0; i < 12; ++i)
+    attempts.push_back(std::async(std::launch::async, [&] { return a.Login(m.email, "mauvais mot de passe"); }));
+  int checked = 0, refused = 0;
+  for (auto& f : attempts) {
+    auto r = f.get();
+    if (r.status == 401) ++checked;
+    else if (r.status == 429) ++refused;
+    else ADD_FAILURE() << r.status << " " << r.body;
+  }
+  EXPECT_LE(checked, 5);
+  EXPECT_EQ(checked + refused, 12);
+  EXPECT_EQ(a.Login(m.email, m.password).status, 429);
+}
+
 // Enrols a second factor for the member and returns its base32 secret.
 std::string EnrolSecondFactor(AuthService& a, const Tokens& t) {
   auto setup = a.client().PostJson("/api/me/2fa/setup", json::object{}, a.Bearer(t.access));
   EXPECT_EQ(setup.status, 200) << setup.body;
   std::string secret(setup.Json().at("secret").as_string());
+  EXPECT_EQ(setup.Header("cache-control"), "no-store");
   EXPECT_NE(std::string(setup.Json().at("otpauthUrl").as_string()).find("secret=" + secret), std::string::npos);
   auto wrong = a.client().PostJson("/api/me/2fa/enable", {{"code", "000000"}}, a.Bearer(t.access));
   EXPECT_EQ(wrong.status, 422);
@@ -168,6 +219,7 @@ TEST(SecondFactor, SignInAsksForTheCodeAndAcceptsEachCodeOnce) {
   ASSERT_EQ(login.status, 200);
   auto challenge = login.Json().as_object();
   EXPECT_EQ(challenge.at("requires2fa"), true);
+  EXPECT_EQ(login.Header("cache-control"), "no-store");
   EXPECT_FALSE(challenge.contains("accessToken"));
   std::string temp(challenge.at("tempToken").as_string());
   auto verify = [&](const std::string& token, const std::string& code) {
@@ -254,8 +306,9 @@ TEST(Refresh, RotatesAndARotatedTokenRevokesTheWholeSession) {
   EXPECT_EQ(a.Refresh("forged").status, 401);
 }
 
-TEST(Refresh, TwoConcurrentUsesOfOneTokenLeaveAtMostOneWinner) {
-  AuthService a;
+// Without a grace for lost answers, a second use of a token is a re-use, however close.
+TEST(Refresh, WithoutAGraceTwoConcurrentUsesOfOneTokenLeaveAtMostOneWinner) {
+  AuthService a([](auth::AuthOptions& o) { o.sessions.rotation_grace = std::chrono::seconds(0); });
   Member m = a.AddMember("capitaine");
   Tokens t = a.SignIn(m);
   auto one = std::async(std::launch::async, [&] { return a.Refresh(t.refresh); });
@@ -267,6 +320,60 @@ TEST(Refresh, TwoConcurrentUsesOfOneTokenLeaveAtMostOneWinner) {
     if (r.status == 200) {
       EXPECT_EQ(a.Refresh(std::string(r.Json().at("refreshToken").as_string())).status, 401);
     }
+}
+
+// A rotation whose answer was lost: the token just rotated is accepted again for the grace and
+// answers the same successor; after the grace, or once the successor was used, it revokes the
+// session.
+TEST(Refresh, ALostAnswerIsGivenAgainWithinTheGraceAndReuseAfterItRevokes) {
+  AuthService a;
+  Member m = a.AddMember("capitaine");
+  Tokens t = a.SignIn(m);
+  auto first = a.Refresh(t.refresh);
+  ASSERT_EQ(first.status, 200) << first.body;
+  EXPECT_EQ(first.Header("cache-control"), "no-store");
+  std::string successor(first.Json().at("refreshToken").as_string());
+  auto again = a.Refresh(t.refresh);  // the first answer never arrived
+  ASSERT_EQ(again.status, 200) << again.body;
+  EXPECT_EQ(again.Json().at("refreshToken"), successor.c_str());
+  EXPECT_EQ(again.Json().at("tokenType"), "Bearer");
+  EXPECT_EQ(again.Header("cache-control"), "no-store");
+  EXPECT_EQ(again.Header("set-cookie").rfind("halovarde_refresh=" + successor + ";", 0), 0u);
+  EXPECT_EQ(a.Me(std::string(again.Json().at("accessToken").as_string())).status, 200);
+  // The successor is kept sealed, never in the clear.
+  a.WithDb([&](db::Connection& c) {
+    auto kept = c.Query("SELECT successor_sealed FROM refresh_tokens WHERE token_hash = ?", {Sha256Hex(t.refresh)}).rows;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0][0].AsString().rfind("v1.", 0), 0u);
+    EXPECT_EQ(kept[0][0].AsString().find(successor), std::string::npos);
+  });
+
+  // Two uses at once (two windows) get the same successor.
+  Tokens t2 = a.SignIn(m);
+  auto one = std::async(std::launch::async, [&] { return a.Refresh(t2.refresh); });
+  auto two = std::async(std::launch::async, [&] { return a.Refresh(t2.refresh); });
+  auto r1 = one.get(), r2 = two.get();
+  ASSERT_EQ(r1.status, 200) << r1.body;
+  ASSERT_EQ(r2.status, 200) << r2.body;
+  EXPECT_EQ(r1.Json().at("refreshToken"), r2.Json().at("refreshToken"));
+
+  // Once the grace is over, the old token is a copy: the session ends.
+  a.WithDb([&](db::Connection& c) {
+    c.Query("UPDATE refresh_tokens SET rotated_at = '2000-01-01T00:00:00.000Z' WHERE token_hash = ?", {Sha256Hex(t.refresh)});
+  });
+  auto late = a.Refresh(t.refresh);
+  EXPECT_EQ(late.status, 401);
+  EXPECT_EQ(Code(late), "SESSION_EXPIRED");
+  EXPECT_EQ(a.Refresh(successor).status, 401);
+
+  // Within the grace but after the successor served, the old token is a copy too.
+  Tokens t3 = a.SignIn(m);
+  std::string s1(a.Refresh(t3.refresh).Json().at("refreshToken").as_string());
+  auto s2 = a.Refresh(s1);
+  ASSERT_EQ(s2.status, 200);
+  EXPECT_EQ(a.Refresh(t3.refresh).status, 401);
+  EXPECT_EQ(a.Refresh(std::string(s2.Json().at("refreshToken").as_string())).status, 401);
+  EXPECT_EQ(a.Me(std::string(s2.Json().at("accessToken").as_string())).status, 401);
 }
 
 TEST(Refresh, ExpiredRefreshTokensAnswer401) {
@@ -373,7 +480,7 @@ namespace halovarde::testing {
 namespace {
 
 TEST(SessionRecords, PurgeDropsLongEndedSessionsAndKeepsLiveOnes) {
-  AuthService a;
+  AuthService a([](auth::AuthOptions& o) { o.sessions.rotation_grace = std::chrono::seconds(0); });
   Member m = a.AddMember("capitaine");
   Tokens live = a.SignIn(m);
   Tokens ended = a.SignIn(m);

@@ -16,7 +16,10 @@ bool CorsPolicy::IsAllowed(const std::string& origin) const {
 }
 
 bool CorsPolicy::IsSameOrigin(const Request& req, const std::string& origin) {
-  std::string host = req.Header("Host");
+  return IsSameOrigin(req.Header("Host"), origin);
+}
+
+bool CorsPolicy::IsSameOrigin(const std::string& host, const std::string& origin) {
   return !host.empty() && (origin == "http://" + host || origin == "https://" + host);
 }
 

@@ -16,6 +16,7 @@ class CorsPolicy {
   bool IsAllowed(const std::string& origin) const;
   // The page's own origin (http://<Host>) needs no CORS and is never refused.
   static bool IsSameOrigin(const Request& req, const std::string& origin);
+  static bool IsSameOrigin(const std::string& host, const std::string& origin);
   // True for an OPTIONS preflight (Origin and Access-Control-Request-Method present).
   static bool IsPreflight(const Request& req);
   Response Preflight(const Request& req) const;

@@ -36,13 +36,25 @@ Response FromStored(const StoredResponse& s) {
 
 Response ErrorResponse(const ApiError& e) { return Response::Json(e.ToJson(), e.status()); }
 
-Dispatcher::Dispatcher(Services& services, const Router& router, CorsPolicy cors, StaticFiles static_files)
-    : services_(services), router_(router), cors_(std::move(cors)), static_files_(std::move(static_files)) {}
+Dispatcher::Dispatcher(Services& services, const Router& router, CorsPolicy cors, StaticFiles static_files,
+                       IdempotencyStore idempotency)
+    : services_(services),
+      router_(router),
+      cors_(std::move(cors)),
+      static_files_(std::move(static_files)),
+      idempotency_(std::move(idempotency)) {}
 
 std::optional<Principal> Dispatcher::Authenticate(const std::string& token) {
   if (token.empty() || !services_.verify_token) return std::nullopt;
   auto conn = services_.database->Acquire();
   return services_.verify_token(token, *conn);
+}
+
+std::optional<Principal> Dispatcher::RecheckSession(const std::string& token) {
+  const auto& verify = services_.verify_session ? services_.verify_session : services_.verify_token;
+  if (token.empty() || !verify) return std::nullopt;
+  auto conn = services_.database->Acquire();
+  return verify(token, *conn);
 }
 
 template <typename Answer>
@@ -106,7 +118,11 @@ Response Dispatcher::Route(Request& req) {
   if (!match.route) throw ApiError::NotFound();
   req.params = std::move(match.params);
   const auto& route = *match.route;
+  Context ctx(services_, Admit(route, req));
+  return RunRoute(route, req, ctx);
+}
 
+std::optional<Principal> Dispatcher::Admit(const http::Route& route, const Request& req) {
   std::optional<Principal> principal;
   if (std::string token = req.BearerToken(); !token.empty()) principal = Authenticate(token);
   if (route.auth == Auth::kMember) {
@@ -114,8 +130,19 @@ Response Dispatcher::Route(Request& req) {
     // Permissions are checked here, on every call: hiding a button in the client is only a courtesy.
     if (!route.permission.empty() && !principal->Has(route.permission)) throw ApiError::Forbidden();
   }
-  Context ctx(services_, std::move(principal));
-  return RunRoute(route, req, ctx);
+  return principal;
+}
+
+std::optional<Response> Dispatcher::CheckBeforeBody(Request& req) {
+  return Guarded(req, [&]() -> std::optional<Response> {
+    if (auto early = Early(req)) return early;
+    auto match = router_.Match(req.method, req.raw_segments);
+    // A method the path does not take is answered with its Allow list once the body is in.
+    if (match.status == 405) return std::nullopt;
+    if (!match.route) throw ApiError::NotFound();
+    Admit(*match.route, req);
+    return std::nullopt;
+  });
 }
 
 Response Dispatcher::HealthAnswer(int status) const {

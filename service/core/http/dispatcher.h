@@ -18,15 +18,21 @@ namespace halovarde::http {
 
 class Dispatcher {
  public:
-  Dispatcher(Services& services, const Router& router, CorsPolicy cors, StaticFiles static_files);
+  Dispatcher(Services& services, const Router& router, CorsPolicy cors, StaticFiles static_files,
+             IdempotencyStore idempotency);
   // Never throws: every failure becomes an error response.
   Response Handle(Request& req);
   // The answer when it needs neither the database nor a handler (preflights, refusals, the
   // built client, a health answer probed within the last second); nothing otherwise, and the
   // request then goes to Handle. Never throws, never blocks on the database.
   std::optional<Response> HandleWithoutDatabase(Request& req);
+  // For a request whose body is not received yet (an upload): its refusal when the route, the
+  // caller or the permission already decide it; nothing when the body may come. Never throws.
+  std::optional<Response> CheckBeforeBody(Request& req);
   // The principal for a bearer token, or nothing (used by the WebSocket upgrade as well).
   std::optional<Principal> Authenticate(const std::string& token);
+  // The principal while the token's session stays open (a live socket's re-check).
+  std::optional<Principal> RecheckSession(const std::string& token);
   const CorsPolicy& cors() const { return cors_; }
 
  private:
@@ -34,6 +40,8 @@ class Dispatcher {
   auto Guarded(Request& req, Answer answer) -> decltype(answer());
   std::optional<Response> Early(Request& req);
   Response Route(Request& req);
+  // The caller of a matched route, its access checked; throws the 401 or 403.
+  std::optional<Principal> Admit(const http::Route& route, const Request& req);
   Response Health();
   Response HealthAnswer(int status) const;
   Response RunRoute(const http::Route& route, Request& req, Context& ctx);

@@ -124,6 +124,7 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
 
  private:
   void OnEvent(const live::LiveEvent& e) {
+    if (e.session_check) return;
     auto text = definition_->format ? definition_->format(e) : std::optional<std::string>(json::serialize(e.payload));
     if (!text) return;
     net::post(stream_.get_executor(), [self = shared_from_this(), t = std::move(*text)]() mutable {
@@ -186,9 +187,13 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
 // ---------------------------------------------------------------------------------------------
 // The live channel: a WebSocket authenticated by the `token` query parameter. An invalid token
 // is answered by closing with code 4401 (browsers cannot read an HTTP refusal of an upgrade).
+// The session is checked again on each signal of ended sessions and periodically; once it has
+// ended the socket closes with 4401. The member's permissions, read again at each check, filter
+// the events.
 class WebSocketSession final : public Closable, public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(Server::Impl& server, tcp::socket socket) : server_(server), ws_(std::move(socket)) {}
+  WebSocketSession(Server::Impl& server, tcp::socket socket)
+      : server_(server), ws_(std::move(socket)), recheck_timer_(ws_.get_executor()) {}
   ~WebSocketSession() override { server_.Unregister(this); }
 
   void Run(bhttp::request<bhttp::empty_body> req) {
@@ -224,18 +229,60 @@ class WebSocketSession final : public Closable, public std::enable_shared_from_t
   }
 
   void OnAuthenticated(const std::optional<Principal>& principal) {
-    if (!principal) return Close(websocket::close_reason(static_cast<websocket::close_code>(kCloseUnauthorized), "unauthorized"));
+    if (!principal) return CloseUnauthorized();
+    principal_ = *principal;
     std::weak_ptr<WebSocketSession> weak = shared_from_this();
     subscription_ = server_.hub.Subscribe(principal->organization_id, principal->user_id,
                                           [weak](const live::LiveEvent& e) {
                                             auto self = weak.lock();
                                             if (!self) return;
-                                            net::post(self->ws_.get_executor(), [self, t = json::serialize(e.payload)] {
-                                              self->Send(t);
-                                            });
+                                            net::post(self->ws_.get_executor(), [self, e] { self->OnEvent(e); });
                                           });
     Send(json::serialize(json::object{{"type", "ready"}}));
+    ScheduleRecheck();
     Read();
+  }
+
+  void OnEvent(const live::LiveEvent& e) {
+    if (e.session_check) return Recheck();
+    if (!e.permission.empty() && !principal_.Has(e.permission)) return;
+    Send(json::serialize(e.payload));
+  }
+
+  void ScheduleRecheck() {
+    recheck_timer_.expires_after(server_.options.live_session_recheck);
+    recheck_timer_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->closing_) return;
+      self->Recheck();
+      self->ScheduleRecheck();
+    });
+  }
+
+  // One check at a time; a signal arriving meanwhile runs one more after it.
+  void Recheck() {
+    if (closing_) return;
+    if (rechecking_) {
+      recheck_again_ = true;
+      return;
+    }
+    rechecking_ = true;
+    net::post(server_.workers, [self = shared_from_this()] {
+      std::optional<Principal> principal;
+      bool failed = false;
+      try {
+        principal = self->server_.dispatcher.RecheckSession(self->token_);
+      } catch (const std::exception& e) {
+        // The database may be away for a moment: the session is not judged on it.
+        spdlog::warn("live channel: session check failed: {}", e.what());
+        failed = true;
+      }
+      net::post(self->ws_.get_executor(), [self, principal = std::move(principal), failed] {
+        self->rechecking_ = false;
+        if (!failed && !principal) return self->CloseUnauthorized();
+        if (principal) self->principal_ = *principal;
+        if (std::exchange(self->recheck_again_, false)) self->Recheck();
+      });
+    });
   }
 
   void Read() {
@@ -256,7 +303,7 @@ class WebSocketSession final : public Closable, public std::enable_shared_from_t
   }
 
   void Send(std::string text) {
-    if (closing_) return;
+    if (closing_ || close_after_write_) return;
     queue_.push_back(std::move(text));
     if (queue_.size() == 1) WriteNext();
   }
@@ -271,30 +318,40 @@ class WebSocketSession final : public Closable, public std::enable_shared_from_t
     });
   }
 
+  void CloseUnauthorized() {
+    Close(websocket::close_reason(static_cast<websocket::close_code>(kCloseUnauthorized), "unauthorized"));
+  }
+
   void Close(websocket::close_reason reason) {
     if (closing_) return;
+    subscription_.reset();
+    recheck_timer_.cancel();
     if (!queue_.empty()) {
       close_after_write_ = reason;
       return;
     }
     closing_ = true;
-    subscription_.reset();
     ws_.async_close(reason, [self = shared_from_this()](beast::error_code) {});
   }
 
   void Ended() {
     closing_ = true;
     subscription_.reset();
+    recheck_timer_.cancel();
   }
 
   Server::Impl& server_;
   websocket::stream<beast::tcp_stream> ws_;
+  net::steady_timer recheck_timer_;
   beast::flat_buffer buffer_;
   std::string token_;
+  Principal principal_;
   std::deque<std::string> queue_;
   std::optional<websocket::close_reason> close_after_write_;
   std::unique_ptr<live::Hub::Subscription> subscription_;
   bool closing_ = false;
+  bool rechecking_ = false;
+  bool recheck_again_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -343,12 +400,42 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     std::string path = target_.substr(0, target_.find('?'));
     if (websocket::is_upgrade(head)) {
       if (path != kLiveChannelPath) return Refuse(404, "NOT_FOUND", "Ressource introuvable.");
+      // Browsers send their page's origin with every upgrade: a foreign page gets no socket.
+      std::string origin(head[bhttp::field::origin]);
+      if (!origin.empty() && !server_.dispatcher.cors().IsAllowed(origin) &&
+          !CorsPolicy::IsSameOrigin(std::string(head[bhttp::field::host]), origin))
+        return Refuse(403, "ORIGIN_NOT_ALLOWED", "Origine non autorisée.");
       auto req = header_parser_->release();
       auto ws = std::make_shared<WebSocketSession>(server_, stream_.release_socket());
       LogLine(101);
       ws->Run(std::move(req));
       return;
     }
+    if (MultipartBoundary(std::string(head[bhttp::field::content_type]))) return CheckUploadHeader();
+    AcceptBody();
+  }
+
+  // An upload is refused on its header (route, sign-in, permission) before its body is received.
+  // The check reads the database: it runs on a worker.
+  void CheckUploadHeader() {
+    auto req = std::make_shared<Request>();
+    req->remote_address = remote_;
+    req->method = method_;
+    for (const auto& f : header_parser_->get()) req->headers.insert(f.name_string(), f.value());
+    if (!req->ParseTarget(target_)) return Refuse(400, "BAD_REQUEST", "Adresse de requête invalide.");
+    net::post(server_.workers, [self = shared_from_this(), req] {
+      auto refusal = self->server_.dispatcher.CheckBeforeBody(*req);
+      net::post(self->stream_.get_executor(), [self, refusal = std::move(refusal)]() mutable {
+        if (!refusal) return self->AcceptBody();
+        self->refused_ = true;
+        self->keep_alive_ = false;
+        self->Write(std::move(*refusal));
+      });
+    });
+  }
+
+  void AcceptBody() {
+    auto& head = header_parser_->get();
     if (Lower(std::string(head[bhttp::field::expect])) == "100-continue") {
       auto cont = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
       net::async_write(stream_, net::buffer(*cont), [self = shared_from_this(), cont](beast::error_code ec, std::size_t) {

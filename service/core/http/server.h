@@ -1,7 +1,9 @@
 // The HTTP/1.1 server: Beast on Asio. I/O threads own the sockets (keep-alive, limits,
 // time-outs, WebSocket framing, event streams); ordinary handlers run on a worker pool through
 // the dispatcher, while answers that need no database (health, the client's files, refusals) are
-// written by the I/O thread itself. Stop() is graceful: no new connections, in-flight requests finish, idle
+// written by the I/O thread itself. The live channel's upgrade is refused to a foreign page
+// origin; a socket follows its session (closed with 4401 once it ends) and receives only the
+// events its member may see. Stop() is graceful: no new connections, in-flight requests finish, idle
 // keep-alive connections and streams are closed.
 #pragma once
 #include <chrono>
@@ -30,6 +32,8 @@ struct ServerOptions {
   std::chrono::seconds idle_timeout{60};
   std::chrono::seconds request_timeout{300};
   bool log_requests = true;
+  // How often a live socket checks its session again besides the signals of ended sessions.
+  std::chrono::milliseconds live_session_recheck{std::chrono::seconds(60)};
 };
 
 class Server {

@@ -1,5 +1,7 @@
 #include "core/http/static_files.h"
 
+#include "core/http/page_policy.h"
+
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -95,7 +97,8 @@ struct StaticFiles::Cache {
   std::unordered_map<std::string, std::shared_ptr<const Entry>> files;
 };
 
-StaticFiles::StaticFiles(fs::path root) : cache_(std::make_shared<Cache>()) {
+StaticFiles::StaticFiles(fs::path root, const std::vector<std::string>& connect_sources)
+    : policy_(PageContentSecurityPolicy(connect_sources)), cache_(std::make_shared<Cache>()) {
   std::error_code ec;
   if (!root.empty()) root_ = fs::canonical(root, ec);
   if (ec) root_.clear();
@@ -193,6 +196,7 @@ Response StaticFiles::Serve(const std::string& path, std::string_view accept_enc
   Response r;
   bool hashed = path.rfind("/assets/", 0) == 0 && entry->path.filename() != "index.html";
   r.SetHeader("Cache-Control", hashed ? "public, max-age=31536000, immutable" : "no-cache");
+  AddPageSecurityHeaders(r, policy_);
   r.content_type = entry->content_type;
   if (!entry->identity) {  // too large to keep: sent from disk
     r.file = entry->path;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/http/response.h"
 
@@ -22,7 +23,8 @@ ContentCoding ChooseCoding(std::string_view accept_encoding, bool have_brotli, b
 
 class StaticFiles {
  public:
-  explicit StaticFiles(std::filesystem::path root);
+  // Every answer carries the page policy (core/http/page_policy.h) with `connect_sources`.
+  explicit StaticFiles(std::filesystem::path root, const std::vector<std::string>& connect_sources = {});
   bool enabled() const { return !root_.empty(); }
   // The file for a decoded request path, or nothing (no index.html either).
   std::optional<std::filesystem::path> Resolve(const std::string& path) const;
@@ -39,6 +41,7 @@ class StaticFiles {
   std::optional<std::filesystem::path> Candidate(const std::string& relative) const;
   std::shared_ptr<const Entry> Load(const std::string& path) const;
   std::filesystem::path root_;
+  std::string policy_;
   std::shared_ptr<Cache> cache_;
 };
 

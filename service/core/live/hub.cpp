@@ -4,6 +4,12 @@
 
 namespace halovarde::live {
 
+LiveEvent SessionsChanged(std::string organization_id, std::optional<std::string> user_id) {
+  LiveEvent e{std::move(organization_id), std::move(user_id), {}};
+  e.session_check = true;
+  return e;
+}
+
 std::unique_ptr<Hub::Subscription> Hub::Subscribe(std::string organization_id, std::string user_id, Callback cb) {
   std::lock_guard lock(mu_);
   auto id = next_id_++;

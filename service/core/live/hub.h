@@ -17,7 +17,17 @@ struct LiveEvent {
   std::string organization_id;
   std::optional<std::string> user_id;  // set: only that user's subscribers receive it
   boost::json::object payload;         // e.g. {"type":"voyage_changed","voyage_id":"…"}
+  // The permission a subscriber's member needs to receive it; empty: every member addressed.
+  std::string permission;
+  // A signal, never sent to clients: sessions of the addressed members may have ended, so their
+  // live sockets check their session again at once.
+  bool session_check = false;
 };
+
+// The signal a write that ends sessions queues (sign-out, a revoked session, a password changed,
+// a member disabled, an organisation suspended); without a user, every member of the
+// organisation.
+LiveEvent SessionsChanged(std::string organization_id, std::optional<std::string> user_id = std::nullopt);
 
 class Hub {
  public:

@@ -30,6 +30,8 @@ PgBridge::~PgBridge() {
 void PgBridge::Forward(const LiveEvent& e) {
   json::object msg{{"i", instance_id_}, {"o", e.organization_id}, {"p", e.payload}};
   if (e.user_id) msg["u"] = *e.user_id;
+  if (!e.permission.empty()) msg["r"] = e.permission;
+  if (e.session_check) msg["s"] = true;
   std::string text = json::serialize(msg);
   if (text.size() > kMaxPayload) {
     spdlog::warn("live event too large to share with other instances ({} bytes)", text.size());
@@ -72,6 +74,8 @@ void PgBridge::Listen() {
         if (auto* org = o.if_contains("o"); org && org->is_string()) e.organization_id = org->as_string();
         if (auto* u = o.if_contains("u"); u && u->is_string()) e.user_id = std::string(u->as_string());
         if (auto* p = o.if_contains("p"); p && p->is_object()) e.payload = p->as_object();
+        if (auto* r = o.if_contains("r"); r && r->is_string()) e.permission = r->as_string();
+        if (auto* c = o.if_contains("s"); c && c->is_bool()) e.session_check = c->as_bool();
         hub_.DeliverLocal(e);
       }
     }

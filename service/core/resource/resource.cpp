@@ -342,7 +342,7 @@ json::object Create(Context& ctx, const Resource& r, const json::object& sent) {
   for (auto& [f, v] : columns) insert.Set(f->Column(), std::move(v));
   insert.Run(ctx.db());
   if (!r.live_event.empty())
-    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "created"}}});
+    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "created"}}, r.permissions.view});
   json::object created = Get(ctx, r, id);
   if (r.after_write) r.after_write(ctx, Verb::kCreate, created);
   return created;
@@ -377,7 +377,7 @@ json::object Patch(Context& ctx, const Resource& r, const std::string& id, const
   update.Where("id = ?", {id}).Where("organization_id = ?", {ctx.OrgId()}).Where("deleted_at IS NULL");
   update.Run(ctx.db());
   if (!r.live_event.empty())
-    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "updated"}}});
+    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "updated"}}, r.permissions.view});
   json::object patched = Get(ctx, r, id);
   if (r.after_write) r.after_write(ctx, Verb::kPatch, patched);
   return patched;
@@ -396,7 +396,7 @@ void SoftDelete(Context& ctx, const Resource& r, const std::string& id) {
                             {now, now, id, ctx.OrgId()});
   if (res.affected == 0) throw ApiError::NotFound();
   if (!r.live_event.empty())
-    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "deleted"}}});
+    ctx.Publish({ctx.OrgId(), std::nullopt, {{"type", r.live_event}, {"id", id}, {"action", "deleted"}}, r.permissions.view});
   if (r.after_write) r.after_write(ctx, Verb::kDelete, *current);
 }
 

@@ -73,6 +73,28 @@ TEST_F(RemoteSupport, HeartbeatRefusesMalformedFields) {
   EXPECT_EQ(c.PostJson("/api/devices/desktop-heartbeat", {{"hostname", "X"}}).status, 401);
 }
 
+TEST_F(RemoteSupport, AHeartbeatIsAttachedOnlyToABoatOfTheCallersOrganisation) {
+  auto boat_of = [&](const std::string& organisation) {
+    auto created = c.PostJson("/api/boats", {{"name", "Bateau"}}, svc.Auth(svc.TokenFor(organisation, {"boat:create", "boat:view"})));
+    EXPECT_EQ(created.status, 201) << created.body;
+    return std::string(created.Json().at("id").as_string());
+  };
+  std::string own = boat_of(org), foreign = boat_of(svc.CreateOrganization("Autre"));
+  auto attached = [&] {
+    auto conn = svc.app().database().Acquire();
+    auto rows = conn->Query("SELECT attached_boat_id FROM desktop_devices WHERE device_key = 'pc-1'").rows;
+    return rows.empty() ? std::string("(none)") : rows[0][0].AsString();
+  };
+  for (const std::string& refused : {foreign, std::string("00000000-0000-4000-8000-000000000000")}) {
+    auto beat = Beat("pc-1", {{"hostname", "PC-1"}, {"attached_boat_id", refused}}, member);
+    EXPECT_EQ(beat.status, 422) << beat.body;
+    EXPECT_EQ(beat.Json().at("error").at("details").at("attached_boat_id").at(0), "Référence introuvable.");
+    EXPECT_EQ(attached(), "(none)");
+  }
+  EXPECT_EQ(Beat("pc-1", {{"hostname", "PC-1"}, {"attached_boat_id", own}}, member).status, 200);
+  EXPECT_EQ(attached(), own);
+}
+
 TEST(ReleaseVersions, CompareAsSemanticVersions) {
   using machine::Version;
   struct Case {

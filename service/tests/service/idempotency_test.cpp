@@ -135,5 +135,37 @@ TEST_F(Idempotency, KeysAreKeptThirtyDaysThenPurged) {
   EXPECT_EQ(IdempotencyStore::Purge(*conn, std::chrono::hours(24 * 30)), 0);
 }
 
+// Who may take over a running claim: this instance's ended boots leave claims it takes at once;
+// another instance's claim keeps its lease while it runs.
+TEST_F(Idempotency, ARunningClaimIsTakenOverAtOnceOnlyFromAnEndedBootOfThisInstance) {
+  auto& db = svc.app().database();
+  const auto& me = svc.app().identity();
+  auto claim_by = [&](const std::string& key, const std::string& instance, const std::string& boot) {
+    auto conn = db.Acquire();
+    conn->Query("INSERT INTO idempotency_keys (organization_id, idem_key, user_id, fingerprint, state, locked_until, "
+                "created_at, instance_id, boot_id) VALUES (?, ?, 'user-1', 'fp', 'running', ?, ?, ?, ?)",
+                {org, key, FormatIso(std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()) +
+                                     std::chrono::minutes(2)),
+                 NowIso(), instance, boot});
+  };
+  claim_by("k-ended-boot", me.instance_id(), "an-ended-boot");
+  claim_by("k-other-instance", "another-folder/0", "its-boot");
+  claim_by("k-this-boot", me.instance_id(), me.boot_id());
+
+  IdempotencyStore store(me.instance_id(), me.boot_id(), std::chrono::milliseconds(50));
+  EXPECT_EQ(store.Begin(db, org, "user-1", "k-ended-boot", "fp").outcome, IdempotencyStore::Outcome::kProceed);
+  EXPECT_EQ(store.Begin(db, org, "user-1", "k-other-instance", "fp").outcome, IdempotencyStore::Outcome::kBusy);
+  EXPECT_EQ(store.Begin(db, org, "user-1", "k-this-boot", "fp").outcome, IdempotencyStore::Outcome::kBusy);
+
+  // At start, only the ended boots' claims of this instance go.
+  claim_by("k-ended-boot-2", me.instance_id(), "another-ended-boot");
+  auto conn = db.Acquire();
+  EXPECT_EQ(store.ReleaseAbandoned(*conn), 1);
+  auto left = conn->Query("SELECT idem_key FROM idempotency_keys WHERE state = 'running' ORDER BY idem_key").rows;
+  std::vector<std::string> keys;
+  for (const auto& r : left) keys.push_back(r["idem_key"].AsString());
+  EXPECT_EQ(keys, (std::vector<std::string>{"k-ended-boot", "k-other-instance", "k-this-boot"}));
+}
+
 }  // namespace
 }  // namespace halovarde::testing

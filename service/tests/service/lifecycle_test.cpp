@@ -107,5 +107,48 @@ TEST(Lifecycle, MultipartUploadsAreStreamedToDiskAndLimited) {
   EXPECT_TRUE(fs::is_empty(svc.data_dir() / "tmp"));
 }
 
+// An upload's header decides its refusal (no sign-in, no permission, no such route): the body is
+// never received, nothing reaches the disk, and a client that waits for "100 Continue" never
+// sends it.
+TEST(Lifecycle, AnUploadIsRefusedOnItsHeaderBeforeItsBody) {
+  TestService svc{{.extra_routes = [](http::Router& r) {
+    r.Add({"POST", "/api/test/member-upload", http::Auth::kMember, "partner:create",
+           [](http::Request& req, Context&) { return http::Response::Json(json::object{{"files", req.files.size()}}); }});
+  }}};
+  std::string org = svc.CreateOrganization("A");
+  std::string writer = svc.TokenFor(org, {"partner:create"}), reader = svc.TokenFor(org, {"partner:view"});
+  auto head = [&](const std::string& target, const std::string& authorization) {
+    std::string text = "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                       "Content-Type: multipart/form-data; boundary=b0undary\r\nContent-Length: 50000000\r\n"
+                       "Expect: 100-continue\r\n";
+    if (!authorization.empty()) text += "Authorization: Bearer " + authorization + "\r\n";
+    return text + "\r\n";
+  };
+  struct Case {
+    std::string target, token;
+    int status;
+  };
+  for (const auto& k : std::vector<Case>{{"/api/test/member-upload", "", 401},
+                                         {"/api/test/member-upload", "forged", 401},
+                                         {"/api/test/member-upload", reader, 403},
+                                         {"/api/test/no-such-upload", writer, 404}}) {
+    std::string answer = svc.client().SendRaw(head(k.target, k.token));
+    EXPECT_EQ(answer.rfind("HTTP/1.1 " + std::to_string(k.status), 0), 0u) << k.target << " " << k.token << ": " << answer;
+    EXPECT_EQ(answer.find("100 Continue"), std::string::npos);
+  }
+  // Sent without waiting, the body is refused all the same.
+  std::string body = "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.bin\"\r\n\r\n" +
+                     std::string(3 * 1024 * 1024, 'x') + "\r\n--b0undary--\r\n";
+  Headers multipart = {{"Content-Type", "multipart/form-data; boundary=b0undary"}};
+  EXPECT_EQ(svc.client().Send("POST", "/api/test/member-upload", body, multipart).status, 401);
+  EXPECT_TRUE(fs::is_empty(svc.data_dir() / "tmp"));
+  // The member who may upload does.
+  Headers allowed = multipart;
+  allowed.emplace_back("Authorization", "Bearer " + writer);
+  auto accepted = svc.client().Send("POST", "/api/test/member-upload", body, allowed);
+  ASSERT_EQ(accepted.status, 200) << accepted.body;
+  EXPECT_EQ(accepted.Json().at("files"), 1);
+}
+
 }  // namespace
 }  // namespace halovarde::testing

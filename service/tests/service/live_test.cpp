@@ -11,12 +11,6 @@ namespace {
 namespace json = boost::json;
 using namespace std::chrono_literals;
 
-std::string ReadType(WsClient& ws, std::chrono::milliseconds t = 3000ms) {
-  auto m = ws.Read(t);
-  if (!m) return "";
-  return std::string(json::parse(*m).at("type").as_string());
-}
-
 class Live : public ::testing::Test {
  protected:
   static void Routes(http::Router& r) {
@@ -30,8 +24,8 @@ class Live : public ::testing::Test {
   TestService svc{{.extra_routes = Routes}};
   std::string org_a = svc.CreateOrganization("A");
   std::string org_b = svc.CreateOrganization("B");
-  std::string a = svc.TokenFor(org_a, {"partner:create"}, "user-a");
-  std::string b = svc.TokenFor(org_b, {"partner:create"}, "user-b");
+  std::string a = svc.TokenFor(org_a, {"partner:view", "partner:create"}, "user-a");
+  std::string b = svc.TokenFor(org_b, {"partner:view", "partner:create"}, "user-b");
 };
 
 TEST_F(Live, UnauthenticatedSocketIsClosedWith4401) {
@@ -45,11 +39,11 @@ TEST_F(Live, UnauthenticatedSocketIsClosedWith4401) {
 TEST_F(Live, EventsReachOnlyTheirOrganisationAndUser) {
   WsClient ws_a(svc.port(), "/ws/messaging?token=" + a);
   WsClient ws_b(svc.port(), "/ws/messaging?token=" + b);
-  ASSERT_EQ(ReadType(ws_a), "ready");
-  ASSERT_EQ(ReadType(ws_b), "ready");
+  ASSERT_EQ(NextType(ws_a), "ready");
+  ASSERT_EQ(NextType(ws_b), "ready");
 
   ws_a.Send(R"({"type":"ping"})");
-  EXPECT_EQ(ReadType(ws_a), "pong");
+  EXPECT_EQ(NextType(ws_a), "pong");
 
   auto res = svc.client().PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", "Nouveau"}}, svc.Auth(a));
   ASSERT_EQ(res.status, 201);
@@ -62,11 +56,48 @@ TEST_F(Live, EventsReachOnlyTheirOrganisationAndUser) {
   // A user-addressed event goes to that user only.
   std::string other_user = svc.TokenFor(org_a, {}, "user-a2");
   WsClient ws_a2(svc.port(), "/ws/messaging?token=" + other_user);
-  ASSERT_EQ(ReadType(ws_a2), "ready");
+  ASSERT_EQ(NextType(ws_a2), "ready");
   svc.app().hub().Publish({org_a, std::string("user-a"), {{"type", "direct"}}});
-  EXPECT_EQ(ReadType(ws_a), "direct");
-  EXPECT_EQ(ReadType(ws_a2, 500ms), "");
-  EXPECT_EQ(ReadType(ws_b, 500ms), "");  // organisation B saw nothing
+  EXPECT_EQ(NextType(ws_a), "direct");
+  EXPECT_EQ(NextType(ws_a2, 500ms), "");
+  EXPECT_EQ(NextType(ws_b, 500ms), "");  // organisation B saw nothing
+}
+
+// An event reaches only the members allowed to see what it is about.
+TEST_F(Live, EventsAreFilteredByTheMembersPermissions) {
+  WsClient viewer(svc.port(), "/ws/messaging?token=" + svc.TokenFor(org_a, {"partner:view"}));
+  WsClient blind(svc.port(), "/ws/messaging?token=" + svc.TokenFor(org_a, {"boat:view"}));
+  ASSERT_EQ(NextType(viewer), "ready");
+  ASSERT_EQ(NextType(blind), "ready");
+  auto res = svc.client().PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", "Filtré"}}, svc.Auth(a));
+  ASSERT_EQ(res.status, 201);
+  EXPECT_EQ(NextType(viewer), "partner_changed");
+  // The answer to a ping sent after the write comes first: the event was not sent.
+  blind.Send(R"({"type":"ping"})");
+  EXPECT_EQ(NextType(blind), "pong");
+  svc.app().hub().Publish({org_a, std::nullopt, {{"type", "boat_changed"}}, "boat:view"});
+  EXPECT_EQ(NextType(blind), "boat_changed");
+  viewer.Send(R"({"type":"ping"})");
+  EXPECT_EQ(NextType(viewer), "pong");
+  // The signal of ended sessions is never sent to a client.
+  svc.app().hub().Publish(live::SessionsChanged(org_a));
+  viewer.Send(R"({"type":"ping"})");
+  EXPECT_EQ(NextType(viewer), "pong");
+}
+
+// A page of a foreign origin gets no socket; the desktop host, a configured origin, the service's
+// own pages and clients that are no page (no Origin) do.
+TEST_F(Live, TheUpgradeIsRefusedToAForeignOrigin) {
+  std::string target = "/ws/messaging?token=" + a;
+  for (std::string foreign : {"https://evil.example", "null", "halovarde://other"})
+    EXPECT_THROW(WsClient(svc.port(), target, {{"Origin", foreign}}), std::exception) << foreign;
+  for (std::string allowed : {std::string("halovarde://app"), std::string("http://localhost:3001"),
+                              "http://127.0.0.1:" + std::to_string(svc.port()), std::string()}) {
+    Headers h;
+    if (!allowed.empty()) h.emplace_back("Origin", allowed);
+    WsClient ws(svc.port(), target, h);
+    EXPECT_EQ(NextType(ws), "ready") << allowed;
+  }
 }
 
 TEST_F(Live, EventStreamSendsInitialAndLiveEvents) {
@@ -100,12 +131,12 @@ TEST_F(Live, EventStreamSendsInitialAndLiveEvents) {
 TEST_F(Live, InstancesOnOnePostgresDatabaseShareEvents) {
   if (!svc.on_postgres()) GTEST_SKIP() << "needs PostgreSQL (HALOVARDE_TEST_DATABASE_URL)";
   TestService second{{.database_url = svc.database_url()}};
-  std::string token = second.TokenFor(org_a, {}, "user-a");
+  std::string token = second.TokenFor(org_a, {"partner:view"}, "user-a");
   WsClient ws(second.port(), "/ws/messaging?token=" + token);
-  ASSERT_EQ(ReadType(ws), "ready");
+  ASSERT_EQ(NextType(ws), "ready");
   auto res = svc.client().PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", "Partagé"}}, svc.Auth(a));
   ASSERT_EQ(res.status, 201);
-  EXPECT_EQ(ReadType(ws, 5000ms), "partner_changed");
+  EXPECT_EQ(NextType(ws, 5000ms), "partner_changed");
 }
 
 }  // namespace

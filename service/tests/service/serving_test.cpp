@@ -39,6 +39,12 @@ TEST(Serving, ClientIsServedWithTheHostsFallBack) {
   }
   EXPECT_EQ(c.Get("/assets/index-abc123.js").Header("cache-control"), "public, max-age=31536000, immutable");
   EXPECT_EQ(c.Get("/").Header("cache-control"), "no-cache");
+  // The browser's shell worker decides which build a page runs: it is checked on every visit.
+  std::ofstream(svc.client_dir() / "sw.js") << "self.addEventListener('fetch', () => {});";
+  auto worker = c.Get("/sw.js");
+  EXPECT_EQ(worker.status, 200);
+  EXPECT_EQ(worker.Header("content-type"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(worker.Header("cache-control"), "no-cache");
   auto head = c.Send("HEAD", "/assets/index-abc123.js");
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.Header("content-length"), "25");
@@ -49,6 +55,32 @@ TEST(Serving, ClientIsServedWithTheHostsFallBack) {
 
 // The build's brotli and gzip copies, chosen by Accept-Encoding; one ETag per coding and 304
 // when it matches; a file rewritten on disk is served anew, without its now older copies.
+// The built client runs under its page policy: its own scripts only, never framed, no referrer,
+// no sniffing; the services a build names besides the page's own origin are allowed to connect.
+TEST(Serving, ClientPagesCarryTheirSecurityPolicy) {
+  TestService svc{{.serve_client = true,
+                   .adjust_settings = [](Settings& s) { s.connect_sources = {"http://127.0.0.1:9", "https://api.example.org"}; }}};
+  auto c = svc.client();
+  for (std::string path : {"/", "/armateur/voyages", "/assets/index-abc123.js"}) {
+    auto res = c.Get(path);
+    ASSERT_EQ(res.status, 200) << path;
+    std::string csp = res.Header("content-security-policy");
+    for (const char* directive :
+         {"default-src 'self'", "script-src 'self';", "object-src 'none'", "frame-ancestors 'none'", "base-uri 'self'",
+          "connect-src 'self' http://127.0.0.1:9 ws://127.0.0.1:9 https://api.example.org wss://api.example.org;"})
+      EXPECT_NE(csp.find(directive), std::string::npos) << path << ": " << directive << " in " << csp;
+    EXPECT_EQ(csp.find("unsafe-inline"), std::string::npos) << csp;
+    EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos) << csp;
+    EXPECT_EQ(res.Header("referrer-policy"), "no-referrer");
+    EXPECT_EQ(res.Header("x-content-type-options"), "nosniff");
+  }
+  // A revalidation answer carries it too (the page is then shown from the cache).
+  auto first = c.Get("/");
+  auto again = c.Get("/", {{"If-None-Match", first.Header("etag")}});
+  EXPECT_EQ(again.status, 304);
+  EXPECT_EQ(again.Header("content-security-policy"), first.Header("content-security-policy"));
+}
+
 TEST(Serving, ClientFilesAreSentInTheCodingAskedForWithTheirOwnEtag) {
   TestService svc{{.serve_client = true}};
   auto c = svc.client();

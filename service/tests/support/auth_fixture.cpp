@@ -36,9 +36,11 @@ std::string CapturingMailer::LastToken(const std::string& prefix) const {
   return {};
 }
 
-AuthService::AuthService(std::function<void(auth::AuthOptions&)> adjust) : mail_(std::make_shared<CapturingMailer>()) {
+AuthService::AuthService(std::function<void(auth::AuthOptions&)> adjust, std::function<void(Settings&)> adjust_settings)
+    : mail_(std::make_shared<CapturingMailer>()) {
   TestServiceOptions options;
   options.real_token_check = true;
+  options.adjust_settings = std::move(adjust_settings);
   options.adjust_app = [this, adjust](App& app) {
     app.auth().SetMailer(mail_);
     app.auth().options().public_url = "https://app.halovarde.test/";

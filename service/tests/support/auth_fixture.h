@@ -35,7 +35,8 @@ struct Tokens {
 
 class AuthService {
  public:
-  explicit AuthService(std::function<void(auth::AuthOptions&)> adjust = {});
+  explicit AuthService(std::function<void(auth::AuthOptions&)> adjust = {},
+                       std::function<void(Settings&)> adjust_settings = {});
 
   TestService& svc() { return *svc_; }
   HttpClient client() const { return svc_->client(); }

@@ -89,8 +89,12 @@ struct WsClient::Impl {
   beast::flat_buffer buffer;
 };
 
-WsClient::WsClient(std::uint16_t port, const std::string& target) : impl_(std::make_unique<Impl>()) {
+WsClient::WsClient(std::uint16_t port, const std::string& target, const Headers& headers)
+    : impl_(std::make_unique<Impl>()) {
   beast::get_lowest_layer(impl_->ws).connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+  impl_->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
+    for (const auto& [k, v] : headers) req.set(k, v);
+  }));
   impl_->ws.handshake("127.0.0.1:" + std::to_string(port), target);
 }
 
@@ -122,5 +126,13 @@ std::optional<std::string> WsClient::Read(std::chrono::milliseconds timeout) {
 }
 
 void WsClient::Send(const std::string& text) { impl_->ws.write(net::buffer(text)); }
+
+std::string NextType(WsClient& ws, std::chrono::milliseconds timeout) {
+  auto message = ws.Read(timeout);
+  if (!message) return "";
+  auto value = boost::json::parse(*message);
+  const auto* type = value.is_object() ? value.as_object().if_contains("type") : nullptr;
+  return type && type->is_string() ? std::string(type->as_string()) : "";
+}
 
 }  // namespace halovarde::testing

@@ -41,7 +41,8 @@ class HttpClient {
 // A live-channel client. Messages are read with a time-out so a test never hangs.
 class WsClient {
  public:
-  WsClient(std::uint16_t port, const std::string& target);
+  // Throws when the upgrade is refused. `headers` go with the upgrade request (e.g. Origin).
+  WsClient(std::uint16_t port, const std::string& target, const Headers& headers = {});
   ~WsClient();
   // The next text message, or nothing on time-out or close.
   std::optional<std::string> Read(std::chrono::milliseconds timeout);
@@ -54,5 +55,8 @@ class WsClient {
   std::unique_ptr<Impl> impl_;
   std::optional<int> close_code_;
 };
+
+// The `type` of the socket's next message, or "" on time-out or close.
+std::string NextType(WsClient& ws, std::chrono::milliseconds timeout = std::chrono::seconds(3));
 
 }  // namespace halovarde::testing

@@ -1,8 +1,11 @@
 // Stops and the planned itinerary over HTTP: client-chosen stop ids and replays, reordering
 // against the voyage's exact set, the background recompute through the route planner, and the
 // hand corrections of the itinerary.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
+#include "core/clock.h"
 #include "reference/reference_service.h"
 #include "voyages/providers.h"
 #include "voyage_fixture.h"
@@ -135,6 +138,134 @@ TEST_F(Itinerary, BackgroundRecomputeGivesThePlannersLocksForParisToRouen) {
   EXPECT_EQ(Str(deep.at("itinerary").at("status")), "failed");
   EXPECT_FALSE(Str(deep.at("itinerary").at("error_message")).empty());
   EXPECT_TRUE(deep.at("data").as_array().empty());
+}
+
+// The planner's own answer for the fixture's boat through these places (codes or port names).
+reference::RouteResult PlannerRoute(TestService& svc, const std::vector<std::string>& places) {
+  reference::RouteRequest request;
+  for (const auto& p : places) request.waypoints.push_back({std::nullopt, p, p});
+  request.boat = {85.0, 9.5, 2.6, 6.5 - 2.6};
+  return svc.app().network().Planner()->Plan(request);
+}
+
+SystemTime Plus(SystemTime t, double minutes) {
+  return t + std::chrono::milliseconds(static_cast<std::int64_t>(std::llround(minutes * 60000)));
+}
+
+// An answered time within a second of the expected one (the planner's minutes are rounded to
+// the millisecond step by step).
+void ExpectAbout(const json::value& answered, SystemTime expected, const std::string& what) {
+  auto at = answered.is_string() ? ParseIso(answered.as_string()) : std::nullopt;
+  ASSERT_TRUE(at) << what << ": " << json::serialize(answered);
+  EXPECT_LE(std::chrono::abs(*at - expected), 1s) << what << ": " << FormatIso(*at) << " instead of " << FormatIso(expected);
+}
+
+TEST_F(Itinerary, EtasStartFromTheActualDepartureAndAddEachStopsLaytime) {
+  // Gennevilliers → Rouen with a 3-hour loading at Conflans; the Seine's locks there never close.
+  const std::string conflans = "Conflans-Sainte-Honorine";
+  auto route = PlannerRoute(svc, {"FRGNV", conflans, "FRURO"});
+  ASSERT_TRUE(route.ok) << route.error_message;
+  ASSERT_EQ(route.legs.size(), 2u);
+  ASSERT_TRUE(std::any_of(route.locks.begin(), route.locks.end(), [](auto& l) { return l.segment_index == 1; }));
+  for (const auto& l : route.locks) ASSERT_EQ(l.hours_pattern, "24/7") << l.name;
+
+  const auto planned = *ParseIso("2026-05-04T08:00:00.000Z");
+  auto v = CreateVoyage({{"departurePort", "Port de Paris – Gennevilliers"}, {"departurePlaceCode", "FRGNV"},
+                         {"arrivalPort", "Rouen"}, {"arrivalPlaceCode", "FRURO"},
+                         {"departurePlannedAt", FormatIso(planned)}});
+  std::string id = Str(v["id"]);
+  auto stop = c.PostJson("/api/voyages/" + id + "/stops",
+                         {{"id", "conflans-1"}, {"stopType", "loading"}, {"port", conflans}, {"loiPlancheHours", "3"}}, A());
+  ASSERT_EQ(stop.status, 201) << stop.body;
+
+  const double laytime = 180;
+  auto expect_times = [&](const json::object& answer, SystemTime departure, const std::string& when) {
+    const auto& itinerary = answer.at("itinerary").as_object();
+    ASSERT_EQ(Str(itinerary.at("status")), "ready") << when;
+    ExpectAbout(itinerary.at("departure_at"), departure, when + ", departure");
+    json::array locks;
+    for (const auto& l : answer.at("data").as_array())
+      if (Str(l.at("source")) == "computed") locks.push_back(l);
+    ASSERT_EQ(locks.size(), route.locks.size()) << when;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+      const auto& l = route.locks[i];
+      ExpectAbout(locks[i].at("eta_planned"), Plus(departure, l.eta_minutes + (l.segment_index >= 1 ? laytime : 0)),
+                  when + ", " + l.name);
+    }
+    auto stops = itinerary.at("stops").as_array();
+    ASSERT_EQ(stops.size(), 1u) << when;
+    EXPECT_EQ(Str(stops[0].at("id")), "conflans-1");
+    EXPECT_EQ(Num(stops[0].at("segment_index")), 0);
+    ExpectAbout(stops[0].at("eta"), Plus(departure, route.legs[0].duration_minutes), when + ", Conflans");
+    ExpectAbout(itinerary.at("arrival_eta"), Plus(departure, route.duration_minutes + laytime), when + ", arrival");
+  };
+  auto before = WaitItinerary(id);
+  EXPECT_FALSE(before.at("itinerary").at("departure_is_actual").as_bool());
+  expect_times(before, planned, "planned");
+
+  // A lock added by hand with its own ETA.
+  auto manual = c.PostJson("/api/voyages/" + id + "/planned-locks", {{"lock_isrs", ""}, {"lock_name", "Écluse du Moulin"}}, A());
+  ASSERT_EQ(manual.status, 201) << manual.body;
+  std::string manual_id = Str(manual.Json().at("id"));
+  ASSERT_EQ(c.PatchJson("/api/voyages/" + id + "/planned-locks/" + manual_id, {{"eta_planned", "2026-05-04T11:11:00.000Z"}}, A()).status, 200);
+
+  // Started five hours ago, confirmed late: the ETAs start from when the boat left, and the hand
+  // correction stays as it was.
+  auto left = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now() - 5h);
+  ASSERT_EQ(Action(id, "start", {{"actualAt", FormatIso(left)}}).status, 204);
+  auto after = WaitItinerary(id);
+  EXPECT_TRUE(after.at("itinerary").at("departure_is_actual").as_bool());
+  expect_times(after, left, "under way");
+  auto kept = std::find_if(after.at("data").as_array().begin(), after.at("data").as_array().end(),
+                           [&](const json::value& l) { return Str(l.at("id")) == manual_id; });
+  ASSERT_NE(kept, after.at("data").as_array().end());
+  EXPECT_EQ(Str(kept->at("eta_planned")), "2026-05-04T11:11:00.000Z");
+
+  // The call at Conflans began an hour late: what follows it moves, what came before does not.
+  const auto called = Plus(left, route.legs[0].duration_minutes + 60);
+  auto patched = c.PatchJson("/api/voyages/" + id + "/stops/conflans-1", {{"actualAt", FormatIso(called)}}, A());
+  ASSERT_EQ(patched.status, 200) << patched.body;
+  auto recorded = c.Get("/api/voyages/" + id + "/planned-locks", A()).Json().as_object();
+  EXPECT_EQ(Str(recorded.at("itinerary").at("status")), "ready");  // timed again, not planned again
+  ExpectAbout(recorded.at("itinerary").at("stops").at(0).at("eta"), called, "the call");
+  std::size_t computed = 0;
+  for (const auto& l : recorded.at("data").as_array()) {
+    if (Str(l.at("source")) != "computed") {
+      EXPECT_EQ(Str(l.at("eta_planned")), "2026-05-04T11:11:00.000Z");
+      continue;
+    }
+    const auto& planned_lock = route.locks[computed++];
+    auto expected = planned_lock.segment_index == 0
+                        ? Plus(left, planned_lock.eta_minutes)
+                        : Plus(called, laytime + planned_lock.eta_minutes - route.legs[0].duration_minutes);
+    ExpectAbout(l.at("eta_planned"), expected, "after the call, " + planned_lock.name);
+  }
+  EXPECT_EQ(computed, route.locks.size());
+  ExpectAbout(recorded.at("itinerary").at("arrival_eta"), Plus(called, laytime + route.duration_minutes - route.legs[0].duration_minutes),
+              "after the call, arrival");
+}
+
+TEST_F(Itinerary, ALockClosedOnArrivalHoldsTheBoatUntilItOpens) {
+  // Montereau → Paris: the upper Seine's locks work from 05:00 to 21:00, local time (UTC + 2 h in May).
+  auto route = PlannerRoute(svc, {"Montereau-Fault-Yonne", "FRPAR"});
+  ASSERT_TRUE(route.ok) << route.error_message;
+  ASSERT_GE(route.locks.size(), 2u);
+  for (const auto& l : route.locks) ASSERT_EQ(l.hours_pattern, "Mo-Su 05:00-21:00") << l.name;
+  // Leaving so as to reach the first lock ten minutes after it closed.
+  const auto closing = *ParseIso("2026-05-04T19:00:00.000Z"), opening = *ParseIso("2026-05-05T03:00:00.000Z");
+  const auto departure = Plus(closing, 10 - route.locks[0].eta_minutes);
+  auto v = CreateVoyage({{"departurePort", "Montereau-Fault-Yonne"}, {"arrivalPort", "Paris – Port de Bercy"},
+                         {"arrivalPlaceCode", "FRPAR"}, {"departurePlannedAt", FormatIso(departure)}});
+  auto answer = WaitItinerary(Str(v["id"]));
+  ASSERT_EQ(Str(answer.at("itinerary").at("status")), "ready") << json::serialize(answer);
+  auto locks = answer.at("data").as_array();
+  ASSERT_EQ(locks.size(), route.locks.size());
+  // The night's wait moves every lock after and the arrival.
+  const double first = route.locks[0].eta_minutes;
+  for (std::size_t i = 0; i < locks.size(); ++i)
+    ExpectAbout(locks[i].at("eta_planned"), Plus(opening, route.locks[i].eta_minutes - first), route.locks[i].name);
+  ExpectAbout(answer.at("itinerary").at("arrival_eta"), Plus(opening, route.duration_minutes - first), "arrival");
+  EXPECT_TRUE(answer.at("itinerary").at("stops").as_array().empty());
 }
 
 TEST_F(Itinerary, ReplanKeepsANewRouteOnlyWhenItAvoidsTheReplacedLock) {

@@ -392,6 +392,16 @@ TEST_F(Voyages, DemoFleetHasPastRunningAndPlannedVoyagesWithItineraries) {
     EXPECT_FALSE(planned.at("data").as_array().empty()) << Str(v.at("reference"));
   }
   EXPECT_EQ(by_status["completed"], 2);
+  // Each completed voyage calibrates its boat's consumption, as an end does.
+  for (const auto& v : all.at("data").as_array()) {
+    if (Str(v.at("status")) != "completed") continue;
+    auto profile = c.Get("/api/boats/" + Str(v.at("boat_id")) + "/consumption-profile", owner).Json();
+    auto recent = profile.at("recent_voyages").as_array();
+    ASSERT_EQ(recent.size(), 1u) << Str(v.at("reference"));
+    EXPECT_EQ(Str(recent[0].at("reference")), Str(v.at("reference")));
+    EXPECT_GT(Num(recent[0].at("actual_liters")), 0) << Str(v.at("reference"));
+    EXPECT_EQ(Num(profile.at("calibration").at("voyages_used")), 1) << Str(v.at("reference"));
+  }
   EXPECT_EQ(by_status["in_progress"], 1);
   EXPECT_GE(by_status["planned"], 2);
   for (const auto& v : all.at("data").as_array())

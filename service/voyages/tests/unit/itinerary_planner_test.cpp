@@ -251,10 +251,19 @@ TEST_F(SmallNetwork, AReplanKeepsTheNewRouteOnlyWhenItPassesTheNewLockAndAvoidsT
 TEST_F(SmallNetwork, TheViaLegIsMergedBackIntoTheVoyagesOwnLeg) {
   reference::RouteResult r;
   for (int leg : {0, 1, 1, 2, 3}) r.locks.push_back({.segment_index = leg});
+  r.legs = {{"A", "B", 10, 60, 1}, {"B", "via", 5, 30, 2}, {"via", "C", 7, 40, 1}, {"C", "D", 3, 20, 1}};
+  r.paths = {{{1, 1}}, {{2, 2}}, {{3, 3}}, {{4, 4}}};
   MergeViaLeg(r, 1);
   std::vector<int> legs;
   for (const auto& l : r.locks) legs.push_back(l.segment_index);
   EXPECT_EQ(legs, (std::vector<int>{0, 1, 1, 1, 2}));
+  ASSERT_EQ(r.legs.size(), 3u);  // the voyage's own legs, so its stops still end them
+  EXPECT_EQ(r.legs[1].to, "C");
+  EXPECT_DOUBLE_EQ(r.legs[1].distance_km, 12);
+  EXPECT_DOUBLE_EQ(r.legs[1].duration_minutes, 70);
+  EXPECT_EQ(r.legs[1].lock_count, 3);
+  ASSERT_EQ(r.paths.size(), 3u);
+  EXPECT_EQ(r.paths[1].size(), 2u);
 }
 
 TEST_F(SmallNetwork, PlannedLocksAreKnownByIdOrCodeAndNeverOfferedOrSwappedInTwice) {
