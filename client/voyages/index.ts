@@ -5,3 +5,8 @@ export { kVoyagesKey } from './api/get-voyages';
 export { kVoyagesPaths } from './paths';
 export type { Voyage, VoyageEvent, VoyageStatus, VoyageStop } from './voyage-types';
 export { canEndVoyage, deriveVoyageState, hasCargoAboard, type VoyageState } from './voyage-state';
+export { voyageQueryOptions, useVoyage } from './api/get-voyage';
+export { voyageEventsQueryOptions } from './api/get-voyage-events';
+export { stopsQueryOptions, useStops } from './api/get-stops';
+export { hydrometeoQueryOptions } from './api/get-hydrometeo';
+export { useVoyageActions } from './use-voyage-actions';

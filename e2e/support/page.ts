@@ -11,7 +11,6 @@ export interface BrowserFixture {
   hangingOrigin: string;
   clientDir: string;
   demoPassword: string;
-  clientDir: string;
 }
 
 export function useBrowser(): BrowserFixture {

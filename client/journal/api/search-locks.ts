@@ -1,0 +1,20 @@
+// GET /api/locks?search=…: the lock reference searched by name for the capture dialog.
+import { queryOptions } from '@tanstack/react-query';
+import { apiFetch } from '../../core/api/api-fetch';
+
+export interface ReferenceLock {
+  id: string;
+  name: string;
+  waterway?: string | null;
+  distance_m?: number | null;
+}
+
+export function lockSearchQueryOptions(search: string) {
+  const text = search.trim();
+  const query = text.length >= 2 ? `search=${encodeURIComponent(text)}&pageSize=15` : 'pageSize=20';
+  return queryOptions({
+    queryKey: ['locks-search', text.length >= 2 ? text : ''] as const,
+    queryFn: async () => (await apiFetch<{ data: ReferenceLock[] }>(`/api/locks?${query}`)).data ?? [],
+    staleTime: 30_000,
+  });
+}
