@@ -1,13 +1,14 @@
 // The journal, newest first: each entry's title and details, its photos, and for those who may
 // record events its deletion (not for the start, the end or a provisional entry).
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
+import { subscribeQueue } from '../core/offline/offline';
 import { useTranslation } from 'react-i18next';
 import { confirm, showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import type { Voyage, VoyageEvent } from '../voyages';
-import { deleteEvent } from './api/write-event';
+import { deleteEvent, pendingEventIds } from './api/write-event';
 import { canDeleteEntry, isProvisional } from './event-order';
 import { journalDetails, journalTitle, type LinePart } from './journal-line';
 import { PhotoStrip } from './photo-strip';
@@ -17,7 +18,7 @@ function useParts() {
   return (part: LinePart) => (typeof part === 'string' ? part : t(part.key, part.values));
 }
 
-function Entry({ voyage, event }: { voyage: Voyage; event: VoyageEvent }) {
+function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent; pending: boolean }) {
   const { t, i18n } = useTranslation();
   const show = useParts();
   const mayRecord = useCan('voyage_event:create');
@@ -38,9 +39,10 @@ function Entry({ voyage, event }: { voyage: Voyage; event: VoyageEvent }) {
   };
   const photos = event.photo_urls ?? [];
   return (
-    <li className="hv-journal-entry" data-testid="journal-entry" data-event-type={event.event_type} data-provisional={isProvisional(event) || undefined}>
+    <li className="hv-journal-entry" data-testid="journal-entry" data-event-type={event.event_type} data-provisional={isProvisional(event) || pending || undefined}>
       <div className="hv-row">
         <span className="hv-strong">{label}</span>
+        {pending && <Badge tone="warning">{t('journal.list.pending')}</Badge>}
         {title.badges.map((b) => <Badge key={b} tone={b === 'complete' ? 'success' : 'warning'}>{t(`journal.list.badge_${b}`)}</Badge>)}
       </div>
       <div className="hv-muted">{[`${time} · ${day}`, ...journalDetails(event).map(show)].join(' · ')}</div>
@@ -53,14 +55,24 @@ function Entry({ voyage, event }: { voyage: Voyage; event: VoyageEvent }) {
   );
 }
 
+function usePendingIds(voyageId: string): Set<string> {
+  const [ids, setIds] = useState(() => pendingEventIds(voyageId));
+  useEffect(() => {
+    setIds(pendingEventIds(voyageId));
+    return subscribeQueue(() => setIds(pendingEventIds(voyageId)));
+  }, [voyageId]);
+  return ids;
+}
+
 export function JournalList({ voyage, events }: { voyage: Voyage; events: readonly VoyageEvent[] }) {
   const { t } = useTranslation();
+  const pending = usePendingIds(voyage.id);
   if (!events.length) {
     return <p className="hv-muted">{t('journal.list.empty')}{voyage.status === 'planned' ? t('journal.list.empty_planned') : ''}</p>;
   }
   return (
     <ol className="hv-journal" data-testid="journal">
-      {[...events].reverse().map((event, i) => <Entry key={event.id ?? i} voyage={voyage} event={event} />)}
+      {[...events].reverse().map((event, i) => <Entry key={event.id ?? i} voyage={voyage} event={event} pending={pending.has(event.id ?? '')} />)}
     </ol>
   );
 }

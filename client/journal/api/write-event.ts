@@ -3,7 +3,7 @@
 // progress are read again, so a refused write leaves no provisional entry behind.
 import { invalidate } from '../../core/api/invalidate';
 import { queryClient } from '../../core/api/query-cache';
-import { offlineMutate } from '../../core/offline/offline';
+import { offlineMutate, visibleEntries, type OfflineMutateResult } from '../../core/offline/offline';
 import { voyageEventsQueryOptions, voyageQueryOptions, type VoyageEvent } from '../../voyages';
 import { insertEvent } from '../event-order';
 import { lockProgressKey } from './get-lock-progress';
@@ -19,12 +19,32 @@ export async function refreshJournal(voyageId: string): Promise<void> {
   ]);
 }
 
-async function thenRefresh<T>(voyageId: string, work: Promise<T>): Promise<T> {
+/**
+ * A write sent (or refused) reads the journal again at once, so no provisional entry outlives a
+ * refusal; a queued one keeps its entry until the queue has sent it (the sync marks all stale).
+ */
+async function thenRefresh<T>(voyageId: string, work: Promise<OfflineMutateResult<T>>): Promise<OfflineMutateResult<T>> {
+  let queued = false;
   try {
-    return await work;
+    const result = await work;
+    queued = result.status === 'queued';
+    return result;
   } finally {
-    void refreshJournal(voyageId);
+    if (!queued) void refreshJournal(voyageId);
   }
+}
+
+/** The event ids of this voyage's writes still waiting in the queue. */
+export function pendingEventIds(voyageId: string): Set<string> {
+  const prefix = eventsPath(voyageId);
+  const ids = new Set<string>();
+  for (const entry of visibleEntries()) {
+    if (!entry.path.startsWith(prefix)) continue;
+    const bodyId = (entry.body as { id?: unknown } | undefined)?.id;
+    if (typeof bodyId === 'string') ids.add(bodyId);
+    else ids.add(decodeURIComponent(entry.path.slice(prefix.length + 1)));
+  }
+  return ids;
 }
 
 /** The read side of a create body, for the provisional entry. */
