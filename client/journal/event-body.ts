@@ -132,3 +132,70 @@ export function buildEventBody(fields: CaptureFields): Record<string, unknown> {
   if (fields.wasAutoDetected) body.wasAutoDetected = true;
   return body;
 }
+
+export interface EditFields {
+  eventAt: string;
+  note: string;
+  tons: string;
+  boxes: string;
+  waitMinutes: string;
+  fuelLiters: string;
+  incidentType: string;
+  incidentParty: string;
+  mooringReason: string;
+  mooringLocation: string;
+  engineHours: string;
+  tankLevel: string;
+  photoUrls: string[];
+}
+
+const kStartEnd = new Set(['voyage_start', 'voyage_end']);
+const textOrNull = (text: string) => text.trim() || null;
+
+/** What an edited description keeps of the original: its marker or its lock name. */
+export function descriptionHead(eventType: string, description: string | null | undefined, lockId: string | null | undefined): string | null {
+  const text = description ?? '';
+  for (const marker of [kCompleteLoadingMarker, kPartialUnloadingMarker]) if (text.startsWith(marker)) return marker;
+  if (kLockEvents.has(eventType) && !lockId && text) {
+    const at = text.indexOf(' — ');
+    return at < 0 ? text : text.slice(0, at);
+  }
+  return null;
+}
+
+/** The edit body: the instant, the type's fields (empty ones as null), the note and the photos. */
+export function buildEditBody(
+  original: { event_type: string; description?: string | null; lock_id?: string | null },
+  fields: EditFields,
+): Record<string, unknown> {
+  const type = original.event_type;
+  const body: Record<string, unknown> = { eventAt: fields.eventAt, photoUrls: fields.photoUrls };
+  if (kStartEnd.has(type) || type === 'mooring') {
+    body.engineHours = readNumber(fields.engineHours);
+    body.fuelTankLevelLiters = readNumber(fields.tankLevel);
+  }
+  if (kStartEnd.has(type)) return body;
+  if (kCargoEvents.has(type)) {
+    body.cargoWeightTons = readDecimal(fields.tons);
+    const boxes = readNumber(fields.boxes);
+    body.containerCount = boxes === null ? null : Math.round(boxes);
+  }
+  if (type === 'wait') {
+    const minutes = readNumber(fields.waitMinutes);
+    body.waitMinutes = minutes === null ? null : Math.round(minutes);
+  }
+  if (type === 'fuel') body.fuelLiters = readDecimal(fields.fuelLiters);
+  if (type === 'incident') {
+    body.incidentType = textOrNull(fields.incidentType);
+    body.incidentParty = fields.incidentParty || null;
+  }
+  if (type === 'mooring') {
+    body.mooringReason = fields.mooringReason || null;
+    body.mooringLocation = textOrNull(fields.mooringLocation);
+  }
+  const head = descriptionHead(type, original.description, original.lock_id);
+  const note = fields.note.trim();
+  const separator = head && (head === kCompleteLoadingMarker || head === kPartialUnloadingMarker) ? ' · ' : ' — ';
+  body.description = head ? (note ? `${head}${separator}${note}` : head) : note || null;
+  return body;
+}

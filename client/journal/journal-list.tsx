@@ -9,7 +9,8 @@ import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
 import type { Voyage, VoyageEvent } from '../voyages';
 import { deleteEvent, pendingEventIds } from './api/write-event';
-import { canDeleteEntry, isProvisional } from './event-order';
+import { EditEventModal } from './edit-event-modal';
+import { canDeleteEntry, canEditEntry, isProvisional } from './event-order';
 import { journalDetails, journalTitle, type LinePart } from './journal-line';
 import { PhotoStrip } from './photo-strip';
 
@@ -23,6 +24,7 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
   const show = useParts();
   const mayRecord = useCan('voyage_event:create');
   const [photosOpen, setPhotosOpen] = useState(false);
+  const [editing, setEditing] = useState(false);
   const title = journalTitle(event);
   const at = new Date(event.event_at ?? '');
   const time = at.toLocaleTimeString(i18n.language, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
@@ -48,9 +50,11 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
       <div className="hv-muted">{[`${time} · ${day}`, ...journalDetails(event).map(show)].join(' · ')}</div>
       <div className="hv-row">
         {photos.length > 0 && <Button variant="ghost" onClick={() => setPhotosOpen(!photosOpen)} data-testid="entry-photos">{t('journal.list.photos', { count: photos.length })}</Button>}
+        {mayRecord && canEditEntry(event) && <Button variant="ghost" onClick={() => setEditing(true)}>{t('journal.list.edit')}</Button>}
         {mayRecord && canDeleteEntry(event) && <Button variant="ghost" onClick={() => void remove()}>{t('journal.list.delete')}</Button>}
       </div>
       {photosOpen && <PhotoStrip refs={photos} />}
+      {editing && <EditEventModal voyageId={voyage.id} event={event} onClose={() => setEditing(false)} />}
     </li>
   );
 }

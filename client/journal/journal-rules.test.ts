@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { deriveVoyageState, type VoyageEvent } from '../voyages';
 import { defaultUnit, loadingPrefill, unloadingCompleteDefault, unloadingPrefill } from './cargo-prefill';
-import { buildEventBody, type CaptureFields } from './event-body';
+import { buildEditBody, buildEventBody, type CaptureFields } from './event-body';
 import { canEditEntry, insertEvent } from './event-order';
 import { journalDetails, journalTitle, plainDescription } from './journal-line';
 import { formatRouteDuration } from './route-duration';
@@ -183,5 +183,26 @@ describe('the screen values', () => {
     expect(dayNumber('2026-05-01T06:00:00Z', new Date('2026-05-03T05:00:00Z'))).toBe(2);
     expect(tonnageLoaded([ev('loading', { cargo_weight_tons: '300.5' }), ev('loading_end', { cargo_weight_tons: '299.5' })], 10)).toBe(600);
     expect(tonnageLoaded([ev('loading_start')], '450')).toBe(450);
+  });
+});
+
+describe('buildEditBody', () => {
+  const fields = {
+    eventAt: '2026-05-04T08:30:00.000Z', note: '', tons: '', boxes: '4', waitMinutes: '', fuelLiters: '', incidentType: '', incidentParty: '',
+    mooringReason: '', mooringLocation: '', engineHours: '1200,5', tankLevel: '', photoUrls: [],
+  };
+
+  it('keeps the marker or the lock name ahead of the edited note, and clears what was emptied', () => {
+    expect(buildEditBody({ event_type: 'unloading_end', description: '[Déchargement partiel] · ancien' }, { ...fields, note: 'reprise lundi' }))
+      .toMatchObject({ description: '[Déchargement partiel] · reprise lundi', cargoWeightTons: null, containerCount: 4 });
+    expect(buildEditBody({ event_type: 'lock_in', description: 'Pont — attente', lock_id: null }, fields)).toMatchObject({ description: 'Pont' });
+    expect(buildEditBody({ event_type: 'lock_in', description: 'attente', lock_id: kLockUuid }, fields)).toMatchObject({ description: null });
+  });
+
+  it('sends the readings of a start without a note, and a mooring reason left at "—" as null', () => {
+    expect(buildEditBody({ event_type: 'voyage_start' }, { ...fields, note: 'x' })).toEqual({
+      eventAt: fields.eventAt, photoUrls: [], engineHours: 1200.5, fuelTankLevelLiters: null,
+    });
+    expect(buildEditBody({ event_type: 'mooring' }, { ...fields, mooringLocation: ' Sens ' })).toMatchObject({ mooringReason: null, mooringLocation: 'Sens' });
   });
 });

@@ -18,11 +18,13 @@ import {
   canEndVoyage,
 } from '../voyages';
 import { createReturn } from './api/create-return';
+import { noticesQueryOptions } from './api/get-notices';
 import { lockProgressQueryOptions } from './api/get-lock-progress';
 import { progressQueryOptions } from './api/get-progress';
 import { CapturePanel } from './capture-panel';
 import { ItineraryTimeline } from './itinerary-timeline';
 import { JournalList } from './journal-list';
+import { NoticesDialog } from './notices-dialog';
 import { ShareDialog } from './share-dialog';
 import { useKeepAwake } from './use-keep-awake';
 import { PlannedChecks } from './voyage-checks';
@@ -49,6 +51,10 @@ export default function BatelierVoyageDetailPage() {
   const stops = useQuery({ ...stopsQueryOptions(id), enabled: !!voyage }).data ?? [];
   const actions = useVoyageActions();
   const [sharing, setSharing] = useState(false);
+  const [showNotices, setShowNotices] = useState(false);
+  const { i18n } = useTranslation();
+  const notices = useQuery({ ...noticesQueryOptions(id, i18n.language), enabled: voyage?.status === 'planned' || running }).data;
+  const noticeCount = notices?.enabled ? (notices.items ?? []).length : 0;
   const boundBoat = useBoundBoatId(userId);
   useKeepAwake(!!running && !!boundBoat && boundBoat === voyage?.boat_id);
   const mayStart = useCan('voyage:start');
@@ -101,6 +107,9 @@ export default function BatelierVoyageDetailPage() {
           <Button onClick={() => void makeReturn()}>{t('journal.actions.return')}</Button>
         )}
         <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.itinerary.to({ id: voyage.id }))}>{t('journal.actions.itinerary')}</Button>
+        {notices?.enabled && (running || (voyage.status === 'planned' && noticeCount > 0)) && (
+          <Button variant="ghost" onClick={() => setShowNotices(true)}>{t('journal.notices.button', { count: noticeCount })}</Button>
+        )}
       </div>
       {voyage.mission_id && (
         <p className="hv-muted">{t('journal.return.in_mission')} <a href={`/armateur/missions/${encodeURIComponent(voyage.mission_id)}`}>{t('journal.return.see_mission')}</a></p>
@@ -115,6 +124,7 @@ export default function BatelierVoyageDetailPage() {
       </section>
       <ItineraryTimeline voyage={voyage} lockProgress={lockProgress} stops={stops} state={state} />
       {actions.dialog}
+      {showNotices && notices && <NoticesDialog notices={notices} onClose={() => setShowNotices(false)} />}
       {sharing && <ShareDialog voyageId={voyage.id} onClose={() => setSharing(false)} />}
     </div>
   );

@@ -10,3 +10,4 @@ export { voyageEventsQueryOptions } from './api/get-voyage-events';
 export { stopsQueryOptions, useStops } from './api/get-stops';
 export { hydrometeoQueryOptions } from './api/get-hydrometeo';
 export { useVoyageActions } from './use-voyage-actions';
+export { lockProgressKey, progressKey, routeCheckKey } from './api/voyage-screen-keys';

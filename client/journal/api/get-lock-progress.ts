@@ -1,9 +1,10 @@
 // GET /api/voyages/:id/lock-progress: the planned locks with what was passed.
 import { queryOptions } from '@tanstack/react-query';
 import { apiFetch } from '../../core/api/api-fetch';
+import { lockProgressKey } from '../../voyages';
 import type { LockProgress } from '../journal-types';
 
-export const lockProgressKey = (voyageId: string) => ['voyage-lock-progress', voyageId] as const;
+export { lockProgressKey };
 
 export function lockProgressQueryOptions(voyageId: string) {
   return queryOptions({

@@ -1,9 +1,8 @@
 // GET /api/voyages/:id/progress: the distance sailed and left, the next lock, the speeds.
 import { queryOptions } from '@tanstack/react-query';
 import { apiFetch } from '../../core/api/api-fetch';
+import { progressKey } from '../../voyages';
 import type { VoyageProgress } from '../journal-types';
-
-export const progressKey = (voyageId: string) => ['voyage-progress', voyageId] as const;
 
 export function progressQueryOptions(voyageId: string) {
   return queryOptions({

@@ -5,7 +5,7 @@ import { invalidate } from '../../core/api/invalidate';
 import { queryClient } from '../../core/api/query-cache';
 import { offlineMutate, visibleEntries, type OfflineMutateResult } from '../../core/offline/offline';
 import { voyageEventsQueryOptions, voyageQueryOptions, type VoyageEvent } from '../../voyages';
-import { insertEvent } from '../event-order';
+import { compareEvents, insertEvent } from '../event-order';
 import { lockProgressKey } from './get-lock-progress';
 
 const eventsPath = (voyageId: string) => `/api/voyages/${encodeURIComponent(voyageId)}/events`;
@@ -85,7 +85,7 @@ export function createEvent(voyageId: string, body: Record<string, unknown>, lab
 export function patchEvent(voyageId: string, eventId: string, body: Record<string, unknown>, shown: Partial<VoyageEvent>) {
   return thenRefresh(voyageId, offlineMutate('PATCH', `${eventsPath(voyageId)}/${encodeURIComponent(eventId)}`, body, "Modification d'un événement", () => {
     queryClient.setQueryData(eventsKey(voyageId), (events) =>
-      events?.map((e) => (e.id === eventId ? { ...e, ...shown } : e)).sort((a, b) => Date.parse(a.event_at ?? '') - Date.parse(b.event_at ?? '')));
+      events?.map((e) => (e.id === eventId ? { ...e, ...shown } : e)).sort(compareEvents));
   }));
 }
 
