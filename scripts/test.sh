@@ -23,6 +23,7 @@ stage "C++ include boundaries" bash scripts/check-cpp-boundaries.sh
 # The client's import boundaries (eslint.config.js): core imports no subsystem, subsystems meet
 # only through their index.ts, nothing imports client/app, no cycles.
 if has_npm_script lint; then stage "client lint (import boundaries)" npm run --silent lint; fi
+if has_npm_script typecheck; then stage "client type check" npm run --silent typecheck; fi
 
 stage "C++ unit and service tests (SQLite)" \
   ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$jobs" -LE desktop
