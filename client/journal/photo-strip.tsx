@@ -1,24 +1,41 @@
-// Previews of photos: offline references read from the device's store, service addresses as
-// they are ("local://" ones through the storage route).
+// Previews of photos: offline references read from the device's store, the service's files read
+// with the session's token ("local://" ones through the storage route), other addresses as they are.
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { getPhotoObjectUrl, isIdbPhotoRef } from '../core/offline/offline';
-import { apiUrl } from '../core/api/api-base';
+import { openFile } from '../core/api/files';
 
-/** The address a stored photo is read from. */
-export function photoAddress(url: string): string {
-  if (!url.startsWith('local://')) return url;
-  return apiUrl(`/api/storage/local/${url.slice('local://'.length).split('/').map(encodeURIComponent).join('/')}`);
+/** The service path a stored photo is read from; null for an address outside the service. */
+export function photoPath(url: string): string | null {
+  if (url.startsWith('local://')) return `/api/storage/local/${url.slice('local://'.length).split('/').map(encodeURIComponent).join('/')}`;
+  return url.startsWith('/api/') ? url : null;
+}
+
+async function objectUrl(src: string): Promise<string | null> {
+  if (isIdbPhotoRef(src)) return getPhotoObjectUrl(src);
+  const path = photoPath(src);
+  if (!path) return null;
+  const file = await openFile(path);
+  return URL.createObjectURL(new Blob([file.bytes as BlobPart], { type: file.mime }));
 }
 
 function Preview({ src }: { src: string }) {
-  const [url, setUrl] = useState<string | null>(isIdbPhotoRef(src) ? null : photoAddress(src));
+  const external = !isIdbPhotoRef(src) && !photoPath(src);
+  const [url, setUrl] = useState<string | null>(external ? src : null);
   useEffect(() => {
-    if (!isIdbPhotoRef(src)) return;
+    if (external) return;
     let made: string | null = null;
-    void getPhotoObjectUrl(src).then((u) => { made = u; setUrl(u); });
-    return () => { if (made) URL.revokeObjectURL(made); };
-  }, [src]);
+    let gone = false;
+    objectUrl(src).then((u) => {
+      made = u;
+      if (gone && u) URL.revokeObjectURL(u);
+      else setUrl(u);
+    }, () => undefined);
+    return () => {
+      gone = true;
+      if (made) URL.revokeObjectURL(made);
+    };
+  }, [src, external]);
   return url ? <img src={url} alt="" className="hv-photo-thumb" /> : <span className="hv-photo-thumb" />;
 }
 

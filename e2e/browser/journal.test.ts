@@ -119,6 +119,12 @@ describe('the voyage screen', () => {
     expect(recorded[1].photo_urls[0]).not.toMatch(/^idb:/);
     expect(recorded[2].photo_urls).toEqual([]);
 
+    // Once sent, the entry shows the service's copy of the photo.
+    const withPhoto = page.locator('[data-testid=journal-entry]:not([data-provisional])', { hasText: 'Amarres vérifiées' });
+    await withPhoto.locator('[data-testid=entry-photos]').click({ timeout: 15_000 });
+    await withPhoto.locator('img.hv-photo-thumb').waitFor();
+    await expect.poll(() => withPhoto.locator('img.hv-photo-thumb').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(1);
+
     // The other screen follows through the live channel, within moments and without a reload.
     await expect.poll(() => other.locator('[data-testid=journal-entry]').allTextContents(), { timeout: 15_000 })
       .toEqual([expect.stringContaining('Niveau d’huile fait'), expect.stringContaining('Amarres vérifiées'), expect.stringContaining('Départ')]);
