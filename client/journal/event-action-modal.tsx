@@ -15,13 +15,13 @@ import { randomUuid } from '../core/uuid';
 import type { Voyage, VoyageEvent, VoyageState, VoyageStop } from '../voyages';
 import { lockSearchQueryOptions } from './api/search-locks';
 import { createEvent } from './api/write-event';
+import { asksBeforeResuming, sendCaptured } from './capture-flow';
 import { loadingPrefill, unitCargo, unloadingCompleteDefault, unloadingPrefill } from './cargo-prefill';
 import { buildEventBody, isUnloadingEvent, kCargoEvents, kLockEvents, readNumber, type CargoFields, type MooringFields } from './event-body';
 import type { LockProgress } from './journal-types';
 import { eventTypeKey } from './journal-line';
 import { fromLocalInput, toLocalInput } from './local-time';
 import { PhotoStrip } from './photo-strip';
-import { handlingSinceMooring } from './screen-values';
 import { mooringReasonKey } from './state-label';
 
 export const kMooringReasons = ['mise_a_port', 'en_attente', 'arret_nuit', 'panne_bateau', 'panne_ouvrage', 'maintenance', 'autre'];
@@ -174,23 +174,24 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
     const refusal = validate();
     if (refusal) return setError(refusal);
     const eventAt = fromLocalInput(at) as string;
-    if (eventType === 'mooring_end' && state.mooringReason === 'mise_a_port' && !handlingSinceMooring(events)) {
+    if (asksBeforeResuming(eventType, state, events)) {
       const resume = await confirm({ title: t('journal.capture.resume_title'), message: t('journal.capture.resume_message'), confirmLabel: t('journal.capture.resume_yes'), cancelLabel: t('journal.capture.resume_no') });
       if (!resume) return;
     }
     setBusy(true);
     setError(null);
     try {
-      if (eventType === 'mooring' && !state.hasArrived) {
-        const arrived = await confirm({ title: t('journal.capture.arrived_title'), message: t('journal.capture.arrived_message'), confirmLabel: t('journal.capture.arrived_yes'), cancelLabel: t('journal.capture.arrived_no') });
-        if (arrived) await createEvent(voyage.id, { id: randomUuid(), eventType: 'arrival', eventAt }, t(eventTypeKey('arrival')), author);
-      }
       const body = buildEventBody({
         id: randomUuid(), eventType, eventAt, note, lock, waitMinutes, fuelLiters, pilotName, complete,
         cargo: isCargo ? cargo : undefined, incident: eventType === 'incident' ? incident : undefined,
         mooring: eventType === 'mooring' ? mooring : undefined, photoUrls: photos,
       });
-      await createEvent(voyage.id, body, t(eventTypeKey(eventType)), author);
+      await sendCaptured(body, {
+        hasArrived: state.hasArrived,
+        askArrived: () => confirm({ title: t('journal.capture.arrived_title'), message: t('journal.capture.arrived_message'), confirmLabel: t('journal.capture.arrived_yes'), cancelLabel: t('journal.capture.arrived_no') }),
+        post: (write) => createEvent(voyage.id, write, t(eventTypeKey(String(write.eventType))), author),
+        newId: randomUuid,
+      });
       onClose();
     } catch (err) {
       setError(err instanceof ApiError ? err.message : String(err));

@@ -130,4 +130,28 @@ describe('the voyage screen', () => {
       .toEqual([expect.stringContaining('Niveau d’huile fait'), expect.stringContaining('Amarres vérifiées'), expect.stringContaining('Départ')]);
     await elsewhere.close();
   });
+
+  it('edits an entry and deletes it; the start offers no deletion', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const voyageId = await runningVoyage(origin, token, `E2E-EDIT-${Date.now()}`);
+    await signIn(page, origin, kDemo.batelier, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages/${voyageId}`);
+    await openEntry(page, 'note');
+    await page.fill('[data-testid=event-action-modal] textarea', 'Premier jet');
+    await submit(page);
+    const note = page.locator('[data-testid=journal-entry][data-event-type=note]:not([data-provisional])');
+    await note.locator('button:text-is("Modifier")').click();
+    await page.fill('[data-testid=edit-event-modal] textarea', 'Texte corrigé');
+    await page.click('.hv-modal__footer >> button:text-is("Modifier")');
+    await page.waitForSelector('[data-testid=edit-event-modal]', { state: 'detached' });
+    await expect.poll(async () => (await events(origin, token, voyageId)).map((e) => e.description)).toEqual([null, 'Texte corrigé']);
+
+    const start = page.locator('[data-testid=journal-entry][data-event-type=voyage_start]');
+    expect(await start.locator('button:text-is("Supprimer")').count()).toBe(0);
+    await note.locator('button:text-is("Supprimer")').click();
+    await page.click('.hv-modal__footer >> button:text-is("Supprimer")');
+    await expect.poll(async () => (await events(origin, token, voyageId)).map((e) => e.event_type)).toEqual(['voyage_start']);
+    await expect.poll(() => page.locator('[data-testid=journal-entry]').count()).toBe(1);
+  });
 });
