@@ -7,9 +7,11 @@ import { confirm, showActionError } from '../core/shell/dialogs';
 import { useCan } from '../core/session/session';
 import { Badge } from '../core/ui/badge';
 import { Button } from '../core/ui/button';
+import { Modal } from '../core/ui/modal';
 import type { Voyage, VoyageEvent } from '../voyages';
 import { deleteEvent, pendingEventIds } from './api/write-event';
 import { EditEventModal } from './edit-event-modal';
+import { eventDetailRows } from './event-detail';
 import { canDeleteEntry, canEditEntry, isProvisional } from './event-order';
 import { journalDetails, journalTitle, type LinePart } from './journal-line';
 import { PhotoStrip } from './photo-strip';
@@ -25,6 +27,7 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
   const mayRecord = useCan('voyage_event:create');
   const [photosOpen, setPhotosOpen] = useState(false);
   const [editing, setEditing] = useState(false);
+  const [detail, setDetail] = useState(false);
   const title = journalTitle(event);
   const at = new Date(event.event_at ?? '');
   const time = at.toLocaleTimeString(i18n.language, { hour: '2-digit', minute: '2-digit', second: '2-digit' });
@@ -43,7 +46,7 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
   return (
     <li className="hv-journal-entry" data-testid="journal-entry" data-event-type={event.event_type} data-provisional={isProvisional(event) || pending || undefined}>
       <div className="hv-row">
-        <span className="hv-strong">{label}</span>
+        <button type="button" className="hv-link hv-strong" onClick={() => setDetail(true)}>{label}</button>
         {pending && <Badge tone="warning">{t('journal.list.pending')}</Badge>}
         {title.badges.map((b) => <Badge key={b} tone={b === 'complete' ? 'success' : 'warning'}>{t(`journal.list.badge_${b}`)}</Badge>)}
       </div>
@@ -54,6 +57,20 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
         {mayRecord && canDeleteEntry(event) && <Button variant="ghost" onClick={() => void remove()}>{t('journal.list.delete')}</Button>}
       </div>
       {photosOpen && <PhotoStrip refs={photos} />}
+      {detail && (
+        <Modal title={label} onClose={() => setDetail(false)} size="medium"
+          footer={mayRecord && canEditEntry(event) ? <Button onClick={() => { setDetail(false); setEditing(true); }}>{t('journal.list.edit')}</Button> : undefined}>
+          <dl className="hv-summary" data-testid="event-detail">
+            {eventDetailRows(event, (iso) => new Date(iso).toLocaleString(i18n.language, { dateStyle: 'full', timeStyle: 'medium' })).map((row, i) => (
+              <div key={i} className="hv-contents">
+                <dt>{show(row.label)}</dt>
+                <dd>{show(row.value)}</dd>
+              </div>
+            ))}
+          </dl>
+          <PhotoStrip refs={photos} />
+        </Modal>
+      )}
       {editing && <EditEventModal voyageId={voyage.id} event={event} onClose={() => setEditing(false)} />}
     </li>
   );

@@ -3,6 +3,7 @@ import { deriveVoyageState, type VoyageEvent } from '../voyages';
 import { defaultUnit, loadingPrefill, unloadingCompleteDefault, unloadingPrefill } from './cargo-prefill';
 import { buildEditBody, buildEventBody, type CaptureFields } from './event-body';
 import { canEditEntry, insertEvent } from './event-order';
+import { eventDetailRows } from './event-detail';
 import { journalDetails, journalTitle, plainDescription } from './journal-line';
 import { formatRouteDuration } from './route-duration';
 import { dayNumber, handlingSinceMooring, locksRemain, tonnageLoaded } from './screen-values';
@@ -204,5 +205,19 @@ describe('buildEditBody', () => {
       eventAt: fields.eventAt, photoUrls: [], engineHours: 1200.5, fuelTankLevelLiters: null,
     });
     expect(buildEditBody({ event_type: 'mooring' }, { ...fields, mooringLocation: ' Sens ' })).toMatchObject({ mooringReason: null, mooringLocation: 'Sens' });
+  });
+});
+
+describe('eventDetailRows', () => {
+  it('lists what the entry carries, per engine when several, the position to 5 decimals', () => {
+    const rows = eventDetailRows(ev('mooring', {
+      event_at: '2026-05-04T17:00:00Z', created_by_name: 'Jean', mooring_reason: 'mise_a_port', mooring_location: 'Sens', berth_name: 'Quai de Sens',
+      engine_readings: [{ label: 'Bâbord', hours: 10 }, { label: 'Tribord', hours: 11 }], latitude: 48.1973456, longitude: 3.2831, description: 'RAS',
+    }), () => 'le 4 mai');
+    expect(rows.map((r) => [r.label.key.split('.').pop(), r.value])).toEqual([
+      ['at', 'le 4 mai'], ['author', 'Jean'], ['reason', { key: 'journal.mooring_reason.mise_a_port' }], ['place', 'Sens'], ['berth', 'Quai de Sens'],
+      ['engine_named', '10'], ['engine_named', '11'], ['position', '48.19735, 3.28310'], ['description', 'RAS'],
+    ]);
+    expect(eventDetailRows(ev('loading', { container_count_dangerous: 2, hazard_cones: 0 }), String).map((r) => r.value)).toEqual(['2', { key: 'journal.capture.cones_none' }]);
   });
 });
