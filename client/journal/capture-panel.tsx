@@ -24,9 +24,10 @@ export interface CapturePanelProps {
   state: VoyageState;
   lockProgress: LockProgress | null | undefined;
   stops: readonly VoyageStop[];
+  position?: { lat: number; lng: number } | null;
 }
 
-export function CapturePanel({ voyage, events, state, lockProgress, stops }: CapturePanelProps) {
+export function CapturePanel({ voyage, events, state, lockProgress, stops, position = null }: CapturePanelProps) {
   const { t } = useTranslation();
   const user = useSession((s) => s.user);
   const author = user ? `${user.firstName} ${user.lastName}`.trim() || null : null;
@@ -59,7 +60,7 @@ export function CapturePanel({ voyage, events, state, lockProgress, stops }: Cap
           <Button key={entry} variant="secondary" data-entry={entry} onClick={() => void choose(entry)}>{t(`journal.entry.${entry}`)}</Button>
         ))}
       </div>
-      {open && <EventActionModal voyage={voyage} eventType={open} events={events} state={state} lockProgress={lockProgress} stops={stops} onClose={() => setOpen(null)} />}
+      {open && <EventActionModal voyage={voyage} eventType={open} events={events} state={state} lockProgress={lockProgress} stops={stops} position={position} onClose={() => setOpen(null)} />}
     </Card>
   );
 }

@@ -2,7 +2,7 @@
 // Before sending it asks what the situation needs (arrival before a mooring, resuming without
 // cargo handled at port); the write goes through the offline queue with a provisional entry.
 import { useQuery } from '@tanstack/react-query';
-import { useMemo, useState, type ChangeEvent } from 'react';
+import { useEffect, useMemo, useState, type ChangeEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ApiError } from '../core/api/api-error';
 import { storePhoto } from '../core/offline/offline';
@@ -12,8 +12,8 @@ import { Button } from '../core/ui/button';
 import { Checkbox, SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { randomUuid } from '../core/uuid';
-import type { Voyage, VoyageEvent, VoyageState, VoyageStop } from '../voyages';
-import { lockSearchQueryOptions } from './api/search-locks';
+import { PortAutocomplete, type Voyage, type VoyageEvent, type VoyageState, type VoyageStop } from '../voyages';
+import { formatDistance, lockSearchQueryOptions, nearbyLocksQueryOptions } from './api/search-locks';
 import { createEvent } from './api/write-event';
 import { asksBeforeResuming, sendCaptured } from './capture-flow';
 import { loadingPrefill, unitCargo, unloadingCompleteDefault, unloadingPrefill } from './cargo-prefill';
@@ -29,6 +29,8 @@ export const kParties = ['vnf', 'shipper', 'receiver', 'us', 'freight_forwarder'
 
 export interface EventActionModalProps {
   voyage: Voyage;
+  /** The boat's last known position, for the nearby locks. */
+  position?: { lat: number; lng: number } | null;
   eventType: string;
   events: readonly VoyageEvent[];
   state: VoyageState;
@@ -42,15 +44,24 @@ interface ChosenLock {
   name: string;
 }
 
-function LockChooser({ eventType, progress, state, chosen, onChoose }: {
+function LockChooser({ eventType, progress, state, chosen, onChoose, position }: {
   eventType: string; progress: LockProgress | null | undefined; state: VoyageState; chosen: ChosenLock | null; onChoose(lock: ChosenLock): void;
+  position: { lat: number; lng: number } | null;
 }) {
   const { t } = useTranslation();
   const planned = progress?.locks ?? [];
   const [searching, setSearching] = useState(planned.length === 0);
   const [showPassed, setShowPassed] = useState(false);
   const [text, setText] = useState('');
-  const search = useQuery({ ...lockSearchQueryOptions(text), enabled: searching || text.trim().length >= 2 });
+  const typed = text.trim().length >= 2;
+  const byName = useQuery({ ...lockSearchQueryOptions(text), enabled: (searching || typed) && (typed || !position) });
+  const nearby = useQuery({ ...nearbyLocksQueryOptions(position?.lat ?? 0, position?.lng ?? 0), enabled: searching && !typed && !!position });
+  const found = (!typed && position ? nearby.data : byName.data) ?? [];
+  const nearest = !typed && position && eventType !== 'lock_out' ? found[0] : undefined;
+  // For an entry or passage the nearest lock is chosen when none is.
+  useEffect(() => {
+    if (nearest && !chosen) onChoose({ id: nearest.id, name: nearest.name });
+  }, [nearest, chosen, onChoose]);
   const exit = eventType === 'lock_out';
   const passedCount = planned.filter((l) => l.passed).length;
   const shown = exit || showPassed ? planned : planned.filter((l) => !l.passed);
@@ -60,10 +71,11 @@ function LockChooser({ eventType, progress, state, chosen, onChoose }: {
       <div className="hv-stack" data-testid="lock-search">
         <TextField label={t('journal.capture.lock_search')} value={text} onChange={(e) => setText(e.target.value)} />
         <ul className="hv-lock-choices">
-          {(search.data ?? []).map((lock) => (
+          {found.map((lock) => (
             <li key={lock.id}>
               <button type="button" className="hv-link" aria-pressed={chosen?.id === lock.id} onClick={() => onChoose({ id: lock.id, name: lock.name })}>
                 {lock.name}{lock.waterway ? ` · ${lock.waterway}` : ''}
+                {typeof lock.distance_m === 'number' ? ` · ${formatDistance(lock.distance_m, 'km')}` : ''}
               </button>
             </li>
           ))}
@@ -119,7 +131,7 @@ function initialCargo(voyage: Voyage, eventType: string, events: readonly Voyage
   };
 }
 
-export function EventActionModal({ voyage, eventType, events, state, lockProgress, stops, onClose }: EventActionModalProps) {
+export function EventActionModal({ voyage, eventType, events, state, lockProgress, stops, onClose, position = null }: EventActionModalProps) {
   const { t } = useTranslation();
   const user = useSession((s) => s.user);
   const author = user ? `${user.firstName} ${user.lastName}`.trim() || null : null;
@@ -204,7 +216,7 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
     <Modal title={title} onClose={onClose} size="medium" footer={<Button variant="primary" busy={busy} onClick={() => void send()}>{t('journal.capture.submit')}</Button>}>
       <div className="hv-stack" data-testid="event-action-modal" data-event-type={eventType}>
         <TextField type="datetime-local" label={t('journal.capture.at')} hint={t('journal.capture.at_hint')} value={at} onChange={(e) => setAt(e.target.value)} required />
-        {isLock && <LockChooser eventType={eventType} progress={lockProgress} state={state} chosen={lock} onChoose={setLock} />}
+        {isLock && <LockChooser eventType={eventType} progress={lockProgress} state={state} chosen={lock} onChoose={setLock} position={position} />}
         {isLock && lock && <span className="hv-muted" data-testid="chosen-lock">✓ {lock.name}</span>}
         {eventType === 'wait' && <TextField type="number" min={0} label={t('journal.capture.wait_minutes')} value={waitMinutes} onChange={(e) => setWaitMinutes(e.target.value)} />}
         {eventType === 'fuel' && <TextField type="number" step={0.01} min={0} label={t('journal.capture.fuel_liters')} value={fuelLiters} onChange={(e) => setFuelLiters(e.target.value)} />}
@@ -250,7 +262,8 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
           <>
             <SelectField label={t('journal.capture.reason')} value={mooring.reason} onChange={(e) => setMooring({ ...mooring, reason: e.target.value })}
               options={kMooringReasons.map((r) => ({ value: r, label: t(mooringReasonKey(r)) }))} />
-            <TextField label={t('journal.capture.location')} hint={t('journal.capture.location_hint')} value={mooring.location} onChange={(e) => setMooring({ ...mooring, location: e.target.value })} />
+            <PortAutocomplete label={t('journal.capture.location')} name="mooringLocation" value={mooring.location} onChange={(location) => setMooring({ ...mooring, location })} />
+            <span className="hv-muted">{t('journal.capture.location_hint')}</span>
             <TextField inputMode="decimal" label={t('journal.capture.engine_hours')} placeholder={t('journal.capture.not_read')} value={mooring.engineHours} onChange={(e) => setMooring({ ...mooring, engineHours: e.target.value })} />
             <TextField inputMode="decimal" label={t('journal.capture.tank_level')} placeholder={t('journal.capture.not_read')} value={mooring.tankLevel} onChange={(e) => setMooring({ ...mooring, tankLevel: e.target.value })} />
             <span className="hv-muted">{t('journal.capture.readings_note')}</span>

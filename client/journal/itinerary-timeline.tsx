@@ -1,6 +1,7 @@
 // "Itinéraire": the departure, the planned locks and the stops in route order, the arrival; each
 // lock with its short name, marks, waterway, water level, size and passage time.
 import { useQuery } from '@tanstack/react-query';
+import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
 import { hydrometeoQueryOptions, type Voyage, type VoyageState, type VoyageStop } from '../voyages';
 import type { LockProgress } from './journal-types';
@@ -13,8 +14,15 @@ export function ItineraryTimeline({ voyage, lockProgress, stops, state }: { voya
   const { t, i18n } = useTranslation();
   const hydro = useQuery({ ...hydrometeoQueryOptions(voyage.id), staleTime: 300_000 });
   const locks = lockProgress?.locks ?? [];
-  if (!locks.length && !stops.length) return <p className="hv-muted">{t('journal.timeline.none')}</p>;
   const marks = lockMarks(locks, state.inLock, state.currentLockId);
+  const focusId = marks.currentId ?? marks.nextId;
+  const list = useRef<HTMLOListElement>(null);
+  // The timeline scrolls itself to the lock the boat is in, else the next one.
+  useEffect(() => {
+    if (!focusId) return;
+    list.current?.querySelector(`[data-lock-id="${CSS.escape(focusId)}"]`)?.scrollIntoView?.({ block: 'nearest' });
+  }, [focusId]);
+  if (!locks.length && !stops.length) return <p className="hv-muted">{t('journal.timeline.none')}</p>;
   const short = (iso: string) => {
     const d = new Date(iso);
     return `${d.toLocaleTimeString(i18n.language, { hour: '2-digit', minute: '2-digit' })} · ${d.toLocaleDateString(i18n.language, { day: 'numeric', month: 'short' })}`;
@@ -24,7 +32,7 @@ export function ItineraryTimeline({ voyage, lockProgress, stops, state }: { voya
   return (
     <section className="hv-stack" data-testid="timeline">
       <h2>{t('journal.timeline.title')} {counters ? <span className="hv-muted">{t('journal.timeline.count', { passed: counters.passed, total: counters.expected_total })}</span> : null}</h2>
-      <ol className="hv-timeline">
+      <ol className="hv-timeline" ref={list}>
         <li><span className="hv-strong">{t('journal.timeline.departure')}</span> {voyage.departure_port ?? '—'}</li>
         {timelineRows(locks, stops).map((row) => {
           if (row.kind === 'stop') {
@@ -43,7 +51,7 @@ export function ItineraryTimeline({ voyage, lockProgress, stops, state }: { voya
           const size = chamberSizes(lock);
           const alarm = Math.abs(level?.alarmStatus ?? 0);
           return (
-            <li key={`l-${lock.id}`} data-testid="timeline-lock" data-passed={lock.passed || undefined}>
+            <li key={`l-${lock.id}`} data-testid="timeline-lock" data-lock-id={lock.id} data-passed={lock.passed || undefined}>
               {lock.passed ? '✓ ' : ''}<span title={lock.name}>{shortLockName(lock.name, lock.waterway)}</span>
               {marks.currentId === lock.id && <span className="hv-badge hv-badge--info"> {t('journal.timeline.here')}</span>}
               {marks.nextId === lock.id && <span className="hv-badge hv-badge--neutral"> {t('journal.timeline.next')}</span>}

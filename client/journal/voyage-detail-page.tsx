@@ -15,7 +15,7 @@ import { Notice } from '../core/ui/notice';
 import { useBoundBoatId } from '../machine';
 import {
   deriveVoyageState, kVoyagesPaths, stopsQueryOptions, useVoyageActions, voyageEventsQueryOptions, voyageQueryOptions,
-  canEndVoyage,
+  canEndVoyage, VoyageFormModal,
 } from '../voyages';
 import { createReturn } from './api/create-return';
 import { noticesQueryOptions } from './api/get-notices';
@@ -52,6 +52,7 @@ export default function BatelierVoyageDetailPage() {
   const actions = useVoyageActions();
   const [sharing, setSharing] = useState(false);
   const [showNotices, setShowNotices] = useState(false);
+  const [editing, setEditing] = useState(false);
   const { i18n } = useTranslation();
   const notices = useQuery({ ...noticesQueryOptions(id, i18n.language), enabled: voyage?.status === 'planned' || running }).data;
   const noticeCount = notices?.enabled ? (notices.items ?? []).length : 0;
@@ -72,6 +73,8 @@ export default function BatelierVoyageDetailPage() {
     );
   }
   const state = deriveVoyageState(events);
+  const last = progress?.progress;
+  const position = typeof last?.last_latitude === 'number' && typeof last.last_longitude === 'number' ? { lat: last.last_latitude, lng: last.last_longitude } : null;
   const end = canEndVoyage(state);
 
   const makeReturn = async () => {
@@ -103,6 +106,9 @@ export default function BatelierVoyageDetailPage() {
           <Button variant="primary" disabled={!end.allowed} title={end.allowed ? undefined : t(end.reason)} onClick={() => void actions.end(voyage)}>{t('journal.actions.end')}</Button>
         )}
         {mayUpdate && <Button onClick={() => setSharing(true)}>{t('journal.actions.share')}</Button>}
+        {mayUpdate && voyage.status !== 'completed' && voyage.status !== 'cancelled' && (
+          <Button onClick={() => setEditing(true)}>{t('journal.actions.edit')}</Button>
+        )}
         {mayCreate && voyage.departure_port && voyage.arrival_port && voyage.status !== 'cancelled' && (
           <Button onClick={() => void makeReturn()}>{t('journal.actions.return')}</Button>
         )}
@@ -116,7 +122,7 @@ export default function BatelierVoyageDetailPage() {
       )}
       {voyage.status === 'completed' && <CompletedBanner voyage={voyage} />}
       {voyage.status === 'planned' && <PlannedChecks voyageId={voyage.id} />}
-      {running && mayRecord && <CapturePanel voyage={voyage} events={events} state={state} lockProgress={lockProgress} stops={stops} />}
+      {running && mayRecord && <CapturePanel voyage={voyage} events={events} state={state} lockProgress={lockProgress} stops={stops} position={position} />}
       {!running && voyage.status !== 'planned' && <VoyageSummary voyage={voyage} events={events} />}
       <section className="hv-stack">
         <h2>{t('journal.list.tab', { count: events.length })}</h2>
@@ -125,6 +131,7 @@ export default function BatelierVoyageDetailPage() {
       <ItineraryTimeline voyage={voyage} lockProgress={lockProgress} stops={stops} state={state} />
       {actions.dialog}
       {showNotices && notices && <NoticesDialog notices={notices} onClose={() => setShowNotices(false)} />}
+      {editing && <VoyageFormModal target={{ voyageId: voyage.id, duplicate: false, shown: voyage }} onClose={() => setEditing(false)} />}
       {sharing && <ShareDialog voyageId={voyage.id} onClose={() => setSharing(false)} />}
     </div>
   );

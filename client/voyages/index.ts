@@ -11,3 +11,5 @@ export { stopsQueryOptions, useStops } from './api/get-stops';
 export { hydrometeoQueryOptions } from './api/get-hydrometeo';
 export { useVoyageActions } from './use-voyage-actions';
 export { lockProgressKey, progressKey, routeCheckKey } from './api/voyage-screen-keys';
+export { VoyageFormModal } from './voyage-form-modal';
+export { PortAutocomplete } from './port-autocomplete';

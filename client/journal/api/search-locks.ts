@@ -18,3 +18,17 @@ export function lockSearchQueryOptions(search: string) {
     staleTime: 30_000,
   });
 }
+
+/** GET /api/locks/nearby: the locks within 15 km of the boat, nearest first. */
+export function nearbyLocksQueryOptions(lat: number, lng: number) {
+  return queryOptions({
+    queryKey: ['locks-nearby', lat, lng] as const,
+    queryFn: async () => (await apiFetch<{ data: ReferenceLock[] }>(`/api/locks/nearby?lat=${lat}&lng=${lng}&radius_km=15&limit=15`)).data ?? [],
+    staleTime: 30_000,
+  });
+}
+
+/** "N m" under a kilometre, else kilometres with one decimal. */
+export function formatDistance(meters: number, km: string): string {
+  return meters < 1000 ? `${Math.round(meters)} m` : `${(meters / 1000).toFixed(1)} ${km}`;
+}
