@@ -3,7 +3,7 @@
 // order, with the photo, when the network returns, and that a second screen on the voyage shows
 // without being reloaded.
 import type { Page } from 'playwright-core';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
 import { useBrowser } from '../support/page.ts';
 import { api, apiToken } from '../support/service-api.ts';
@@ -19,6 +19,9 @@ interface ApiEvent {
 // A 1×1 PNG.
 const kPixel = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
 
+// The voyages these tests start, ended afterwards so that the demo fleet keeps boats free for other tests.
+const started: { origin: string; token: string; id: string }[] = [];
+
 /** A voyage started now on a boat that runs none, for this test alone. */
 async function runningVoyage(origin: string, token: string, reference: string): Promise<string> {
   const running = await api<{ data: { boat_id: string }[] }>(origin, token, '/api/voyages?status=in_progress&pageSize=100');
@@ -27,6 +30,7 @@ async function runningVoyage(origin: string, token: string, reference: string): 
   if (!boat) throw new Error('no free boat in the demo fleet');
   const voyage = await api<{ id: string }>(origin, token, '/api/voyages', { method: 'POST', body: { boatId: boat.id, reference, departurePort: 'Rouen', arrivalPort: 'Paris' } });
   await api(origin, token, `/api/voyages/${voyage.id}/start`, { method: 'POST', body: { actualAt: new Date(Date.now() - 3_600_000).toISOString() } });
+  started.push({ origin, token, id: voyage.id });
   return voyage.id;
 }
 
@@ -53,6 +57,11 @@ async function chooseLock(page: Page): Promise<void> {
 
 describe('the voyage screen', () => {
   const fx = useBrowser();
+  afterEach(async () => {
+    for (const { origin, token, id } of started.splice(0)) {
+      await api(origin, token, `/api/voyages/${id}/end`, { method: 'POST', body: { actualAt: new Date().toISOString() } });
+    }
+  });
 
   it('records a lock entry and exit', async () => {
     const { page, serviceOrigin: origin } = fx;
