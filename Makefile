@@ -9,7 +9,7 @@ export CCACHE_NOHASHDIR := true
 # Precompiled headers are cacheable only with these.
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: all deps deps-test client cpp build run test lint-cpp clean
+.PHONY: all deps deps-test client cpp build run test fuzz lint-cpp clean
 
 all: build
 
@@ -34,6 +34,11 @@ run: build
 
 test: deps-test client cpp
 	@bash scripts/test.sh
+
+# Runs every fuzz target for FUZZ_SECONDS (default 60) in its own clang build (build-fuzz); what it
+# finds goes into service/fuzz/corpus/, which `make test` replays.
+fuzz: deps-test
+	@bash scripts/fuzz.sh
 
 # The C++ naming check (.clang-tidy) over the host's sources, with the build's compile commands
 # (written when CMake configures the build). Kept out of `make test`: it takes minutes on a small

@@ -2,6 +2,7 @@
 // the page, and, over plain HTTP, switch on the second factor with codes computed here.
 import { createHmac } from 'node:crypto';
 import type { Page } from 'playwright-core';
+import { recordSecret, recordSecretsIn } from './test-logs.ts';
 
 export const kDemo = {
   owner: 'proprietaire@transports-seine.test',
@@ -19,6 +20,7 @@ export const kDemo = {
 
 /** Signs in through the sign-in page and waits for the shell. */
 export async function signIn(page: Page, origin: string, email: string, password: string): Promise<void> {
+  recordSecret('password', password);
   await page.goto(`${origin}/login`);
   await page.fill('input[type=email]', email);
   await page.fill('input[type=password]', password);
@@ -52,6 +54,8 @@ async function post(origin: string, path: string, body: unknown, token?: string)
     body: JSON.stringify(body),
   });
   const text = await response.text();
+  recordSecretsIn(JSON.stringify(body));
+  recordSecretsIn(text);
   if (!response.ok) throw new Error(`${path}: ${response.status} ${text}`);
   return text ? JSON.parse(text) : {};
 }

@@ -8,6 +8,7 @@ import { build } from 'vite';
 import type { TestProject } from 'vitest/node';
 import { buildHarness } from './harness-build.ts';
 import { freePort, repoRoot, startHangingServer, startService } from './processes.ts';
+import { recordSecret } from './test-logs.ts';
 
 export interface E2eContext {
   serviceOrigin: string;
@@ -39,6 +40,7 @@ async function builtClient(into: string): Promise<void> {
 }
 
 export default async function setup(project: TestProject) {
+  recordSecret('password', kDemoPassword);
   const clientDir = mkdtempSync(path.join(tmpdir(), 'halovarde-e2e-client-'));
   const hanging = await startHangingServer();
   const port = await freePort();

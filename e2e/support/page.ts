@@ -2,6 +2,7 @@
 import type { Browser, BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, beforeEach, expect, inject } from 'vitest';
 import { launchChromium } from './chromium.ts';
+import { watchContext } from './test-logs.ts';
 
 export interface BrowserFixture {
   browser: Browser;
@@ -26,6 +27,7 @@ export function useBrowser(): BrowserFixture {
   beforeEach(async () => {
     refusedByPolicy = [];
     fixture.context = await fixture.browser.newContext({ locale: 'fr-FR' });
+    watchContext(fixture.context);
     fixture.context.on('console', (message) => {
       if (/Content Security Policy/i.test(message.text())) refusedByPolicy.push(message.text());
     });

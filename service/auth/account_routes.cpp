@@ -14,6 +14,7 @@
 #include "core/context.h"
 #include "core/http/api_error.h"
 #include "core/ids.h"
+#include "core/resource/resource.h"
 #include "org/organizations.h"
 #include "org/permissions.h"
 #include "org/user_tokens.h"
@@ -53,6 +54,13 @@ OutgoingMail ResetMail(AuthModule& auth, const UserRecord& user, const std::stri
               "\n\nSi vous n'êtes pas à l'origine de cette demande, ignorez ce message : votre mot de passe "
               "reste inchangé.\n"};
 }
+
+// The texts of an invitation: each a text within its limit when sent.
+const resource::Field kInvitationTexts[] = {{.name = "email", .max_length = 254},
+                                            {.name = "civility", .max_length = 20},
+                                            {.name = "first_name", .max_length = 100},
+                                            {.name = "last_name", .max_length = 100},
+                                            {.name = "role", .max_length = 40}};
 
 std::optional<std::string> OptionalText(const json::object& body, const char* name) {
   std::string text = TextField(body, name);
@@ -96,6 +104,9 @@ NewUser InvitedUser(const json::object& body, const std::string& org_id) {
   u.role = TextField(body, "role");
   u.status = "invited";
   http::FieldErrors errors;
+  for (const auto& f : kInvitationTexts)
+    if (const auto* v = body.if_contains(f.name); v && !v->is_null()) resource::ConvertField(f, *v, errors);
+  errors.ThrowIfAny();
   if (u.email->empty()) errors.Add("email", "Ce champ est obligatoire.");
   if (u.role.empty()) errors.Add("role", "Ce champ est obligatoire.");
   else if (!FindBaseRole(u.role)) errors.Add("role", "Valeur non autorisée.");
@@ -226,7 +237,14 @@ Response RequestReset(AuthModule& auth, Request& req, Context& ctx) {
 
 void RegisterAccountRoutes(http::Router& router, AuthModule& auth) {
   using http::Auth;
-  router.Add({"POST", "/api/user-invitations", Auth::kMember, "user:create", Bind(auth, Invite)});
+  using Type = http::BodyField::Type;
+  router.Add({"POST", "/api/user-invitations", Auth::kMember, "user:create", Bind(auth, Invite), true,
+              {.fields = {{.name = "email", .required = true, .max_length = 254, .example = "nouveau.membre@armement.test"},
+                          {.name = "role", .required = true, .choices = {"matelot", "viewer"}, .example = "matelot"},
+                          {.name = "first_name", .max_length = 100},
+                          {.name = "last_name", .required = true, .max_length = 100},
+                          {.name = "role_ids", .type = Type::kArray}},
+               .open = true}});
   router.Add({"GET", "/api/public/user-invitations/{token}", Auth::kPublic, "", Bind(auth, ShowInvitation)});
   router.Add({"POST", "/api/public/user-invitations/{token}/accept", Auth::kPublic, "", Bind(auth, AcceptInvitation), false});
   router.Add({"POST", "/api/public/password-reset-requests", Auth::kPublic, "", Bind(auth, RequestReset), false});

@@ -136,11 +136,11 @@ Response SecondFactorDisable(AuthModule& auth, Request& req, Context& ctx) {
 void RegisterMeRoutes(http::Router& router, AuthModule& auth) {
   using http::Auth;
   // Every member manages their own session and second factor: no permission beyond signing in.
-  router.Add({"GET", "/api/me", Auth::kMember, "", Bind(auth, Me)});
-  router.Add({"PATCH", "/api/me/device-info", Auth::kMember, "", Bind(auth, DeviceInfo)});
-  router.Add({"POST", "/api/me/2fa/setup", Auth::kMember, "", Bind(auth, SecondFactorSetup)});
-  router.Add({"POST", "/api/me/2fa/enable", Auth::kMember, "", Bind(auth, SecondFactorEnable)});
-  router.Add({"POST", "/api/me/2fa/disable", Auth::kMember, "", Bind(auth, SecondFactorDisable), false});
+  router.Add({"GET", "/api/me", Auth::kSelf, "", Bind(auth, Me)});
+  router.Add({"PATCH", "/api/me/device-info", Auth::kSelf, "", Bind(auth, DeviceInfo)});
+  router.Add({"POST", "/api/me/2fa/setup", Auth::kSelf, "", Bind(auth, SecondFactorSetup)});
+  router.Add({"POST", "/api/me/2fa/enable", Auth::kSelf, "", Bind(auth, SecondFactorEnable)});
+  router.Add({"POST", "/api/me/2fa/disable", Auth::kSelf, "", Bind(auth, SecondFactorDisable), false});
 }
 
 }  // namespace halovarde::auth

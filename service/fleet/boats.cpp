@@ -30,6 +30,11 @@ const json::value* Effective(const json::object& body, const json::object* curre
 bool IsTrue(const json::value* v) { return v && v->is_bool() && v->as_bool(); }
 
 void ClearIfSet(json::object& body, const json::object* current, std::string_view key) {
+  // A value the field itself refuses is left for the validation to refuse.
+  if (const auto* sent = body.if_contains(key); sent && !sent->is_null()) {
+    http::FieldErrors errors;
+    if (const auto* f = BoatResource()->FindField(key); f && !resource::ConvertField(*f, *sent, errors)) return;
+  }
   const json::value* v = Effective(body, current, key);
   if (v && !v->is_null()) body[key] = nullptr;
 }
@@ -281,6 +286,14 @@ void PublishBoatChanged(Context& ctx, const std::string& boat_id, const std::str
   ctx.Publish({ctx.OrgId(), std::nullopt, std::move(payload), "boat:view"});
 }
 
+// The body of a boat write: the resource's fields but the document's address, which the service
+// takes from the analysis named by `ai_analysis_id`.
+http::Body Declared(const resource::Resource& r, resource::Verb verb) {
+  auto body = resource::BodyOf(r, verb);
+  std::erase_if(body.fields, [](const http::BodyField& f) { return f.name == "source_document_url"; });
+  return body;
+}
+
 void RegisterBoatRoutes(http::Router& router) {
   using http::Request;
   using http::Response;
@@ -298,7 +311,7 @@ void RegisterBoatRoutes(http::Router& router) {
                 CheckInlandType(ctx, body);
                 CheckIdentity(ctx, body, nullptr);
                 return Response::Json(GuardUnique([&] { return resource::Create(ctx, *r, body); }), 201);
-              }});
+              }, true, Declared(*r, resource::Verb::kCreate)});
   router.Add({"PATCH", "/api/boats/{id}", http::Auth::kMember, p.update, [r](Request& req, Context& ctx) {
                 json::object current = RequireBoat(ctx, req.Param("id"));
                 json::object body = req.Json();
@@ -307,7 +320,7 @@ void RegisterBoatRoutes(http::Router& router) {
                 CheckInlandType(ctx, body);
                 CheckIdentity(ctx, body, &current);
                 return Response::Json(GuardUnique([&] { return resource::Patch(ctx, *r, req.Param("id"), body); }));
-              }});
+              }, true, Declared(*r, resource::Verb::kPatch)});
   // Soft deletion: the boat leaves the fleet; its engines, readings, voyages and certificates
   // keep pointing at it.
   router.Add({"DELETE", "/api/boats/{id}", http::Auth::kMember, p.remove, [r](Request& req, Context& ctx) {

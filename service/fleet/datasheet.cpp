@@ -71,10 +71,6 @@ std::pair<int, std::string> Refusal(const std::string& code, const std::string& 
   return {502, message.empty() ? "Échec analyse IA" : message};
 }
 
-void RequireRight(Context& ctx) {
-  if (!ctx.Can("boat:create") && !ctx.Can("boat:update")) throw ApiError::Forbidden();
-}
-
 // Gives back the stored document when the analysis did not go through.
 void Discard(Context& ctx, const storage::StoredFile& file) {
   WriteScope tx(ctx.db());
@@ -98,7 +94,6 @@ providers::ExtractionRequest BuildRequest(const std::string& pdf) {
 }
 
 json::object Analyze(Context& ctx, Request& req, providers::AiService& ai) {
-  RequireRight(ctx);
   auto& files = Caps(ctx).Files();
   storage::StoredFile stored;
   {
@@ -156,8 +151,10 @@ json::object SanitiseExtraction(const json::object& a) {
 }
 
 void RegisterDatasheetRoutes(http::Router& router, providers::AiService& ai) {
+  // The reading fills a new boat's form or an existing one's.
   router.Add({.method = "POST",
               .path = "/api/boats/analyze",
+              .permission = http::Permission::AnyOf({"boat:create", "boat:update"}),
               .handler = [&ai](Request& req, Context& ctx) { return Response::Json(Analyze(ctx, req, ai)); },
               .transactional = false});
 }

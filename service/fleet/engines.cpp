@@ -26,6 +26,9 @@ namespace {
 // Fields a replacement starts from when the form leaves them out.
 const char* const kInheritedOnReplace[] = {"label", "is_propulsion", "tracks_hours", "brand", "model"};
 
+// The largest counter reading an engine takes, first reading included.
+constexpr double kMaxHours = 1e7;
+
 constexpr const char* kArchivedText = "Ce moteur a été remplacé : il n'est plus modifiable.";
 
 // "1500.5", "1400": hours as the counter shows them, with at most one decimal.
@@ -129,7 +132,8 @@ std::optional<double> InitialHours(json::object& body) {
   json::value v = it->value();
   body.erase(it);
   if (v.is_null()) return std::nullopt;
-  if (!v.is_number() || v.to_number<double>() < 0) {
+  if (!v.is_number() || !std::isfinite(v.to_number<double>()) || v.to_number<double>() < 0 ||
+      v.to_number<double>() > kMaxHours) {
     http::FieldErrors errors;
     errors.Add("initial_hours", "Doit être un nombre d'heures positif.");
     errors.ThrowIfAny();
@@ -172,7 +176,7 @@ NewReading ParseReading(const std::string& engine_id, const json::object& body) 
   NewReading r{.engine_id = engine_id};
   const auto* hours = body.if_contains("hours");
   if (!hours || !hours->is_number() || !std::isfinite(hours->to_number<double>()) || hours->to_number<double>() < 0 ||
-      hours->to_number<double>() > 1e7)
+      hours->to_number<double>() > kMaxHours)
     errors.Add("hours", "Nombre d'heures invalide.");
   else r.hours = hours->to_number<double>();
   if (const auto* at = body.if_contains("recorded_at"); at && !at->is_null()) {
@@ -233,15 +237,26 @@ void RegisterEngineRoutes(http::Router& router, const FleetProviders& providers)
   const auto& p = r->permissions;
   // A new engine may bring its counter's first reading (`initial_hours`).
   resource::Register(router, r, {.create = false});
+  const http::BodyField initial_hours{.name = "initial_hours", .type = http::BodyField::Type::kNumber, .min = 0, .max = kMaxHours};
+  auto with_initial_hours = [&](resource::Verb verb) {
+    auto body = resource::BodyOf(*r, verb);
+    body.fields.push_back(initial_hours);
+    return body;
+  };
+  // A replacement takes the old engine's place, main or not: `is_main` is not the body's to say.
+  auto replacement = with_initial_hours(resource::Verb::kPatch);
+  std::erase_if(replacement.fields, [](const http::BodyField& f) { return f.name == "is_main"; });
   router.Add({"POST", "/api/boats/{id}/engines", http::Auth::kMember, p.create, [](Request& req, Context& ctx) {
                 return Response::Json(CreateEngine(ctx, req.Param("id"), req.Json()), 201);
-              }});
+              }, true, with_initial_hours(resource::Verb::kCreate)});
   router.Add({"POST", "/api/engines/{id}/replace", http::Auth::kMember, p.update, [&providers](Request& req, Context& ctx) {
                 return Response::Json(ReplaceEngine(ctx, providers, req.Param("id"), req.Json()), 201);
-              }});
+              }, true, std::move(replacement)});
   router.Add({"POST", "/api/engines/{id}/readings", http::Auth::kMember, p.update, [](Request& req, Context& ctx) {
                 return Response::Json(RecordOrThrow(ctx, ParseReading(req.Param("id"), req.Json())), 201);
-              }});
+              }, true, {.fields = {{.name = "hours", .type = http::BodyField::Type::kNumber, .required = true, .min = 0, .max = kMaxHours},
+                                   {.name = "recorded_at", .type = http::BodyField::Type::kTimestamp}},
+                        .open = true}});
   router.Add({"GET", "/api/engines/{id}/readings", http::Auth::kMember, p.view, [](Request& req, Context& ctx) {
                 resource::Get(ctx, *EngineResource(), req.Param("id"));
                 json::array data;

@@ -78,6 +78,9 @@ json::object RequireEquipment(Context& ctx, const resource::Resource& equipments
   return resource::Get(ctx, equipments, id);
 }
 
+// The most of one item an equipment is said to need.
+constexpr double kMaxQuantity = 1e6;
+
 json::object AddCompatibleItem(Context& ctx, const resource::Resource& equipments, const FleetProviders& providers,
                                const std::string& equipment_id, const json::object& body) {
   json::object equipment = RequireEquipment(ctx, equipments, equipment_id);
@@ -86,7 +89,8 @@ json::object AddCompatibleItem(Context& ctx, const resource::Resource& equipment
   if (!item || !item->is_string() || item->as_string().empty()) errors.Add("item_id", "Article obligatoire.");
   double quantity = 1;
   if (const auto* q = body.if_contains("recommended_quantity"); q && !q->is_null()) {
-    if (!q->is_number() || !std::isfinite(q->to_number<double>()) || q->to_number<double>() <= 0)
+    if (!q->is_number() || !std::isfinite(q->to_number<double>()) || q->to_number<double>() <= 0 ||
+        q->to_number<double>() > kMaxQuantity)
       errors.Add("recommended_quantity", "La quantité doit être positive.");
     else quantity = q->to_number<double>();
   }
@@ -112,7 +116,9 @@ void RegisterEquipmentRoutes(http::Router& router, const FleetProviders& provide
   router.Add({"POST", "/api/equipments/{id}/compatible-items", http::Auth::kMember, p.update,
               [r, &providers](Request& req, Context& ctx) {
                 return Response::Json(AddCompatibleItem(ctx, *r, providers, req.Param("id"), req.Json()), 201);
-              }});
+              }, true, {.fields = {{.name = "item_id", .type = http::BodyField::Type::kId, .required = true, .id_kind = "compatible-items"},
+                                   {.name = "recommended_quantity", .type = http::BodyField::Type::kNumber, .min = 0, .max = kMaxQuantity}},
+                        .open = true}});
   router.Add({"DELETE", "/api/equipments/{id}/compatible-items/{itemId}", http::Auth::kMember, p.update,
               [r](Request& req, Context& ctx) {
                 auto equipment = RequireEquipment(ctx, *r, req.Param("id"));

@@ -5,6 +5,7 @@
 #include "core/capabilities.h"
 #include "core/clock.h"
 #include "core/ids.h"
+#include "core/resource/resource.h"
 #include "core/storage/file_store.h"
 #include "fleet/boats.h"
 #include "fleet/store.h"
@@ -48,6 +49,8 @@ db::Value Caption(const json::value& v) {
   http::FieldErrors errors;
   if (!v.is_string()) errors.Add("caption", "Doit être un texte.");
   else if (Utf8Length(v.as_string()) > kMaxCaption) errors.Add("caption", "Ne doit pas dépasser 500 caractères.");
+  else if (resource::HasControlCharacters(v.as_string()))
+    errors.Add("caption", "Ne doit pas contenir de caractères de contrôle.");
   errors.ThrowIfAny();
   std::string text(v.as_string());
   text.erase(0, text.find_first_not_of(" \t\r\n"));
@@ -108,7 +111,8 @@ void RegisterPhotoRoutes(http::Router& router) {
   router.Add({"PATCH", "/api/boats/{id}/photos/{photoId}", http::Auth::kMember, "boat:update",
               [](Request& req, Context& ctx) {
                 return Response::Json(Update(ctx, req.Param("id"), req.Param("photoId"), req.Json()));
-              }});
+              }, true, {.fields = {{.name = "is_cover", .type = http::BodyField::Type::kBoolean},
+                                   {.name = "caption", .max_length = kMaxCaption}}}});
   router.Add({"DELETE", "/api/boats/{id}/photos/{photoId}", http::Auth::kMember, "boat:update",
               [](Request& req, Context& ctx) {
                 Remove(ctx, req.Param("id"), req.Param("photoId"));

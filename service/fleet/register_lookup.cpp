@@ -36,9 +36,8 @@ const char* const kDraftFields[] = {"name", "eni", "mmsi", "call_sign", "boat_ty
                                     "length_overall", "beam_overall", "draft_max", "deadweight_tonnage",
                                     "flag_country_code", "home_port", "licensee_name", "licensee_attribution_date"};
 
-void RequireLookupRight(Context& ctx) {
-  if (!ctx.Can("boat:create") && !ctx.Can("boat:update")) throw ApiError::Forbidden();
-}
+// A look-up fills a new boat or an existing one.
+http::Permission LookupRight() { return http::Permission::AnyOf({"boat:create", "boat:update"}); }
 
 std::optional<std::string> Code(const json::object& body, const char* key, std::size_t digits, http::FieldErrors& errors) {
   const auto* v = body.if_contains(key);
@@ -339,15 +338,15 @@ void RegisterLookupJobs(jobs::JobRunner& runner, const FleetProviders& providers
 void RegisterLookupRoutes(http::Router& router, const FleetProviders& providers) {
   router.Add({.method = "POST",
               .path = "/api/boats/lookup/start",
-              .handler = [&providers](Request& req, Context& ctx) {
-                RequireLookupRight(ctx);
-                return Response::Json(Start(ctx, providers, req.Json()), 201);
-              },
-              .transactional = false});
-  router.Add({"GET", "/api/boats/lookup/poll/{pending_id}", http::Auth::kMember, "", [](Request& req, Context& ctx) {
-                RequireLookupRight(ctx);
-                return Response::Json(Poll(ctx, req.Param("pending_id")));
-              }});
+              .permission = LookupRight(),
+              .handler = [&providers](Request& req, Context& ctx) { return Response::Json(Start(ctx, providers, req.Json()), 201); },
+              .transactional = false,
+              // One of the two codes is needed: the valid body gives the MMSI.
+              .body = {.fields = {{.name = "mmsi", .required = true, .max_length = 9, .example = "227000001"},
+                                  {.name = "eni", .max_length = 8, .example = "01234567"}},
+                       .open = true}});
+  router.Add({"GET", "/api/boats/lookup/poll/{pending_id}", http::Auth::kMember, LookupRight(),
+              [](Request& req, Context& ctx) { return Response::Json(Poll(ctx, req.Param("pending_id"))); }});
 }
 
 }  // namespace halovarde::fleet

@@ -98,8 +98,19 @@ Response PostHeartbeat(Request& req, Context& ctx) {
 
 void RegisterRemoteSupportRoutes(http::Router& router) {
   router.Add({"GET", "/api/organization/remote-support", http::Auth::kMember, "organization:view", GetSetting});
-  router.Add({"PUT", "/api/organization/remote-support", http::Auth::kMember, "organization:update", PutSetting});
-  router.Add({"POST", "/api/devices/desktop-heartbeat", http::Auth::kMember, "", PostHeartbeat});
+  using Type = http::BodyField::Type;
+  router.Add({"PUT", "/api/organization/remote-support", http::Auth::kMember, "organization:update", PutSetting, true,
+              {.fields = {{.name = "allowed", .type = Type::kBoolean, .required = true}}, .open = true}});
+  // The caller's own installation; the host name names it when the request carries no device id.
+  router.Add({"POST", "/api/devices/desktop-heartbeat", http::Auth::kSelf, "", PostHeartbeat, true,
+              {.fields = {{.name = "hostname", .required = true, .max_length = 255},
+                          {.name = "app_version", .max_length = 40},
+                          {.name = "attached_boat_id", .type = Type::kId, .max_length = 64, .id_kind = "boats"},
+                          {.name = "managed_by", .max_length = 40},
+                          {.name = "remote_support_active", .type = Type::kBoolean},
+                          {.name = "remote_support_local", .type = Type::kBoolean},
+                          {.name = "rustdesk_id", .max_length = 12, .example = "123456789"}},
+               .open = true}});
 }
 
 }  // namespace halovarde::machine

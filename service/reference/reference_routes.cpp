@@ -5,6 +5,19 @@
 
 namespace halovarde::reference {
 
+namespace {
+// The reference serves the voyages' planning and the fleet's forms: a member who sees either may
+// read it. Its rows belong to no organisation.
+http::Route ReferenceRead(std::string path, http::Handler handler) {
+  return {.method = "GET",
+          .path = std::move(path),
+          .auth = http::Auth::kMember,
+          .permission = http::Permission::AnyOf({"voyage:view", "boat:view"}),
+          .handler = std::move(handler),
+          .shared = true};
+}
+}  // namespace
+
 void RegisterReferenceRoutes(http::Router& router, NetworkHolder& network) {
   const std::pair<const char*, http::Handler> routes[] = {
       {"/api/places", handlers::Places},
@@ -19,7 +32,7 @@ void RegisterReferenceRoutes(http::Router& router, NetworkHolder& network) {
       {"/api/berths", handlers::Berths},
   };
   for (const auto& [path, handler] : routes)
-    router.Add({.method = "GET", .path = path, .auth = http::Auth::kMember, .permission = "", .handler = handler});
+    router.Add(ReferenceRead(path, handler));
   // The look-ups in the network in force.
   using NetworkHandler = http::Response (*)(http::Request&, Context&, NetworkHolder&);
   const std::pair<const char*, NetworkHandler> network_routes[] = {
@@ -32,11 +45,7 @@ void RegisterReferenceRoutes(http::Router& router, NetworkHolder& network) {
       {"/api/reference/route", handlers::PlanRoute},
   };
   for (const auto& [path, handler] : network_routes)
-    router.Add({.method = "GET",
-                .path = path,
-                .auth = http::Auth::kMember,
-                .permission = "",
-                .handler = [handler, &network](http::Request& req, Context& ctx) { return handler(req, ctx, network); }});
+    router.Add(ReferenceRead(path, [handler, &network](http::Request& req, Context& ctx) { return handler(req, ctx, network); }));
 }
 
 }  // namespace halovarde::reference

@@ -32,8 +32,8 @@ json::object FirmOptionsFrom(const std::string& stored) {
 }
 
 void RegisterShellRoutes(http::Router& router) {
-  router.Add({"GET", "/api/annonces/unseen-count", http::Auth::kMember, "", UnseenAnnouncements});
-  router.Add({"GET", "/api/accountant/firm-options", http::Auth::kMember, "", FirmOptions});
+  router.Add({"GET", "/api/annonces/unseen-count", http::Auth::kSelf, "", UnseenAnnouncements});
+  router.Add({"GET", "/api/accountant/firm-options", http::Auth::kMember, "organization:view", FirmOptions});
 }
 
 }  // namespace halovarde::shell

@@ -27,6 +27,20 @@ json::object PlannedLockToJson(const db::Row& r) {
 
 bool Blank(const std::string& name) { return name.find_first_not_of(' ') == std::string::npos; }
 
+// The members of a planned lock a body may set.
+const resource::Field kLockName{.name = "lock_name", .max_length = 200};
+const resource::Field kWaterway{.name = "waterway", .max_length = 200};
+const resource::Field kLockIsrs{.name = "lock_isrs", .max_length = 40};
+const resource::Field kEta{.name = "eta_planned", .type = resource::FieldType::kTimestamp};
+
+// The text sent for `f`: "" when absent or null; a refusal goes to `errors`.
+std::string LockText(const json::object& body, const resource::Field& f, http::FieldErrors& errors) {
+  const auto* v = body.if_contains(f.name);
+  if (!v || v->is_null()) return "";
+  auto converted = resource::ConvertField(f, *v, errors);
+  return converted ? converted->AsString() : "";
+}
+
 // The open voyage of the path, after the 404 and VOYAGE_CLOSED checks.
 store::VoyageRecord OpenVoyage(Context& ctx, const std::string& id) {
   auto voyage = LoadVoyage(ctx, id);
@@ -92,8 +106,10 @@ Response Recalculate(Request& req, Context& ctx, const HandlerDeps& deps) {
 // A hand-added lock: a reference lock by its code (name and waterway taken from it unless
 // given), or a name typed by hand.
 store::ManualLock ReadManualLock(const json::object& body, const HandlerDeps& deps) {
-  std::string isrs = TextMember(body, "lock_isrs"), name = TextMember(body, "lock_name");
-  std::string waterway = TextMember(body, "waterway");
+  http::FieldErrors errors;
+  std::string isrs = LockText(body, kLockIsrs, errors), name = LockText(body, kLockName, errors);
+  std::string waterway = LockText(body, kWaterway, errors);
+  errors.ThrowIfAny();
   db::Value ref_id;
   if (!isrs.empty()) {
     auto net = deps.network->Current();
@@ -128,15 +144,18 @@ Response EditPlannedLock(Request& req, Context& ctx) {
   auto current = store::PlannedLock(ctx.db(), ctx.OrgId(), req.Param("id"), req.Param("lockId"));
   if (!current) throw ApiError::NotFound();
   const auto& cur = *current;
-  std::string name = body.contains("lock_name") ? TextMember(body, "lock_name") : cur["lock_name"].AsString();
-  db::Value waterway = body.contains("waterway") ? db::Value::FromJson(body.at("waterway")) : cur["waterway"];
-  db::Value eta = cur["eta_planned"];
   http::FieldErrors errors;
-  if (Blank(name)) errors.Add("lock_name", "Le nom de l'écluse est obligatoire.");
+  std::string name = body.contains("lock_name") ? LockText(body, kLockName, errors) : cur["lock_name"].AsString();
+  db::Value waterway = cur["waterway"];
+  if (body.contains("waterway")) {
+    std::string sent = LockText(body, kWaterway, errors);
+    waterway = sent.empty() ? db::Value() : db::Value(sent);
+  }
+  db::Value eta = cur["eta_planned"];
+  if (errors.empty() && Blank(name)) errors.Add("lock_name", "Le nom de l'écluse est obligatoire.");
   if (body.contains("eta_planned")) {
-    resource::Field f{.name = "eta_planned", .type = resource::FieldType::kTimestamp};
     eta = body.at("eta_planned").is_null() ? db::Value()
-                                           : resource::ConvertField(f, body.at("eta_planned"), errors).value_or(db::Value());
+                                           : resource::ConvertField(kEta, body.at("eta_planned"), errors).value_or(db::Value());
   }
   errors.ThrowIfAny();
   store::EditPlannedLock(ctx.db(), req.Param("lockId"), name, waterway, eta);
@@ -159,9 +178,17 @@ void RegisterItineraryHandlers(http::Router& router, const HandlerDeps& deps) {
   const char* manage = "voyage_planned_lock:manage";
   router.Add({"GET", base, http::Auth::kMember, "voyage:view", ListPlannedLocks});
   router.Add({"POST", base + "/recalculate", http::Auth::kMember, manage, WithDeps(deps, Recalculate)});
-  router.Add({"POST", base, http::Auth::kMember, manage, WithDeps(deps, AddPlannedLock)});
+  auto declared = [](std::vector<const resource::Field*> fields) {
+    http::Body body{.open = true};
+    for (const auto* f : fields) body.fields.push_back(resource::Declared(*f, resource::Verb::kPatch));
+    return body;
+  };
+  auto added = declared({&kLockName, &kWaterway, &kLockIsrs});
+  added.fields.front().required = true;  // unless a reference lock's code gives it
+  router.Add({"POST", base, http::Auth::kMember, manage, WithDeps(deps, AddPlannedLock), true, std::move(added)});
   router.Add({"PUT", base + "/reorder", http::Auth::kMember, manage, ReorderPlannedLocks});
-  router.Add({"PATCH", base + "/{lockId}", http::Auth::kMember, manage, EditPlannedLock});
+  router.Add({"PATCH", base + "/{lockId}", http::Auth::kMember, manage, EditPlannedLock, true,
+              declared({&kLockName, &kWaterway, &kEta})});
   router.Add({"DELETE", base + "/{lockId}", http::Auth::kMember, manage, RemovePlannedLock});
 }
 

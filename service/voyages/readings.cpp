@@ -31,10 +31,10 @@ const json::value* Find(const json::object& body, const char* key) {
   return it == body.end() ? nullptr : &it->value();
 }
 
-std::optional<double> ReadNonNegative(const json::object& body, const char* key, FieldErrors& errors) {
+std::optional<double> ReadNonNegative(const json::object& body, const char* key, double max, FieldErrors& errors) {
   auto q = ReadQuantity(Find(body, key));
   if (!q.present) return std::nullopt;
-  if (!q.value || *q.value < 0) {
+  if (!q.value || *q.value < 0 || *q.value > max) {
     errors.Add(key, "Doit être un nombre positif ou nul (ex. 1234,5).");
     return std::nullopt;
   }
@@ -45,12 +45,21 @@ using EngineRow = fleet::CountingEngine;
 
 }  // namespace
 
+http::Body ReadingsBody(const char* hours_field) {
+  using Type = http::BodyField::Type;
+  return {.fields = {{.name = "fuelTankLevelLiters", .type = Type::kNumber, .min = 0, .max = kMaxTankLiters},
+                     {.name = hours_field, .type = Type::kNumber, .min = 0, .max = kMaxEngineHours},
+                     {.name = "actualAt", .type = Type::kTimestamp},
+                     {.name = "engineReadings", .type = Type::kArray}},
+          .open = true};
+}
+
 Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_field, const std::string& boat_id,
                       std::optional<double> main_minimum) {
   FieldErrors errors;
   Readings r;
-  r.fuel = ReadNonNegative(body, "fuelTankLevelLiters", errors);
-  r.main_hours = ReadNonNegative(body, hours_field, errors);
+  r.fuel = ReadNonNegative(body, "fuelTankLevelLiters", kMaxTankLiters, errors);
+  r.main_hours = ReadNonNegative(body, hours_field, kMaxEngineHours, errors);
   if (r.main_hours && main_minimum && *r.main_hours < *main_minimum) {
     errors.Add(hours_field, "Les heures moteur d'arrêt (" + FormatHours(*r.main_hours) +
                                 " h) doivent être ≥ aux heures de démarrage (" + FormatHours(*main_minimum) + " h).");
@@ -83,7 +92,7 @@ Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_
         }
         auto q = ReadQuantity(obj->if_contains("hours"));
         if (!q.present) continue;
-        if (!q.value || *q.value < 0) {
+        if (!q.value || *q.value < 0 || *q.value > kMaxEngineHours) {
           errors.Add("engineReadings", "Relevé « " + engine->label + " » invalide.");
           continue;
         }

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/context.h"
 #include "core/db/value.h"
+#include "core/http/router.h"
 
 namespace halovarde::voyages {
 
@@ -26,8 +27,15 @@ struct Readings {
   SystemTime at;                       // `actualAt`, or now when null
 };
 
+// The largest tank level and hour-meter reading taken.
+inline constexpr double kMaxTankLiters = 1e6;
+inline constexpr double kMaxEngineHours = 1e7;
+
+// The body of a start or end as the route table declares it.
+http::Body ReadingsBody(const char* hours_field);
+
 // Reads `fuelTankLevelLiters`, `hours_field`, `engineReadings` and `actualAt` (numbers, or texts
-// with a decimal comma). Throws VALIDATION_ERROR for a negative or unreadable value, an engine
+// with a decimal comma). Throws VALIDATION_ERROR for a negative, too large or unreadable value, an engine
 // that is not one of the boat's, a counter below its last reading, or an instant in the future.
 // `main_minimum`: the main hours may not be below it (the start hours, at the end). Without main
 // hours, the main engine's own reading stands for them, so the voyage keeps its hour-meter.

@@ -22,6 +22,9 @@ using resource::FieldType;
 
 namespace {
 
+// Tonnes or hours of one call: beyond any convoy's load or any demurrage.
+constexpr double kMaxQuantity = 100000;
+
 struct StopField {
   Field field;
   std::string column;
@@ -32,7 +35,10 @@ const std::vector<StopField>& StopFields() {
     auto make = [](std::string camel, std::string column, FieldType type, std::size_t max_length = 200) {
       StopField s{Field{.name = std::move(camel), .type = type}, std::move(column)};
       if (type == FieldType::kText) s.field.max_length = max_length;
-      if (type == FieldType::kNumber || type == FieldType::kInteger) s.field.min = 0;
+      if (type == FieldType::kNumber || type == FieldType::kInteger) {
+        s.field.min = 0;
+        s.field.max = type == FieldType::kInteger ? 100000 : kMaxQuantity;
+      }
       return s;
     };
     std::vector<StopField> f;
@@ -173,14 +179,22 @@ Response ListStops(Request& req, Context& ctx) {
   return Response::Json({{"data", std::move(data)}});
 }
 
+http::Body DeclaredStopBody(resource::Verb verb) {
+  http::Body body;
+  for (const auto& s : StopFields()) body.fields.push_back(resource::Declared(s.field, verb));
+  return body;
+}
+
 }  // namespace
 
 void RegisterStopHandlers(http::Router& router, const HandlerDeps& deps) {
   const std::string base = "/api/voyages/{id}/stops";
   router.Add({"GET", base, http::Auth::kMember, "voyage:view", ListStops});
-  router.Add({"POST", base, http::Auth::kMember, "voyage:update", WithDeps(deps, CreateStop)});
+  router.Add({"POST", base, http::Auth::kMember, "voyage:update", WithDeps(deps, CreateStop), true,
+              DeclaredStopBody(resource::Verb::kCreate)});
   router.Add({"PUT", base + "/reorder", http::Auth::kMember, "voyage:update", WithDeps(deps, ReorderStops)});
-  router.Add({"PATCH", base + "/{stopId}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchStop)});
+  router.Add({"PATCH", base + "/{stopId}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchStop), true,
+              DeclaredStopBody(resource::Verb::kPatch)});
   router.Add({"DELETE", base + "/{stopId}", http::Auth::kMember, "voyage:update", WithDeps(deps, DeleteStop)});
 }
 

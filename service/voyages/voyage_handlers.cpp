@@ -236,14 +236,28 @@ Response DiscardVoyage(Request& req, Context& ctx) {
   return Response::NoContent();
 }
 
+http::Body DeclaredWriteBody(resource::Verb verb) {
+  http::Body body;
+  for (const auto& w : WriteFields()) {
+    body.fields.push_back(resource::Declared(w.field, verb));
+    if (w.column == "boat_id") {
+      body.fields.back().type = http::BodyField::Type::kId;
+      body.fields.back().id_kind = "boats";
+    }
+  }
+  return body;
+}
+
 }  // namespace
 
 void RegisterVoyageHandlers(http::Router& router, const HandlerDeps& deps) {
   router.Add({"GET", "/api/voyages", http::Auth::kMember, "voyage:view", ListVoyages});
   router.Add({"GET", "/api/voyages/next-reference", http::Auth::kMember, "voyage:view", WithDeps(deps, NextReference)});
-  router.Add({"POST", "/api/voyages", http::Auth::kMember, "voyage:create", WithDeps(deps, CreateVoyage)});
+  router.Add({"POST", "/api/voyages", http::Auth::kMember, "voyage:create", WithDeps(deps, CreateVoyage), true,
+              DeclaredWriteBody(resource::Verb::kCreate)});
   router.Add({"GET", "/api/voyages/{id}", http::Auth::kMember, "voyage:view", GetVoyage});
-  router.Add({"PATCH", "/api/voyages/{id}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchVoyage)});
+  router.Add({"PATCH", "/api/voyages/{id}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchVoyage), true,
+              DeclaredWriteBody(resource::Verb::kPatch)});
   router.Add({"POST", "/api/voyages/{id}/duplicate", http::Auth::kMember, "voyage:create", WithDeps(deps, DuplicateVoyage)});
   router.Add({"POST", "/api/voyages/{id}/discard", http::Auth::kMember, "voyage:create", DiscardVoyage});
 }

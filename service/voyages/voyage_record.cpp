@@ -24,6 +24,9 @@ std::string MonthKey(const json::object& voyage) {
 
 namespace {
 
+// Beyond the largest push convoy's load.
+constexpr double kMaxTonnage = 100000;
+
 WriteField Make(std::string camel, std::string column, FieldType type, bool route = false, unsigned freeze = kFreeNever) {
   WriteField w;
   w.field.name = std::move(camel);
@@ -56,6 +59,7 @@ std::vector<WriteField> BuildWriteFields() {
   f.push_back(Make("cargoType", "cargo_type", FieldType::kText, false, kBoth));
   f.push_back(Make("cargoTonnagePlanned", "cargo_tonnage_planned", FieldType::kNumber, false, kBoth));
   f.back().field.min = 0;
+  f.back().field.max = kMaxTonnage;
   f.push_back(Make("containerCount", "container_count", FieldType::kInteger));
   f.back().field.min = 0;
   f.push_back(Make("draughtActualM", "draught_actual_m", FieldType::kNumber, true, kFrozenWhenClosed));

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/http/api_error.h"
+#include "core/resource/resource.h"
 #include "fleet/fleet.h"
 #include "voyages/consumption_observations.h"
 #include "voyages/handler_support.h"
@@ -61,11 +62,16 @@ Response EndVoyage(Request& req, Context& ctx) {
   return Response::Json({{"maintenance_due", json::array()}});
 }
 
+const resource::Field kReason{.name = "reason", .max_length = 1000};
+
 Response CancelVoyage(Request& req, Context& ctx) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kCancel);
-  std::string reason = TextMember(req.Json(), "reason");
-  if (reason.size() > 1000) reason.resize(1000);
+  http::FieldErrors errors;
+  std::string reason;
+  if (const auto* sent = req.Json().if_contains("reason"); sent && !sent->is_null())
+    if (auto text = resource::ConvertField(kReason, *sent, errors)) reason = text->AsString();
+  errors.ThrowIfAny();
   store::MarkCancelled(ctx.db(), voyage.row["id"].AsString(), reason);
   PublishVoyageChanged(ctx, voyage.row["id"].AsString(), "cancelled");
   return Response::NoContent();
@@ -103,9 +109,12 @@ Response LastReadings(Request& req, Context& ctx) {
 }  // namespace
 
 void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps& deps) {
-  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", WithDeps(deps, StartVoyage)});
-  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage});
-  router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage});
+  router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", WithDeps(deps, StartVoyage), true,
+              ReadingsBody("engineHoursStart")});
+  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage, true,
+              ReadingsBody("engineHoursEnd")});
+  router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage, true,
+              {.fields = {resource::Declared(kReason, resource::Verb::kPatch)}, .open = true}});
   router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});
   router.Add({"GET", "/api/boats/{id}/last-readings", http::Auth::kMember, "voyage:view", LastReadings});
 }

@@ -125,10 +125,11 @@ Response Dispatcher::Route(Request& req) {
 std::optional<Principal> Dispatcher::Admit(const http::Route& route, const Request& req) {
   std::optional<Principal> principal;
   if (std::string token = req.BearerToken(); !token.empty()) principal = Authenticate(token);
-  if (route.auth == Auth::kMember) {
+  if (route.auth != Auth::kPublic) {
     if (!principal) throw ApiError::Unauthorized();
     // Permissions are checked here, on every call: hiding a button in the client is only a courtesy.
-    if (!route.permission.empty() && !principal->Has(route.permission)) throw ApiError::Forbidden();
+    if (!route.permission.HeldBy([&](const std::string& code) { return principal->Has(code); }))
+      throw ApiError::Forbidden();
   }
   return principal;
 }

@@ -4,8 +4,20 @@
 
 namespace halovarde::http {
 
+Permission Permission::AnyOf(std::vector<std::string> codes) {
+  Permission p;
+  for (auto& c : codes)
+    if (!c.empty()) p.codes_.push_back(std::move(c));
+  return p;
+}
+
 void Router::Add(Route route) {
   if (route.path.empty() || route.path[0] != '/') throw std::invalid_argument("route path must start with /: " + route.path);
+  if (route.auth == Auth::kMember && route.permission.empty())
+    throw std::invalid_argument("route " + route.method + " " + route.path +
+                                " needs a permission, or a declaration as public or self-service");
+  if (route.auth != Auth::kMember && !route.permission.empty())
+    throw std::invalid_argument("public or self-service route with a permission: " + route.method + " " + route.path);
   Compiled c;
   std::size_t start = 1;
   while (start <= route.path.size()) {

@@ -168,6 +168,10 @@ std::optional<db::Value> ConvertText(const Field& f, const json::value& v, Field
     errors.Add(f.name, "Ne doit pas dépasser " + std::to_string(f.max_length) + " caractères.");
     return std::nullopt;
   }
+  if (HasControlCharacters(s)) {
+    errors.Add(f.name, "Ne doit pas contenir de caractères de contrôle.");
+    return std::nullopt;
+  }
   if (!f.pattern_digits.empty()) {
     std::size_t n = std::stoul(f.pattern_digits);
     if (s.size() != n || s.find_first_not_of("0123456789") != std::string::npos) {
@@ -183,21 +187,28 @@ std::optional<db::Value> ConvertText(const Field& f, const json::value& v, Field
 }
 
 std::optional<db::Value> ConvertNumber(const Field& f, const json::value& v, FieldErrors& errors) {
+  const bool integer = f.type == FieldType::kInteger;
   if (!v.is_number()) {
-    errors.Add(f.name, f.type == FieldType::kInteger ? "Doit être un nombre entier." : "Doit être un nombre.");
+    errors.Add(f.name, integer ? "Doit être un nombre entier." : "Doit être un nombre.");
     return std::nullopt;
   }
   double d = v.to_number<double>();
-  if (!std::isfinite(d) || (f.type == FieldType::kInteger && std::floor(d) != d)) {
-    errors.Add(f.name, "Doit être un nombre entier.");
+  if (!std::isfinite(d) || (integer && std::floor(d) != d)) {
+    errors.Add(f.name, integer ? "Doit être un nombre entier." : "Doit être un nombre.");
     return std::nullopt;
   }
-  if (f.min && d < *f.min) {
-    errors.Add(f.name, "Doit être au moins " + FormatNumber(*f.min) + ".");
+  // An integer converts only inside the range it is stored and answered in.
+  std::optional<double> min = f.min, max = f.max;
+  if (integer) {
+    min = std::max(min.value_or(-kMaxExactInteger), -kMaxExactInteger);
+    max = std::min(max.value_or(kMaxExactInteger), kMaxExactInteger);
+  }
+  if (min && d < *min) {
+    errors.Add(f.name, "Doit être au moins " + FormatNumber(*min) + ".");
     return std::nullopt;
   }
-  if (f.max && d > *f.max) {
-    errors.Add(f.name, "Doit être au plus " + FormatNumber(*f.max) + ".");
+  if (max && d > *max) {
+    errors.Add(f.name, "Doit être au plus " + FormatNumber(*max) + ".");
     return std::nullopt;
   }
   if (f.type == FieldType::kInteger) return db::Value(static_cast<std::int64_t>(d));
@@ -400,6 +411,45 @@ void SoftDelete(Context& ctx, const Resource& r, const std::string& id) {
   if (r.after_write) r.after_write(ctx, Verb::kDelete, *current);
 }
 
+bool HasControlCharacters(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7F;
+  });
+}
+
+http::BodyField Declared(const Field& f, Verb verb) {
+  using Type = http::BodyField::Type;
+  http::BodyField b{.name = f.name, .required = verb == Verb::kCreate && f.required && !f.default_value};
+  switch (f.type) {
+    case FieldType::kText:
+    case FieldType::kEnum: b.type = Type::kText; break;
+    case FieldType::kInteger: b.type = Type::kInteger; break;
+    case FieldType::kNumber: b.type = Type::kNumber; break;
+    case FieldType::kBoolean: b.type = Type::kBoolean; break;
+    case FieldType::kTimestamp: b.type = Type::kTimestamp; break;
+    case FieldType::kDate: b.type = Type::kDate; break;
+    case FieldType::kJson: b.type = Type::kAny; break;
+  }
+  if (!f.references.empty()) {
+    b.type = Type::kId;
+    b.id_kind = f.references;
+  }
+  b.max_length = f.max_length;
+  b.min = f.min;
+  b.max = f.max;
+  b.choices = f.choices;
+  if (!f.pattern_digits.empty()) b.example = json::string(std::string(std::stoul(f.pattern_digits), '1'));
+  return b;
+}
+
+http::Body BodyOf(const Resource& r, Verb verb) {
+  http::Body body;
+  for (const auto& f : r.fields)
+    if (f.writable && !(r.parent && f.name == r.parent->field)) body.fields.push_back(Declared(f, verb));
+  return body;
+}
+
 void Register(http::Router& router, std::shared_ptr<const Resource> r, Endpoints endpoints) {
   using http::Request;
   using http::Response;
@@ -427,11 +477,11 @@ void Register(http::Router& router, std::shared_ptr<const Resource> r, Endpoints
                 json::object body = req.Json();
                 if (r->parent) body[r->parent->field] = req.Param("id");
                 return Response::Json(presented(ctx, Create(ctx, *r, body)), 201);
-              }});
+              }, true, BodyOf(*r, Verb::kCreate)});
   if (endpoints.patch)
     router.Add({"PATCH", item, http::Auth::kMember, r->permissions.update, [r, presented](Request& req, Context& ctx) {
                 return Response::Json(presented(ctx, Patch(ctx, *r, req.Param("id"), req.Json())));
-              }});
+              }, true, BodyOf(*r, Verb::kPatch)});
   if (endpoints.remove)
     router.Add({"DELETE", item, http::Auth::kMember, r->permissions.remove, [r](Request& req, Context& ctx) {
                 SoftDelete(ctx, *r, req.Param("id"));

@@ -140,6 +140,21 @@ boost::json::object Create(Context& ctx, const Resource& r, const boost::json::o
 boost::json::object Patch(Context& ctx, const Resource& r, const std::string& id, const boost::json::object& body);
 void SoftDelete(Context& ctx, const Resource& r, const std::string& id);
 
+// The body of a create or patch as the route table declares it: the writable fields (on create
+// the required ones required, the parent's field left out: the path gives it). References name
+// their table as the id kind.
+http::Body BodyOf(const Resource& r, Verb verb);
+// One field as a body declaration (required only on create).
+http::BodyField Declared(const Field& f, Verb verb);
+
+// Integers are stored as 64-bit values and read back by clients as doubles: beyond this magnitude
+// neither holds them exactly, so an integer field refuses it whatever its declared limits.
+inline constexpr double kMaxExactInteger = 9007199254740991.0;
+
+// Whether a text holds control characters other than tab and line breaks: nothing a person
+// types, and what a terminal or a spreadsheet would act on. Text fields refuse them.
+bool HasControlCharacters(std::string_view s);
+
 // Converts one JSON value for a field; adds a message to `errors` and returns nothing when it
 // does not fit.
 std::optional<db::Value> ConvertField(const Field& f, const boost::json::value& v, http::FieldErrors& errors);

@@ -5,6 +5,7 @@
 #include "core/capabilities.h"
 #include "core/config.h"
 #include "core/http/api_error.h"
+#include "core/resource/resource.h"
 #include "core/storage/file_store.h"
 
 namespace halovarde::storage {
@@ -14,20 +15,30 @@ using http::Request;
 using http::Response;
 namespace {
 
+// A one-pixel PNG: the body the route declares as its example.
+const char* const kPhotoExample =
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==";
+
 std::string Text(const json::object& body, std::initializer_list<const char*> names) {
   for (const char* n : names)
     if (auto* v = body.if_contains(n); v && v->is_string()) return std::string(v->as_string());
   return "";
 }
 
+// The photo's name and type as sent: texts within their limits, when present.
+void CheckDescription(const json::object& body, http::FieldErrors& errors) {
+  const resource::Field fields[] = {{.name = "filename", .max_length = 255}, {.name = "mime", .max_length = 100}};
+  for (const auto& f : fields)
+    if (const auto* v = body.if_contains(f.name); v && !v->is_null()) resource::ConvertField(f, *v, errors);
+}
+
 Response UploadPhotoBase64(Request& req, Context& ctx) {
   const auto& body = req.Json();
   std::string data = Text(body, {"dataBase64", "data_base64"});
-  if (data.empty()) {
-    http::FieldErrors errors;
-    errors.Add("dataBase64", "La photo est manquante.");
-    errors.ThrowIfAny();
-  }
+  http::FieldErrors errors;
+  CheckDescription(body, errors);
+  if (data.empty()) errors.Add("dataBase64", "La photo est manquante.");
+  errors.ThrowIfAny();
   std::size_t max = ctx.services().settings.max_photo_bytes;
   std::string bytes;
   switch (DecodeBase64(data, max, bytes)) {
@@ -86,12 +97,22 @@ Response ServeLocal(Request& req, Context& ctx) {
 }  // namespace
 
 void RegisterStorageRoutes(http::Router& router) {
-  router.Add({"POST", "/api/uploads/photo-base64", http::Auth::kMember, "", UploadPhotoBase64});
-  router.Add({"GET", "/api/storage/file/{key}", http::Auth::kMember, "", ServeFile});
+  // The writes that carry photos: voyage events and fuel receipts.
+  router.Add({.method = "POST",
+              .path = "/api/uploads/photo-base64",
+              .permission = http::Permission::AnyOf({"voyage_event:create", "fuel:create", "fuel:update"}),
+              .handler = UploadPhotoBase64,
+              .body = {.fields = {{.name = "filename", .max_length = 255},
+                                  {.name = "mime", .max_length = 100},
+                                  {.name = "dataBase64", .required = true, .example = kPhotoExample}},
+                       .open = true}});
+  // Stored files are boat photos, event photos and receipts: a member who sees one of those.
+  const auto file_readers = http::Permission::AnyOf({"boat:view", "voyage:view", "fuel:view"});
+  router.Add({"GET", "/api/storage/file/{key}", http::Auth::kMember, file_readers, ServeFile});
   std::string pattern = "/api/storage/local";
   for (const char* name : {"a", "b", "c", "d"}) {
     pattern += std::string("/{") + name + "}";
-    router.Add({"GET", pattern, http::Auth::kMember, "", ServeLocal});
+    router.Add({"GET", pattern, http::Auth::kMember, file_readers, ServeLocal});
   }
 }
 

@@ -23,10 +23,10 @@ int IntParam(const Request& req, const char* name, int fallback, int min, int ma
 }  // namespace
 
 void RegisterAiUsageRoutes(http::Router& router, AiService& ai) {
-  router.Add({"GET", "/api/ai/usage", http::Auth::kMember, "", [&ai](Request&, Context& ctx) {
+  router.Add({"GET", "/api/ai/usage", http::Auth::kMember, "organization:view", [&ai](Request&, Context& ctx) {
                 return Response::Json(ai.Usage(ctx.db(), ctx.OrgId()).ToJson());
               }});
-  router.Add({"GET", "/api/ai/usage/history", http::Auth::kMember, "", [&ai](Request& req, Context& ctx) {
+  router.Add({"GET", "/api/ai/usage/history", http::Auth::kMember, "organization:view", [&ai](Request& req, Context& ctx) {
                 int days = IntParam(req, "days", 30, 1, 366);
                 int limit = IntParam(req, "limit", 200, 1, 500);
                 return Response::Json(ai.History(ctx.db(), ctx.OrgId(), days, limit));

@@ -9,6 +9,7 @@
 
 #include "core/context.h"
 #include "core/http/api_error.h"
+#include "core/resource/resource.h"
 
 namespace halovarde::providers {
 namespace json = boost::json;
@@ -108,24 +109,32 @@ std::optional<std::string> Speech::Synthesize(std::string_view text, std::string
   return Wav(pcm, engine.sample_rate);
 }
 
+// Longer than any voice's identifier.
+constexpr std::size_t kMaxVoiceName = 100;
+
 void RegisterSpeechRoutes(http::Router& router, const Speech& speech) {
-  router.Add({"GET", "/api/tts/voices", http::Auth::kMember, "", [&speech](http::Request&, Context&) {
+  router.Add({"GET", "/api/tts/voices", http::Auth::kSelf, "", [&speech](http::Request&, Context&) {
                 json::array data;
                 for (const auto& v : speech.Voices())
                   data.push_back({{"id", v.id}, {"language", v.language}, {"name", v.name}});
                 return http::Response::Json(json::object{{"data", std::move(data)}});
               }});
-  http::Route tts{"POST", "/api/tts", http::Auth::kMember, "", [&speech](http::Request& req, Context&) {
+  http::Route tts{"POST", "/api/tts", http::Auth::kSelf, "", [&speech](http::Request& req, Context&) {
                     const auto& body = req.Json();
                     std::string text, voice;
-                    if (auto* t = body.if_contains("text"); t && t->is_string()) text = std::string(t->as_string());
-                    if (auto* v = body.if_contains("voice"); v && v->is_string()) voice = std::string(v->as_string());
                     http::FieldErrors errors;
+                    if (auto* t = body.if_contains("text"); t && t->is_string()) text = std::string(t->as_string());
+                    if (auto* v = body.if_contains("voice"); v && !v->is_null()) {
+                      const resource::Field kVoice{.name = "voice", .max_length = kMaxVoiceName};
+                      if (auto name = resource::ConvertField(kVoice, *v, errors)) voice = name->AsString();
+                    }
                     auto blank = text.find_first_not_of(" \t\r\n") == std::string::npos;
                     if (blank) errors.Add("text", "Le texte à lire est vide.");
                     else if (CountChars(text) > Speech::kMaxChars)
                       errors.Add("text", "Le texte à lire est trop long (" + std::to_string(Speech::kMaxChars) +
                                              " caractères au plus).");
+                    else if (resource::HasControlCharacters(text))
+                      errors.Add("text", "Ne doit pas contenir de caractères de contrôle.");
                     errors.ThrowIfAny();
                     std::string error;
                     auto wav = speech.Synthesize(text, voice, &error);
@@ -137,6 +146,9 @@ void RegisterSpeechRoutes(http::Router& router, const Speech& speech) {
                     return r;
                   }};
   tts.transactional = false;  // no database write
+  tts.body = {.fields = {{.name = "text", .required = true, .max_length = Speech::kMaxChars},
+                         {.name = "voice", .max_length = kMaxVoiceName}},
+              .open = true};
   router.Add(std::move(tts));
 }
 

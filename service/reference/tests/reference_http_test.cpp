@@ -20,7 +20,7 @@ class ReferenceApi : public ::testing::Test {
     delete svc_;
     svc_ = nullptr;
   }
-  void SetUp() override { token_ = svc_->TokenFor(svc_->CreateOrganization("Armement"), {}); }
+  void SetUp() override { token_ = svc_->TokenFor(svc_->CreateOrganization("Armement"), {"voyage:view"}); }
 
   json::value Get(const std::string& target, int status = 200) {
     const HttpResult res = svc_->client().Get(target, svc_->Auth(token_));

@@ -18,7 +18,7 @@ class ShellReads : public ::testing::Test {
   HttpClient c = svc.client();
   std::string owner = svc.CreateOrganization("Armement");
   std::string firm = svc.CreateOrganization("Cabinet", "cabinet_comptable");
-  std::string member = svc.TokenFor(owner, {});
+  std::string member = svc.TokenFor(owner, {"organization:view"});
 
   void Link(const std::string& owner_org, const std::string& options) {
     auto conn = svc.app().database().Acquire();
@@ -53,7 +53,7 @@ TEST_F(ShellReads, FirmOptionsAreTheCallersOrganisationsOnly) {
   std::string other = svc.CreateOrganization("Autre armement");
   Link(other, R"({"profitability":true})");
   EXPECT_EQ(FirmOptions(member), json::parse(R"({"profitability":false})"));
-  EXPECT_EQ(FirmOptions(svc.TokenFor(other, {})), json::parse(R"({"profitability":true})"));
+  EXPECT_EQ(FirmOptions(svc.TokenFor(other, {"organization:view"})), json::parse(R"({"profitability":true})"));
 }
 
 TEST(FirmOptionsFrom, KeepsOnlyBooleansOverTheKnownOptions) {

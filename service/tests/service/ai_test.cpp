@@ -68,7 +68,7 @@ class Ai : public ::testing::Test {
     s.job_workers = 0;
   }}};
   std::string org = svc.CreateOrganization("Armement Seine");
-  std::string token = svc.TokenFor(org, {});
+  std::string token = svc.TokenFor(org, {"organization:view"});
   providers::AiService& ai = svc.app().ai();
   AiCall chat{org, "user-1", "halvi", "chat"};
   AiCall analysis{org, "user-1", "analysis", "letter_of_voyage"};

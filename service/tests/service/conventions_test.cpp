@@ -16,13 +16,13 @@ void TestRoutes(http::Router& r) {
   auto named = [](std::string name) {
     return [name](Request& req, Context&) { return Response::Json(json::object{{"route", name}, {"params", json::value_from(req.params)}}); };
   };
-  r.Add({"GET", "/api/test/voyages/{id}", Auth::kMember, "", named("voyage")});
-  r.Add({"GET", "/api/test/voyages/active", Auth::kMember, "", named("active")});
+  r.Add({"GET", "/api/test/voyages/{id}", Auth::kSelf, "", named("voyage")});
+  r.Add({"GET", "/api/test/voyages/active", Auth::kSelf, "", named("active")});
   r.Add({"GET", "/api/test/public", Auth::kPublic, "", named("public")});
-  r.Add({"POST", "/api/test/echo", Auth::kMember, "", [](Request& req, Context&) {
+  r.Add({"POST", "/api/test/echo", Auth::kSelf, "", [](Request& req, Context&) {
            return Response::Json(json::object{{"body", req.Json()}});
          }});
-  r.Add({"DELETE", "/api/test/thing", Auth::kMember, "", [](Request& req, Context&) {
+  r.Add({"DELETE", "/api/test/thing", Auth::kSelf, "", [](Request& req, Context&) {
            req.Json();  // "{}" must be accepted for bodyless writes
            return Response::NoContent();
          }});

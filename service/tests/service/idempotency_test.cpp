@@ -29,7 +29,7 @@ class Idempotency : public ::testing::Test {
                             {std::string(body.at("id").as_string()), ctx.OrgId(), std::string(body.at("name").as_string())});
              return Response::Json(json::object{{"id", body.at("id")}}, 201);
            }});
-    r.Add({"POST", "/api/test/fail-once", Auth::kMember, "", [](Request&, Context& ctx) -> Response {
+    r.Add({"POST", "/api/test/fail-once", Auth::kSelf, "", [](Request&, Context& ctx) -> Response {
              static std::atomic<int> calls{0};
              ctx.db().Query("INSERT INTO organizations (id, name, type, created_at, updated_at) VALUES (?, 'tmp', 'shipowner', 'x', 'x')",
                             {"fail-once-" + std::to_string(calls.load())});

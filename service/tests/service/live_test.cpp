@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 class Live : public ::testing::Test {
  protected:
   static void Routes(http::Router& r) {
-    r.Add({"GET", "/api/test/stream", http::Auth::kMember, "", [](http::Request&, Context& ctx) {
+    r.Add({"GET", "/api/test/stream", http::Auth::kSelf, "", [](http::Request&, Context& ctx) {
              return http::Response::Stream({.organization_id = ctx.OrgId(),
                                             .user_id = ctx.user().user_id,
                                             .initial_events = {R"({"type":"hello"})"},

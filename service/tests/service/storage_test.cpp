@@ -2,6 +2,8 @@
 // refusals, content-signature checks and the C++ upload interface features use.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <boost/json.hpp>
 
 #include <fstream>
@@ -23,7 +25,7 @@ const std::string kPdfBytes = "%PDF-1.4\n1 0 obj <<>> endobj\ntrailer <<>>\n%%EO
 
 // A route standing for a feature that accepts one PDF through the C++ interface.
 void ContractUploadRoute(http::Router& r) {
-  r.Add({"POST", "/api/test/contract-pdf", http::Auth::kMember, "", [](http::Request& req, Context& ctx) {
+  r.Add({"POST", "/api/test/contract-pdf", http::Auth::kSelf, "", [](http::Request& req, Context& ctx) {
            auto f = Caps(ctx).Files().StoreUpload(
                ctx.db(), {.organization_id = ctx.OrgId(), .purpose = "contract", .created_by = ctx.user().user_id},
                storage::RequireFile(req), {.types = storage::PdfOnly(), .max_bytes = 1024 * 1024});
@@ -42,8 +44,9 @@ class Storage : public ::testing::Test {
   HttpClient c = svc.client();
   std::string org = svc.CreateOrganization("Armement Seine");
   std::string other = svc.CreateOrganization("Autre armement");
-  std::string token = svc.TokenFor(org, {});
-  std::string other_token = svc.TokenFor(other, {});
+  // Photos come with voyage events; their files are read by who sees the voyages.
+  std::string token = svc.TokenFor(org, {"voyage_event:create", "voyage:view"});
+  std::string other_token = svc.TokenFor(other, {"voyage_event:create", "voyage:view"});
 
   HttpResult UploadPhoto(const json::object& body, const std::string& key = "") {
     Headers h = svc.Auth(token);
@@ -86,6 +89,24 @@ TEST_F(Storage, PhotoUploadIsServedToItsOrganisationOnly) {
   EXPECT_EQ(c.Get(url, svc.Auth(other_token)).status, 404);
   EXPECT_EQ(c.Get("/api/storage/local/" + local.substr(8), svc.Auth(other_token)).status, 404);
   EXPECT_EQ(c.Get(url).status, 401);
+}
+
+// A photo comes with a write that carries it (a voyage event, a fuel receipt): a member who may
+// make none of those stores nothing, whatever else they may see.
+TEST_F(Storage, OnlyMembersWhoseWritesCarryPhotosMayUploadOne) {
+  json::object body{{"filename", "photo.png"}, {"mime", "image/png"}, {"dataBase64", kPngBase64}};
+  const std::pair<std::set<std::string>, int> cases[] = {
+      {{"voyage:view", "boat:view", "fuel:view", "organization:view"}, 403},  // a viewer
+      {{}, 403},
+      {{"voyage_event:create"}, 201},
+      {{"fuel:create"}, 201},
+      {{"fuel:update"}, 201},
+  };
+  for (const auto& [held, status] : cases) {
+    auto res = c.PostJson("/api/uploads/photo-base64", body, svc.Auth(svc.TokenFor(org, held)));
+    EXPECT_EQ(res.status, status) << res.body;
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM stored_files"), 3);
 }
 
 TEST_F(Storage, ReplayedPhotoUploadStoresOneFile) {

@@ -11,6 +11,7 @@
 #include "auth/totp.h"
 #include "org/organizations.h"
 #include "org/users.h"
+#include "support/test_logs.h"
 
 namespace halovarde::testing {
 namespace json = boost::json;
@@ -31,7 +32,9 @@ std::string CapturingMailer::LastToken(const std::string& prefix) const {
     auto pos = it->text.find(prefix);
     if (pos == std::string::npos) continue;
     pos += prefix.size();
-    return it->text.substr(pos, it->text.find_first_of(" \n", pos) - pos);
+    std::string token = it->text.substr(pos, it->text.find_first_of(" \n", pos) - pos);
+    RecordSecret("mailed-link", token);
+    return token;
   }
   return {};
 }
@@ -71,6 +74,7 @@ Member AuthService::AddMember(const std::string& role, std::string org) {
   u.role = role;
   u.password_hash = crypto::HashPassword(m.password);
   WithDb([&](db::Connection& c) { m.id = org::CreateUser(c, u); });
+  RecordSecret("password", m.password);
   return m;
 }
 
@@ -93,6 +97,7 @@ HttpResult AuthService::Refresh(const std::string& refresh_token) const {
 HttpResult AuthService::Me(const std::string& access_token) const { return client().Get("/api/me", Bearer(access_token)); }
 
 std::string AuthenticatorCode(const std::string& secret_base32, int steps) {
+  RecordSecret("totp-secret", secret_base32);
   auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   return auth::TotpAt(*crypto::Base32Decode(secret_base32), now + steps * 30);
 }

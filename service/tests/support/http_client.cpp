@@ -1,4 +1,5 @@
 #include "support/http_client.h"
+#include "support/test_logs.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -30,7 +31,11 @@ HttpResult HttpClient::Send(const std::string& method, const std::string& target
   bhttp::request<bhttp::string_body> req{bhttp::string_to_verb(method), target, 11};
   req.set(bhttp::field::host, "127.0.0.1:" + std::to_string(port_));
   if (req.method() == bhttp::verb::unknown) req.method_string(method);
-  for (const auto& [k, v] : headers) req.set(k, v);
+  for (const auto& [k, v] : headers) {
+    req.set(k, v);
+    RecordSecretHeader(k, v);
+  }
+  RecordSecretsInBody(body);
   req.body() = body;
   req.prepare_payload();
   beast::error_code write_error;
@@ -52,6 +57,11 @@ HttpResult HttpClient::Send(const std::string& method, const std::string& target
     out.headers[name] = std::string(f.value());
   }
   out.body = std::move(res.body());
+  RecordSecretsInBody(out.body);
+  if (auto cookie = out.Header("set-cookie"); !cookie.empty()) {
+    auto eq = cookie.find('='), end = cookie.find(';');
+    if (eq != std::string::npos) RecordSecret("cookie", cookie.substr(eq + 1, end == std::string::npos ? end : end - eq - 1));
+  }
   beast::error_code ec;
   stream.socket().shutdown(tcp::socket::shutdown_both, ec);
   return out;

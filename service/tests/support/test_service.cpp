@@ -5,7 +5,9 @@
 
 #include "core/clock.h"
 #include "core/db/database.h"
+#include "core/crypto/encoding.h"
 #include "core/ids.h"
+#include "support/test_logs.h"
 
 namespace halovarde::testing {
 namespace fs = std::filesystem;
@@ -21,6 +23,16 @@ std::string WithDatabase(const std::string& url, const std::string& name) {
   auto scheme_end = url.find("://");
   auto slash = url.find('/', scheme_end + 3);
   return (slash == std::string::npos ? url : url.substr(0, slash)) + "/" + name;
+}
+
+std::string HexOf(const std::string& bytes) {
+  static const char* kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
 }
 
 void WriteFile(const fs::path& p, const std::string& text) {
@@ -62,7 +74,12 @@ TestService::TestService(TestServiceOptions options) {
   }
   if (options.adjust_settings) options.adjust_settings(s);
 
+  CaptureServiceLog();
   app_ = std::make_unique<App>(s);
+  for (const auto* key : {&app_->services().secrets.token_signing_key, &app_->services().secrets.encryption_key}) {
+    RecordSecret("key-hex", HexOf(*key));
+    RecordSecret("key-base64url", crypto::Base64UrlEncode(*key));
+  }
   if (!options.real_token_check) app_->SetTokenVerifier([this](const std::string& token, db::Connection&) -> std::optional<Principal> {
     std::lock_guard lock(mu_);
     auto it = tokens_.find(token);
@@ -98,6 +115,7 @@ std::string TestService::CreateOrganization(const std::string& name, const std::
 std::string TestService::TokenFor(const std::string& org, std::set<std::string> permissions, std::string user_id) {
   if (user_id.empty()) user_id = NewUuid();
   std::string token = RandomToken();
+  RecordSecret("test-token", token);
   std::lock_guard lock(mu_);
   tokens_[token] = Principal{user_id, org, "org_admin", user_id + "@example.test", std::move(permissions)};
   return token;

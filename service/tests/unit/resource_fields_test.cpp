@@ -23,6 +23,8 @@ TEST(ResourceFields, ConvertsOrRefusesEachTypeWithAFrenchMessage) {
   Field siren{.name = "siren"};
   siren.pattern_digits = "9";
   Field extra{.name = "extra", .type = FieldType::kJson};
+  Field capital{.name = "capital", .type = FieldType::kInteger};  // no declared limits
+  Field notes{.name = "notes"};
 
   struct Case {
     const Field* field;
@@ -54,6 +56,17 @@ TEST(ResourceFields, ConvertsOrRefusesEachTypeWithAFrenchMessage) {
       {&siren, "12345678", std::nullopt, "Doit comporter 9 chiffres."},
       {&siren, "12345678a", std::nullopt, "Doit comporter 9 chiffres."},
       {&extra, json::parse(R"({"rows":[1,2]})"), R"({"rows":[1,2]})"},
+      // An integer converts only inside the range it is stored and answered in.
+      {&capital, 1e308, std::nullopt, "Doit être au plus 9007199254740991."},
+      {&capital, -1e308, std::nullopt, "Doit être au moins -9007199254740991."},
+      {&capital, 1e19, std::nullopt, "Doit être au plus 9007199254740991."},
+      {&capital, json::parse("10000000000000000000"), std::nullopt, "Doit être au plus 9007199254740991."},
+      {&capital, 9007199254740991.0, "9007199254740991"},
+      {&count, 1e308, std::nullopt, "Doit être au plus 10."},
+      {&ratio, "NaN", std::nullopt, "Doit être un nombre."},
+      {&notes, "ligne 1\nligne 2\ttab", "ligne 1\nligne 2\ttab"},
+      {&notes, "essai\x1b[2J", std::nullopt, "Ne doit pas contenir de caractères de contrôle."},
+      {&notes, json::string(std::string_view("nul\0", 4)), std::nullopt, "Ne doit pas contenir de caractères de contrôle."},
   };
   for (const auto& c : cases) {
     http::FieldErrors errors;

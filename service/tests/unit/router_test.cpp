@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace halovarde::http {
 namespace {
 
@@ -16,13 +18,13 @@ Router MakeRouter() {
   auto named = [](std::string name) {
     return [name](Request&, Context&) { return Response::Json(boost::json::value(name)); };
   };
-  router.Add({"GET", "/api/voyages/{id}", Auth::kMember, "", named("voyage")});
-  router.Add({"GET", "/api/voyages/active", Auth::kMember, "", named("active")});
-  router.Add({"PATCH", "/api/voyages/{id}", Auth::kMember, "", named("patch")});
-  router.Add({"GET", "/api/voyages/{id}/stops/{stopId}", Auth::kMember, "", named("stop")});
-  router.Add({"GET", "/api/voyages/{id}/stops/order", Auth::kMember, "", named("order")});
-  router.Add({"GET", "/api/{kind}/active/list", Auth::kMember, "", named("kind-active")});
-  router.Add({"GET", "/api/boats/{id}/list", Auth::kMember, "", named("boat-list")});
+  router.Add({"GET", "/api/voyages/{id}", Auth::kSelf, "", named("voyage")});
+  router.Add({"GET", "/api/voyages/active", Auth::kSelf, "", named("active")});
+  router.Add({"PATCH", "/api/voyages/{id}", Auth::kSelf, "", named("patch")});
+  router.Add({"GET", "/api/voyages/{id}/stops/{stopId}", Auth::kSelf, "", named("stop")});
+  router.Add({"GET", "/api/voyages/{id}/stops/order", Auth::kSelf, "", named("order")});
+  router.Add({"GET", "/api/{kind}/active/list", Auth::kSelf, "", named("kind-active")});
+  router.Add({"GET", "/api/boats/{id}/list", Auth::kSelf, "", named("boat-list")});
   return router;
 }
 
@@ -63,9 +65,41 @@ TEST(Router, UnknownPathIs404AndWrongMethodIs405WithAllowedMethods) {
 TEST(Router, RefusesDuplicateAndMalformedPatterns) {
   Router router = MakeRouter();
   Handler h = [](Request&, Context&) { return Response::NoContent(); };
-  EXPECT_THROW(router.Add({"GET", "/api/voyages/{other}", Auth::kMember, "", h}), std::invalid_argument);
-  EXPECT_THROW(router.Add({"GET", "api/x", Auth::kMember, "", h}), std::invalid_argument);
-  EXPECT_THROW(router.Add({"GET", "/api/x{y}", Auth::kMember, "", h}), std::invalid_argument);
+  EXPECT_THROW(router.Add({"GET", "/api/voyages/{other}", Auth::kSelf, "", h}), std::invalid_argument);
+  EXPECT_THROW(router.Add({"GET", "api/x", Auth::kSelf, "", h}), std::invalid_argument);
+  EXPECT_THROW(router.Add({"GET", "/api/x{y}", Auth::kSelf, "", h}), std::invalid_argument);
+}
+
+// Every route says who may call it: a member route without a permission is a forgotten check.
+TEST(Router, RefusesRoutesThatDoNotSayWhoMayCallThem) {
+  Router router;
+  Handler h = [](Request&, Context&) { return Response::NoContent(); };
+  struct Case {
+    Auth auth;
+    Permission permission;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {Auth::kMember, "", false},
+      {Auth::kMember, Permission::AnyOf({"", ""}), false},
+      {Auth::kPublic, "boat:view", false},
+      {Auth::kSelf, "boat:view", false},
+      {Auth::kMember, "boat:view", true},
+      {Auth::kMember, Permission::AnyOf({"boat:create", "boat:update"}), true},
+      {Auth::kPublic, "", true},
+      {Auth::kSelf, "", true},
+  };
+  int n = 0;
+  for (const auto& k : cases) {
+    Route route{"GET", "/api/case" + std::to_string(++n), k.auth, k.permission, h};
+    if (k.accepted) EXPECT_NO_THROW(router.Add(route)) << n;
+    else EXPECT_THROW(router.Add(route), std::invalid_argument) << n;
+  }
+  auto holds = [](std::set<std::string> held) { return [held](const std::string& c) { return held.count(c) > 0; }; };
+  auto any = Permission::AnyOf({"boat:create", "boat:update"});
+  EXPECT_TRUE(any.HeldBy(holds({"boat:update"})));
+  EXPECT_FALSE(any.HeldBy(holds({"boat:view", "boat:delete"})));
+  EXPECT_TRUE(Permission().HeldBy(holds({})));
 }
 
 }  // namespace
