@@ -22,7 +22,7 @@ import type { LockProgress } from './journal-types';
 import { eventTypeKey } from './journal-line';
 import { fromLocalInput, toLocalInput } from './local-time';
 import { PhotoStrip } from './photo-strip';
-import { mooringReasonKey } from './state-label';
+import { mooringReasonKey, type TextRef } from './state-label';
 
 export const kMooringReasons = ['mise_a_port', 'en_attente', 'arret_nuit', 'panne_bateau', 'panne_ouvrage', 'maintenance', 'autre'];
 export const kParties = ['vnf', 'shipper', 'receiver', 'us', 'freight_forwarder', 'other'];
@@ -118,7 +118,7 @@ function preselectedLock(eventType: string, progress: LockProgress | null | unde
   return lock ? { id: lock.id, name: lock.name } : null;
 }
 
-function initialCargo(voyage: Voyage, eventType: string, events: readonly VoyageEvent[], stops: readonly VoyageStop[]): { cargo: CargoFields; note: string | null } {
+function initialCargo(voyage: Voyage, eventType: string, events: readonly VoyageEvent[], stops: readonly VoyageStop[]): { cargo: CargoFields; note: TextRef | null } {
   const wanted = isUnloadingEvent(eventType) ? 'unloading' : 'loading';
   const matching = stops.filter((s) => s.stop_type === wanted);
   const prefill = isUnloadingEvent(eventType) ? unloadingPrefill(events, null) : loadingPrefill(voyage);
@@ -127,7 +127,7 @@ function initialCargo(voyage: Voyage, eventType: string, events: readonly Voyage
       tons: prefill?.tons ?? '', boxes: prefill?.boxes ?? '', dangerous: prefill?.dangerous ?? '', cones: '',
       stopId: matching.length === 1 ? matching[0].id : null, unitShown: false, bargeId: null,
     },
-    note: prefill ? JSON.stringify(prefill.note) : null,
+    note: prefill?.note ?? null,
   };
 }
 
@@ -156,7 +156,7 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
   const isCargo = kCargoEvents.has(eventType);
   const title = `${t(eventTypeKey(eventType))}${isLock && lock ? ` · ${lock.name}` : ''}`;
   const remainingAfter = unloadingCompleteDefault(owned.loadedTons, owned.unloadedTons, readNumber(cargo.tons) ?? 0).remaining;
-  const prefillNote = start.note ? (JSON.parse(start.note) as { key: string; values?: Record<string, unknown> }) : null;
+  const prefillNote = start.note;
 
   const setCargoField = (field: keyof CargoFields) => (e: ChangeEvent<HTMLInputElement | HTMLSelectElement>) => setCargo({ ...cargo, [field]: e.target.value });
 
