@@ -1,7 +1,7 @@
 // The voyage screen as the demo boatmaster keeps it: a lock entry and exit recorded from the
 // capture panel; offline, two events (one with a photo) that reach the service once each, in
 // order, with the photo, when the network returns, and that a second screen on the voyage shows
-// without being reloaded.
+// without being reloaded; an entry edited and deleted; the tracking link shared and the return voyage created.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
@@ -162,5 +162,30 @@ describe('the voyage screen', () => {
     await page.click('.hv-modal__footer >> button:text-is("Supprimer")');
     await expect.poll(async () => (await events(origin, token, voyageId)).map((e) => e.event_type)).toEqual(['voyage_start']);
     await expect.poll(() => page.locator('[data-testid=journal-entry]').count()).toBe(1);
+  });
+
+  it('shares the tracking link and creates the return voyage in ballast', async () => {
+    const { page, serviceOrigin: origin } = fx;
+    const token = await apiToken(origin, kDemo.owner, fx.demoPassword);
+    const voyageId = await runningVoyage(origin, token, `E2E-SHARE-${Date.now()}`);
+    await signIn(page, origin, kDemo.batelier, fx.demoPassword);
+    await page.goto(`${origin}/armateur/voyages/${voyageId}`);
+    await page.click('button:text-is("Partager le suivi")');
+    await page.fill('[data-testid=share-dialog] input[type=email]', 'client@exemple.test');
+    await page.click('.hv-modal__footer >> button:text-is("Envoyer le lien")');
+    const url = await page.locator('[data-testid=tracking-url]').textContent();
+    expect(url).toMatch(/\/suivi\/[A-Za-z0-9_-]{20,}/);
+    const info = await api<{ has_link: boolean; email: string }>(origin, token, `/api/voyages/${voyageId}/tracking-link/info`);
+    expect(info).toMatchObject({ has_link: true, email: 'client@exemple.test' });
+    await page.click('.hv-modal__close');
+    await page.waitForSelector('[data-testid=share-dialog]', { state: 'detached' });
+
+    await page.click('button:text-is("Créer le retour")');
+    await page.click('.hv-modal__footer >> button:text-is("Créer le retour")');
+    await page.waitForURL((address) => address.pathname.startsWith('/armateur/voyages/') && !address.pathname.endsWith(voyageId));
+    const returnId = new URL(page.url()).pathname.split('/').pop()!;
+    const back = await api<{ departure_port: string; arrival_port: string; is_ballast: boolean; status: string }>(origin, token, `/api/voyages/${returnId}`);
+    expect(back).toMatchObject({ departure_port: 'Paris', arrival_port: 'Rouen', is_ballast: true, status: 'planned' });
+    await page.waitForSelector('[data-testid=voyage-detail][data-status=planned]');
   });
 });
