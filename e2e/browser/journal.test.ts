@@ -1,7 +1,8 @@
 // The voyage screen as the demo boatmaster keeps it: a lock entry and exit recorded from the
 // capture panel; offline, two events (one with a photo) that reach the service once each, in
 // order, with the photo, when the network returns, and that a second screen on the voyage shows
-// without being reloaded; an entry edited and deleted; the tracking link shared and the return voyage created.
+// without being reloaded; an entry edited and deleted; the tracking link shared and the return
+// voyage created.
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { kDemo, signIn } from '../support/accounts.ts';
