@@ -8,6 +8,7 @@
 #include "core/idempotency.h"
 #include "core/jobs/job_runner.h"
 #include "fleet/module.h"
+#include "journal/module.h"
 #include "machine/module.h"
 #include "org/module.h"
 #include "providers/module.h"
@@ -43,7 +44,9 @@ void App::BuildModules() {
   Add<commercial::CommercialModule>();
   auto& reference = Add<reference::ReferenceModule>(services_);
   network_ = &reference.network();
-  Add<voyages::VoyagesModule>(services_, voyages::VoyagePorts{reference.network(), ports_.voyages});
+  auto& journal = Add<journal::JournalModule>(services_, reference.network(), ports_.journal);
+  Add<voyages::VoyagesModule>(services_,
+                              voyages::VoyagePorts{reference.network(), ports_.voyages, journal.voyage_journal()});
   ports_.fleet.observations = voyages::VoyagesModule::ConsumptionObservations();
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);

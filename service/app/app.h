@@ -19,6 +19,7 @@
 #include "core/module.h"
 #include "core/secrets.h"
 #include "fleet/providers.h"
+#include "journal/providers.h"
 #include "voyages/providers.h"
 
 namespace halovarde {
@@ -38,6 +39,7 @@ class AiService;
 struct AppPorts {
   fleet::FleetProviders fleet;
   voyages::VoyageProviders voyages;
+  journal::JournalProviders journal;
 };
 
 class App {

@@ -49,8 +49,8 @@ void SeedVoyageStop(db::Connection& c, const std::string& voyage_id, int sequenc
            now, now});
 }
 
-void SeedVoyageReadings(db::Connection& c, const DemoVoyage& v, const std::string& id, const char* phase,
-                        const std::string& at, double fuel, double hours, const std::string& now) {
+void SeedVoyageReadings(db::Connection& c, VoyageJournal& journal, const DemoVoyage& v, const std::string& id,
+                        const char* phase, const std::string& at, double fuel, double hours, const std::string& now) {
   json::array readings;
   if (v.engine_id && hours > 0) {
     c.Query("INSERT INTO voyage_engine_readings (voyage_id, boat_engine_id, phase, hours) VALUES (?, ?, ?, ?)",
@@ -60,15 +60,14 @@ void SeedVoyageReadings(db::Connection& c, const DemoVoyage& v, const std::strin
             {NewUuid(), kShipownerId, v.engine_id, hours, at, std::string("voyage_") + phase, id, now});
     readings.push_back({{"boat_engine_id", v.engine_id}, {"hours", hours}});
   }
-  c.Query("INSERT INTO voyage_events (id, organization_id, voyage_id, event_type, event_at, fuel_tank_level_liters, "
-          "engine_hours, engine_readings, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-          {NewUuid(), kShipownerId, id, std::string("voyage_") + phase, at, fuel > 0 ? db::Value(fuel) : db::Value(),
-           hours > 0 ? db::Value(hours) : db::Value(), json::serialize(readings), now});
+  journal.RecordPhase(c, kShipownerId, id,
+                      {std::string("voyage_") + phase, at, fuel > 0 ? std::optional(fuel) : std::nullopt,
+                       hours > 0 ? std::optional(hours) : std::nullopt, std::move(readings), ""});
 }
 
 }  // namespace
 
-void SeedDemoVoyages(db::Connection& c, reference::NetworkHolder& network) {
+void SeedDemoVoyages(db::Connection& c, reference::NetworkHolder& network, VoyageJournal& journal) {
   if (network.Current()->dataset().locks.empty()) network.Reload(c);
   auto base = std::chrono::time_point_cast<std::chrono::hours>(std::chrono::system_clock::now());
   auto at = [&](int hours) { return FormatIso(std::chrono::time_point_cast<std::chrono::milliseconds>(base + std::chrono::hours(hours))); };
@@ -118,8 +117,8 @@ void SeedDemoVoyages(db::Connection& c, reference::NetworkHolder& network) {
          status == "cancelled" ? db::Value("Bateau immobilisé en maintenance") : db::Value(),
          status == "cancelled" ? db::Value(now) : db::Value(), created, now});
     store::RefreshMonthKey(c, id);
-    if (started) SeedVoyageReadings(c, v, id, "start", at(v.departure_hours), v.fuel_start, v.hours_start, now);
-    if (status == "completed") SeedVoyageReadings(c, v, id, "end", at(v.arrival_hours), v.fuel_end, v.hours_end, now);
+    if (started) SeedVoyageReadings(c, journal, v, id, "start", at(v.departure_hours), v.fuel_start, v.hours_start, now);
+    if (status == "completed") SeedVoyageReadings(c, journal, v, id, "end", at(v.arrival_hours), v.fuel_end, v.hours_end, now);
     if (status == "in_progress")
       SeedVoyageStop(c, id, 1, "unloading", "Port de Limay-Porcheville", at(v.departure_hours + 30), 600, now);
     if (std::string_view(v.notes ? v.notes : "").starts_with("Chargement complémentaire"))

@@ -14,6 +14,7 @@
 #include "voyages/providers.h"
 #include "voyages/status.h"
 #include "voyages/store.h"
+#include "voyages/voyages.h"
 
 namespace halovarde::voyages {
 
@@ -24,6 +25,8 @@ struct HandlerDeps {
   std::function<std::shared_ptr<SourceReferences>()> source_references;
   // The reference network: the one in force for look-ups, a fresh planner for the itinerary.
   reference::NetworkHolder* network = nullptr;
+  // The journal the start and end are written to.
+  VoyageJournal* journal = nullptr;
 };
 
 // A handler that also takes the dependencies, as a route's handler.
@@ -42,8 +45,6 @@ void RegisterLockInfoHandlers(http::Router& router, const HandlerDeps& deps);
 store::VoyageRecord LoadVoyage(Context& ctx, const std::string& id);
 // Refuses (409 VOYAGE_CLOSED) a write to the stops or itinerary of a completed or cancelled voyage.
 void RequireOpen(const store::VoyageRecord& voyage);
-// Queues the live `voyage_changed` event (sent once the request's transaction commits).
-void PublishVoyageChanged(Context& ctx, const std::string& id, const std::string& what);
 
 // A domain refusal as a 409 with its code, message and details.
 [[noreturn]] void ThrowRefusal(const Refusal& refusal);

@@ -15,7 +15,7 @@ std::shared_ptr<fleet::ConsumptionObservations> VoyagesModule::ConsumptionObserv
 
 void VoyagesModule::SeedDemo(DemoSeed& seed) {
   if (seed.fresh || seed.conn.Query("SELECT 1 FROM voyages WHERE organization_id = ?", {demo::kShipownerId}).empty())
-    SeedDemoVoyages(seed.conn, ports_.network);
+    SeedDemoVoyages(seed.conn, ports_.network, ports_.journal);
 }
 
 }  // namespace halovarde::voyages

@@ -3,9 +3,12 @@
 // answers requests. Nothing plugged in means "no data": the
 // hydrometeo answer says so in its body (`available` false and a French `message`).
 #pragma once
+#include <boost/json/array.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "reference/model.h"
@@ -49,11 +52,32 @@ struct VoyageProviders {
   std::shared_ptr<SourceReferences> source_references;
 };
 
+// The voyage's journal, kept by the subsystem that owns the events: the voyages write their
+// start and end events through it and read the event types for the end rule. Called in the
+// request's transaction.
+class VoyageJournal {
+ public:
+  virtual ~VoyageJournal() = default;
+  struct PhaseEvent {
+    std::string type;  // "voyage_start" or "voyage_end"
+    std::string at;    // ISO-8601, the confirmed instant
+    std::optional<double> fuel, main_hours;
+    boost::json::array engine_readings;  // {boat_engine_id, label, hours}
+    std::string created_by;              // user id
+  };
+  virtual void RecordPhase(db::Connection& conn, const std::string& org, const std::string& voyage_id,
+                           const PhaseEvent& event) = 0;
+  // The live event types in journal order.
+  virtual std::vector<std::string> EventTypes(db::Connection& conn, const std::string& org,
+                                              const std::string& voyage_id) = 0;
+};
+
 // What the voyages are given at wiring: the reference network to plan on and look up in, and
-// the outside sources. Both belong to the App and outlive every request.
+// the outside sources, and the journal. All belong to the App and outlive every request.
 struct VoyagePorts {
   reference::NetworkHolder& network;
   VoyageProviders& providers;
+  VoyageJournal& journal;
 };
 
 }  // namespace halovarde::voyages

@@ -119,7 +119,8 @@ Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_
   return r;
 }
 
-void RecordReadings(Context& ctx, const std::string& voyage_id, const std::string& phase, const Readings& r) {
+void RecordReadings(Context& ctx, VoyageJournal& journal, const std::string& voyage_id, const std::string& phase,
+                    const Readings& r) {
   std::string at = FormatIso(r.at);
   json::array engine_json;
   for (const auto& e : r.engines) {
@@ -128,23 +129,8 @@ void RecordReadings(Context& ctx, const std::string& voyage_id, const std::strin
     if (!outcome.ok()) throw fleet::RefusalAsApiError(*outcome.refused);
     engine_json.push_back({{"boat_engine_id", e.engine_id}, {"label", e.label}, {"hours", e.hours}});
   }
-  store::InsertEvent(ctx.db(), ctx.OrgId(), voyage_id,
-                     {"voyage_" + phase, at, r.fuel, r.main_hours, json::serialize(engine_json), ctx.user().user_id});
-}
-
-json::object EventToJson(const db::Row& r) {
-  json::object out;
-  for (const char* c : {"id", "voyage_id", "event_type", "event_at", "description", "lock_id", "mooring_reason",
-                        "fuel_tank_level_liters", "engine_hours", "created_by", "created_at"})
-    out[c] = r[c].ToJson();
-  json::value readings = json::array();
-  if (!r["engine_readings"].IsNull()) {
-    boost::system::error_code ec;
-    auto parsed = json::parse(r["engine_readings"].AsString(), ec);
-    if (!ec) readings = parsed;
-  }
-  out["engine_readings"] = readings;
-  return out;
+  journal.RecordPhase(ctx.db(), ctx.OrgId(), voyage_id,
+                      {"voyage_" + phase, at, r.fuel, r.main_hours, std::move(engine_json), ctx.user().user_id});
 }
 
 }  // namespace halovarde::voyages

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/context.h"
 #include "core/db/value.h"
+#include "voyages/providers.h"
 #include "core/http/router.h"
 
 namespace halovarde::voyages {
@@ -43,10 +44,10 @@ Readings ReadReadings(Context& ctx, const boost::json::object& body, const char*
                       std::optional<double> main_minimum = std::nullopt);
 
 // Stores the per-engine readings of `phase` ("start"/"end"), adds them to the engines' counters
-// and writes the `voyage_start` / `voyage_end` event at the readings' instant.
-void RecordReadings(Context& ctx, const std::string& voyage_id, const std::string& phase, const Readings& r);
+// and writes the `voyage_start` / `voyage_end` event at the readings' instant in the journal.
+void RecordReadings(Context& ctx, VoyageJournal& journal, const std::string& voyage_id, const std::string& phase,
+                    const Readings& r);
 
 std::string FormatHours(double hours);
-boost::json::object EventToJson(const db::Row& row);
 
 }  // namespace halovarde::voyages

@@ -11,7 +11,8 @@ void RegisterVoyageRoutes(http::Router& router, Services& services, VoyagePorts 
   HandlerDeps deps{.queue = std::make_shared<JobItineraryQueue>(services, network),
                    .hydrometeo = [&providers] { return providers.hydrometeo; },
                    .source_references = [&providers] { return providers.source_references; },
-                   .network = &network};
+                   .network = &network,
+                   .journal = &ports.journal};
   RegisterVoyageHandlers(router, deps);
   RegisterVoyageStatusHandlers(router, deps);
   RegisterStopHandlers(router, deps);

@@ -3,15 +3,17 @@
 // Voyages (read fields snake_case, write body camelCase; see voyage_record.h):
 //   GET    /api/voyages?status&boatId&month&pageSize&page  voyage:view   → {data: Voyage[], total, months}
 //   GET    /api/voyages/next-reference[?duplicate_of|contract_id|mission_id] voyage:view → {reference}
+//   GET    /api/voyages/active[?boatId]                    voyage:view   → {voyage: Voyage | null} (in progress)
 //   GET    /api/voyages/{id}                               voyage:view   → Voyage
 //   POST   /api/voyages                                    voyage:create → 201 Voyage
 //   PATCH  /api/voyages/{id}                               voyage:update → Voyage
 //   POST   /api/voyages/{id}/duplicate                     voyage:create → 201 Voyage (unsaved duplicate)
 //   POST   /api/voyages/{id}/discard                       voyage:create → 204 (unsaved duplicates only)
+//   POST   /api/voyages/{id}/create-return {isBallast = true, groupInMission = false} voyage:create
+//          → 201 Voyage (ports swapped); once per voyage: 200 with the return already created
 //   POST   /api/voyages/{id}/start {fuelTankLevelLiters, engineHoursStart, engineReadings, actualAt} voyage:start → 204
 //   POST   /api/voyages/{id}/end   {fuelTankLevelLiters, engineHoursEnd, engineReadings, actualAt}   voyage:end → {maintenance_due}
 //   POST   /api/voyages/{id}/cancel {reason}               voyage:cancel → 204
-//   GET    /api/voyages/{id}/events                        voyage:view   → {data: VoyageEvent[]} ascending time
 //   GET    /api/boats/{boatId}/last-readings               voyage:view   → {fuel_tank_level_liters, engine_hours, source}
 //
 // Stops:

@@ -134,12 +134,22 @@ void UpdateVoyage(db::Connection& conn, const std::string& id, const ColumnValue
   RefreshMonthKey(conn, id);
 }
 
+std::optional<std::string> ReturnVoyageOf(db::Connection& conn, const std::string& org, const std::string& source_id) {
+  auto row = First(conn.Query("SELECT id FROM voyages WHERE return_of_id = ? AND organization_id = ?", {source_id, org}));
+  if (!row) return std::nullopt;
+  return (*row)["id"].AsString();
+}
+
+void MarkReturnOf(db::Connection& conn, const std::string& id, const std::string& source_id) {
+  conn.Query("UPDATE voyages SET return_of_id = ? WHERE id = ?", {source_id, id});
+}
+
 void MarkUnsavedDuplicate(db::Connection& conn, const std::string& id, const std::string& source_id) {
   conn.Query("UPDATE voyages SET is_unsaved_duplicate = TRUE, duplicate_of_id = ? WHERE id = ?", {source_id, id});
 }
 
 void DeleteVoyage(db::Connection& conn, const std::string& org, const std::string& id) {
-  for (const char* table : {"planned_locks", "voyage_routes", "voyage_stops", "voyage_events", "voyage_engine_readings"})
+  for (const char* table : {"planned_locks", "voyage_routes", "voyage_stops", "voyage_engine_readings"})
     conn.Query(std::string("DELETE FROM ") + table + " WHERE voyage_id = ?", {id});
   conn.Query("DELETE FROM voyages WHERE id = ? AND organization_id = ?", {id, org});
 }
@@ -151,6 +161,26 @@ void RefreshMonthKey(db::Connection& conn, const std::string& id) {
       {id}));
   if (!row) return;
   conn.Query("UPDATE voyages SET month_key = ? WHERE id = ?", {MonthKey(row->ToJson()), id});
+}
+
+std::optional<VoyageRecord> RunningVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto rows = conn.Query(
+                      "SELECT * FROM voyages WHERE organization_id = ? AND status = 'in_progress' AND (? = '' OR boat_id = ?) "
+                      "ORDER BY departure_actual_at DESC, id LIMIT 1",
+                      {org, boat_id, boat_id})
+                  .rows;
+  if (rows.empty()) return std::nullopt;
+  return std::move(WithBoats(conn, org, std::move(rows)).front());
+}
+
+std::optional<std::string> LatestVoyageIdOf(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                                            const std::string& status) {
+  auto row = First(conn.Query(
+      "SELECT id FROM voyages WHERE organization_id = ? AND boat_id = ? AND status = ? "
+      "ORDER BY COALESCE(departure_actual_at, created_at) DESC, id LIMIT 1",
+      {org, boat_id, status}));
+  if (!row) return std::nullopt;
+  return (*row)["id"].AsString();
 }
 
 std::optional<std::string> RunningVoyageReference(db::Connection& conn, const std::string& boat_id,
@@ -185,6 +215,19 @@ void MarkCancelled(db::Connection& conn, const std::string& id, const std::strin
       {OrNull(reason), now, now, id});
 }
 
+void RewritePhase(db::Connection& conn, const std::string& id, const std::string& phase, const PhaseValues& v) {
+  conn.Query(phase == "start" ? "UPDATE voyages SET departure_actual_at = ?, fuel_tank_level_start_liters = ?, "
+                                "engine_hours_start = ?, updated_at = ? WHERE id = ?"
+                              : "UPDATE voyages SET arrival_actual_at = ?, fuel_tank_level_end_liters = ?, "
+                                "engine_hours_end = ?, updated_at = ? WHERE id = ?",
+             {v.at, v.fuel, v.hours, NowIso(), id});
+  RefreshMonthKey(conn, id);
+}
+
+void SetCaptain(db::Connection& conn, const std::string& id, const std::string& user_id) {
+  conn.Query("UPDATE voyages SET captain_user_id = ?, updated_at = ? WHERE id = ?", {user_id, NowIso(), id});
+}
+
 std::vector<ClosedVoyageMeasures> ClosedVoyagesOfBoat(db::Connection& conn, const std::string& org,
                                                       const std::string& boat_id, int limit) {
   auto rows = conn.Query(
@@ -217,30 +260,7 @@ std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string&
       {boat_id, org}));
 }
 
-// ---- journal and engine readings ----
-
-std::vector<db::Row> Events(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
-  return conn
-      .Query("SELECT * FROM voyage_events WHERE voyage_id = ? AND organization_id = ? ORDER BY event_at, created_at, id",
-             {voyage_id, org})
-      .rows;
-}
-
-std::vector<std::string> EventTypes(db::Connection& conn, const std::string& voyage_id) {
-  std::vector<std::string> out;
-  for (const auto& r :
-       conn.Query("SELECT event_type FROM voyage_events WHERE voyage_id = ? ORDER BY event_at, created_at, id", {voyage_id})
-           .rows)
-    out.push_back(r["event_type"].AsString());
-  return out;
-}
-
-void InsertEvent(db::Connection& conn, const std::string& org, const std::string& voyage_id, const NewEvent& e) {
-  conn.Query(
-      "INSERT INTO voyage_events (id, organization_id, voyage_id, event_type, event_at, fuel_tank_level_liters, "
-      "engine_hours, engine_readings, created_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {NewUuid(), org, voyage_id, e.type, e.at, e.fuel, e.engine_hours, e.engine_readings, e.created_by, NowIso()});
-}
+// ---- engine readings ----
 
 void StoreEngineReading(db::Connection& conn, const std::string& voyage_id, const std::string& engine_id,
                         const std::string& phase, double hours) {
@@ -331,6 +351,10 @@ void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::s
          route->arrival_eta ? db::Value(*route->arrival_eta) : db::Value(), route->stop_etas, OrNull(route->timing), now});
   conn.Query("UPDATE voyages SET itinerary_computed_version = ?, itinerary_status = ?, itinerary_error = ? WHERE id = ?",
              {it.version, it.status, OrNull(it.error_message), id});
+}
+
+std::optional<db::Row> RouteRow(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+  return First(conn.Query("SELECT * FROM voyage_routes WHERE voyage_id = ? AND organization_id = ?", {voyage_id, org}));
 }
 
 std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id) {

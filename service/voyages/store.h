@@ -1,5 +1,4 @@
-// Every statement the voyages run, behind typed functions: voyages, their journal and engine
-// readings, stops, the computed itinerary and planned locks. The only file of the subsystem
+// Every statement the voyages run, behind typed functions: voyages, their engine readings, stops, the computed itinerary and planned locks. The only file of the subsystem
 // with SQL. Functions take the caller's connection (its transaction) and, where rows belong to
 // an organisation, the organisation that must own them; column names only come from the fixed
 // lists of voyage_record.cpp and the stop fields.
@@ -60,11 +59,22 @@ std::string InsertVoyage(db::Connection& conn, const std::string& org, const std
                          const ColumnValues& columns);
 // Writes the columns and keeps the voyage (a duplicate's first save); refreshes the month key.
 void UpdateVoyage(db::Connection& conn, const std::string& id, const ColumnValues& columns);
+// The return voyage created from `source_id`, if any.
+std::optional<std::string> ReturnVoyageOf(db::Connection& conn, const std::string& org, const std::string& source_id);
+void MarkReturnOf(db::Connection& conn, const std::string& id, const std::string& source_id);
 void MarkUnsavedDuplicate(db::Connection& conn, const std::string& id, const std::string& source_id);
 // Deletes the voyage with its locks, route, stops, journal and readings.
 void DeleteVoyage(db::Connection& conn, const std::string& org, const std::string& id);
 // Writes month_key from the row as it now stands.
 void RefreshMonthKey(db::Connection& conn, const std::string& id);
+
+// The organisation's voyage in progress on `boat_id` (any boat when empty; the latest started
+// first), or nothing.
+std::optional<VoyageRecord> RunningVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
+
+// The boat's voyage of `status` started (else created) last, or nothing.
+std::optional<std::string> LatestVoyageIdOf(db::Connection& conn, const std::string& org, const std::string& boat_id,
+                                            const std::string& status);
 
 // The reference of another voyage of the boat in progress, if any.
 std::optional<std::string> RunningVoyageReference(db::Connection& conn, const std::string& boat_id,
@@ -78,6 +88,9 @@ struct PhaseValues {
 void MarkStarted(db::Connection& conn, const std::string& id, const PhaseValues& values);
 void MarkEnded(db::Connection& conn, const std::string& id, const PhaseValues& values);
 void MarkCancelled(db::Connection& conn, const std::string& id, const std::string& reason);
+// Rewrites the start's ("start") or end's ("end") instant and readings without a status change.
+void RewritePhase(db::Connection& conn, const std::string& id, const std::string& phase, const PhaseValues& values);
+void SetCaptain(db::Connection& conn, const std::string& id, const std::string& user_id);
 
 // What was measured of a completed voyage of the boat: its readings, the longest run of one
 // engine between its start and end readings, and the planned route's length.
@@ -93,19 +106,8 @@ std::vector<ClosedVoyageMeasures> ClosedVoyagesOfBoat(db::Connection& conn, cons
 // The voyage of the boat read last (in progress or completed, latest first), or nothing.
 std::optional<db::Row> LatestReadVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
 
-// ---- journal and engine readings ----
+// ---- engine readings ----
 
-std::vector<db::Row> Events(db::Connection& conn, const std::string& org, const std::string& voyage_id);
-// The journal's event types in time order.
-std::vector<std::string> EventTypes(db::Connection& conn, const std::string& voyage_id);
-
-struct NewEvent {
-  std::string type, at;
-  std::optional<double> fuel, engine_hours;
-  std::string engine_readings;  // JSON text
-  std::string created_by;
-};
-void InsertEvent(db::Connection& conn, const std::string& org, const std::string& voyage_id, const NewEvent& event);
 // Replaces the voyage's reading of one engine for a phase ("start"/"end").
 void StoreEngineReading(db::Connection& conn, const std::string& voyage_id, const std::string& engine_id,
                         const std::string& phase, double hours);
@@ -132,6 +134,9 @@ std::optional<PlanFacts> ReadPlanFacts(db::Connection& conn, const std::string& 
 void ReplaceItinerary(db::Connection& conn, const std::string& org, const std::string& id,
                       const StoredItinerary& itinerary);
 
+// The stored route row (every column of voyage_routes), or nothing.
+std::optional<db::Row> RouteRow(db::Connection& conn, const std::string& org, const std::string& voyage_id);
+// The route summary (engine, distance_km, duration_minutes, computed_at), or nothing.
 // The route summary (engine, distance_km, duration_minutes, arrival_eta, stop_etas as JSON text,
 // computed_at), or nothing.
 std::optional<db::Row> RouteSummary(db::Connection& conn, const std::string& voyage_id);

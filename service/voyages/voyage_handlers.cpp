@@ -153,6 +153,12 @@ Response ListVoyages(Request& req, Context& ctx) {
 
 Response GetVoyage(Request& req, Context& ctx) { return Response::Json(VoyageToJson(LoadVoyage(ctx, req.Param("id")))); }
 
+// The voyage running on `boatId` (or on any of the organisation's boats), or null.
+Response ActiveVoyage(Request& req, Context& ctx) {
+  auto running = store::RunningVoyage(ctx.db(), ctx.OrgId(), req.QueryParam("boatId").value_or(""));
+  return Response::Json({{"voyage", running ? json::value(VoyageToJson(*running)) : json::value(nullptr)}});
+}
+
 // ---- create / patch ----
 
 Response CreateVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
@@ -225,6 +231,29 @@ Response DuplicateVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   return Response::Json(VoyageToJson(LoadVoyage(ctx, id)), 201);
 }
 
+// The return voyage, created once: asked again (a replayed offline write), the one created first
+// is answered.
+Response CreateReturnVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
+  const auto& body = req.Json();
+  auto flag = [&](const char* key, bool fallback) {
+    const auto* v = body.if_contains(key);
+    if (!v || v->is_null()) return fallback;
+    if (!v->is_bool()) ThrowFieldError(key, "Vrai ou faux attendu.");
+    return v->as_bool();
+  };
+  bool ballast = flag("isBallast", true), in_mission = flag("groupInMission", false);
+  auto source = LoadVoyage(ctx, req.Param("id"));
+  const std::string source_id = source.row["id"].AsString();
+  if (auto existing = store::ReturnVoyageOf(ctx.db(), ctx.OrgId(), source_id))
+    return Response::Json(VoyageToJson(LoadVoyage(ctx, *existing)), 200);
+  auto cols = ReturnVoyageColumns(source.row, ballast, in_mission, NextInFamily(ctx, source.row["reference"].AsString()));
+  std::string id = store::InsertVoyage(ctx.db(), ctx.OrgId(), ctx.user().user_id, cols);
+  store::MarkReturnOf(ctx.db(), id, source_id);
+  MarkItineraryStale(ctx, *deps.queue, id);
+  PublishVoyageChanged(ctx, id, "created");
+  return Response::Json(VoyageToJson(LoadVoyage(ctx, id)), 201);
+}
+
 Response DiscardVoyage(Request& req, Context& ctx) {
   const std::string id = req.Param("id");
   auto voyage = LoadVoyage(ctx, id);
@@ -255,11 +284,17 @@ void RegisterVoyageHandlers(http::Router& router, const HandlerDeps& deps) {
   router.Add({"GET", "/api/voyages/next-reference", http::Auth::kMember, "voyage:view", WithDeps(deps, NextReference)});
   router.Add({"POST", "/api/voyages", http::Auth::kMember, "voyage:create", WithDeps(deps, CreateVoyage), true,
               DeclaredWriteBody(resource::Verb::kCreate)});
+  router.Add({"GET", "/api/voyages/active", http::Auth::kMember, "voyage:view", ActiveVoyage});
   router.Add({"GET", "/api/voyages/{id}", http::Auth::kMember, "voyage:view", GetVoyage});
   router.Add({"PATCH", "/api/voyages/{id}", http::Auth::kMember, "voyage:update", WithDeps(deps, PatchVoyage), true,
               DeclaredWriteBody(resource::Verb::kPatch)});
   router.Add({"POST", "/api/voyages/{id}/duplicate", http::Auth::kMember, "voyage:create", WithDeps(deps, DuplicateVoyage)});
   router.Add({"POST", "/api/voyages/{id}/discard", http::Auth::kMember, "voyage:create", DiscardVoyage});
+  router.Add({"POST", "/api/voyages/{id}/create-return", http::Auth::kMember, "voyage:create",
+              WithDeps(deps, CreateReturnVoyage), true,
+              {.fields = {{.name = "isBallast", .type = http::BodyField::Type::kBoolean},
+                          {.name = "groupInMission", .type = http::BodyField::Type::kBoolean}},
+               .open = true}});
 }
 
 }  // namespace halovarde::voyages

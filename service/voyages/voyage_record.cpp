@@ -2,6 +2,9 @@
 
 #include <boost/json.hpp>
 
+#include <map>
+#include <set>
+
 #include "core/http/api_error.h"
 #include "voyages/numbers.h"
 
@@ -100,7 +103,8 @@ const std::vector<std::string> kTextColumns = {
     "arrival_planned_at", "departure_actual_at", "arrival_actual_at", "created_at", "updated_at", "cargo_type",
     "cargo_nst_code", "cargo_hs_code", "cargo_adn_un_number", "emergency_phone", "composition_override", "notes",
     "mission_id", "transport_contract_id", "charter_affreteur_name", "charter_contract_reference", "cancel_reason",
-    "cancelled_at", "duplicate_of_id", "boat_name", "boat_eni", "boat_type", "itinerary_status", "itinerary_error"};
+    "cancelled_at", "duplicate_of_id", "boat_name", "boat_eni", "boat_type", "itinerary_status", "itinerary_error",
+    "captain_user_id", "return_of_id"};
 const std::vector<std::string> kNumberColumns = {
     "cargo_tonnage_planned", "cargo_tonnage_actual", "container_count", "cargo_hazard_cones", "crew_count_actual",
     "air_draught_cm", "draught_actual_m", "fuel_tank_level_start_liters", "fuel_tank_level_end_liters",
@@ -136,6 +140,32 @@ std::optional<db::Value> ConvertBodyValue(const Field& f, const json::value& raw
     return std::nullopt;
   }
   return resource::ConvertField(f, value, errors);
+}
+
+store::ColumnValues ReturnVoyageColumns(const db::Row& source, bool ballast, bool in_mission, const std::string& reference) {
+  static const std::map<std::string, std::string> kSwapped = {
+      {"departure_port", "arrival_port"},           {"arrival_port", "departure_port"},
+      {"departure_place_code", "arrival_place_code"}, {"arrival_place_code", "departure_place_code"},
+      {"departure_place_source", "arrival_place_source"}, {"arrival_place_source", "departure_place_source"}};
+  static const std::set<std::string> kCargo = {"cargo_type", "cargo_tonnage_planned", "container_count",
+                                               "cargo_nst_code", "cargo_hs_code", "cargo_adn_un_number",
+                                               "cargo_hazard_cones", "emergency_phone", "transport_contract_id",
+                                               "draught_actual_m"};
+  store::ColumnValues out;
+  for (const auto& w : WriteFields()) {
+    const std::string& c = w.column;
+    db::Value v = source[c];
+    if (c == "reference") v = reference;
+    else if (auto swap = kSwapped.find(c); swap != kSwapped.end()) v = source[swap->second];
+    else if (c == "departure_planned_at")
+      v = source["arrival_actual_at"].IsNull() ? source["arrival_planned_at"] : source["arrival_actual_at"];
+    else if (c == "arrival_planned_at" || c == "notes") v = db::Value();
+    else if (c == "is_ballast") v = ballast;
+    else if (c == "mission_id" && !in_mission) v = db::Value();
+    else if (ballast && kCargo.count(c)) v = db::Value();
+    out.emplace_back(c, std::move(v));
+  }
+  return out;
 }
 
 json::object VoyageToJson(const store::VoyageRecord& voyage) {

@@ -42,6 +42,12 @@ const WriteField* FindWriteField(std::string_view camel_name);
 // may come as text with a decimal comma ("2,5"). Nothing, with a message in `errors`, when refused.
 std::optional<db::Value> ConvertBodyValue(const resource::Field& f, const boost::json::value& v, http::FieldErrors& errors);
 
+// The write columns (those of WriteFields) of the return voyage of `source` (a voyages row): the
+// same boat and kind, the ports swapped, leaving at the source's arrival (actual, else planned),
+// no arrival date and no notes; a ballast return carries no cargo, dangerous goods or contract;
+// `in_mission` keeps the source's mission (none otherwise).
+store::ColumnValues ReturnVoyageColumns(const db::Row& source, bool ballast, bool in_mission, const std::string& reference);
+
 // The voyage as the client reads it: the row's fields, the boat's copies and the computed fields.
 boost::json::object VoyageToJson(const store::VoyageRecord& voyage);
 

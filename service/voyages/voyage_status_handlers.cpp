@@ -1,5 +1,5 @@
-// A voyage's status (start, end, cancel) with its readings and journal, the journal's list, and
-// a boat's last readings.
+// A voyage's status (start, end, cancel) with its readings and journal events, and a boat's last
+// readings.
 #include <boost/json.hpp>
 
 #include "core/clock.h"
@@ -37,14 +37,14 @@ Response StartVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   fleet::LockBoat(ctx.db(), boat);  // one running voyage per boat: its starts run in turn
   if (auto refusal = StartRefusal(store::RunningVoyageReference(ctx.db(), boat, id))) ThrowRefusal(*refusal);
   store::MarkStarted(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
-  RecordReadings(ctx, id, "start", readings);
+  RecordReadings(ctx, *deps.journal, id, "start", readings);
   RefreshEtas(ctx, *deps.queue, id);
   PublishVoyageChanged(ctx, id, "started");
   return Response::NoContent();
 }
 
 // The end's readings join the boat's consumption calibration.
-Response EndVoyage(Request& req, Context& ctx) {
+Response EndVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   auto voyage = LoadVoyage(ctx, req.Param("id"));
   RequireTransition(voyage, Action::kEnd);
   const std::string id = voyage.row["id"].AsString(), boat = voyage.row["boat_id"].AsString();
@@ -52,9 +52,9 @@ Response EndVoyage(Request& req, Context& ctx) {
                                OptionalNumber(voyage.row["engine_hours_start"]));
   if (auto early = ArrivalBeforeDeparture(readings.at, ParseIso(voyage.row["departure_actual_at"].AsString())))
     ThrowFieldError("actualAt", *early);
-  if (auto refusal = EndRefusal(store::EventTypes(ctx.db(), id))) ThrowRefusal(*refusal);
+  if (auto refusal = EndRefusal(deps.journal->EventTypes(ctx.db(), ctx.OrgId(), id))) ThrowRefusal(*refusal);
   store::MarkEnded(ctx.db(), id, {FormatIso(readings.at), readings.fuel, readings.main_hours});
-  RecordReadings(ctx, id, "end", readings);
+  RecordReadings(ctx, *deps.journal, id, "end", readings);
   VoyageConsumptionObservations observations;
   fleet::RecalibrateConsumption(ctx.db(), ctx.OrgId(), boat, observations);
   PublishVoyageChanged(ctx, id, "ended");
@@ -75,13 +75,6 @@ Response CancelVoyage(Request& req, Context& ctx) {
   store::MarkCancelled(ctx.db(), voyage.row["id"].AsString(), reason);
   PublishVoyageChanged(ctx, voyage.row["id"].AsString(), "cancelled");
   return Response::NoContent();
-}
-
-Response ListEvents(Request& req, Context& ctx) {
-  LoadVoyage(ctx, req.Param("id"));
-  json::array data;
-  for (const auto& r : store::Events(ctx.db(), ctx.OrgId(), req.Param("id"))) data.push_back(EventToJson(r));
-  return Response::Json({{"data", std::move(data)}});
 }
 
 // The fuel and hours the boat's latest started voyage left (its end, else its start), else the
@@ -111,11 +104,10 @@ Response LastReadings(Request& req, Context& ctx) {
 void RegisterVoyageStatusHandlers(http::Router& router, const HandlerDeps& deps) {
   router.Add({"POST", "/api/voyages/{id}/start", http::Auth::kMember, "voyage:start", WithDeps(deps, StartVoyage), true,
               ReadingsBody("engineHoursStart")});
-  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", EndVoyage, true,
+  router.Add({"POST", "/api/voyages/{id}/end", http::Auth::kMember, "voyage:end", WithDeps(deps, EndVoyage), true,
               ReadingsBody("engineHoursEnd")});
   router.Add({"POST", "/api/voyages/{id}/cancel", http::Auth::kMember, "voyage:cancel", CancelVoyage, true,
               {.fields = {resource::Declared(kReason, resource::Verb::kPatch)}, .open = true}});
-  router.Add({"GET", "/api/voyages/{id}/events", http::Auth::kMember, "voyage:view", ListEvents});
   router.Add({"GET", "/api/boats/{id}/last-readings", http::Auth::kMember, "voyage:view", LastReadings});
 }
 

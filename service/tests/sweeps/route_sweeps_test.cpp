@@ -147,10 +147,21 @@ std::vector<std::pair<std::string, json::value>> BadValues(const http::BodyField
 // needs a started voyage). A write whose valid body is refused for its record's state adds its
 // preparation here.
 const std::map<std::string, std::function<void(SweepWorld&)>>& Preparations() {
+  static const auto start = [](SweepWorld& w) {
+    auto res = w.Call("POST", "/api/voyages/" + w.ids().at("voyages") + "/start", "{}", w.token_a());
+    ASSERT_EQ(res.status / 100, 2) << res.body;
+  };
   static const std::map<std::string, std::function<void(SweepWorld&)>> kPreparations = {
-      {"POST /api/voyages/{id}/end",
+      {"POST /api/voyages/{id}/end", start},
+      {"POST /api/voyages/{id}/events", start},
+      {"POST /api/voyages/{id}/crew-change", start},
+      {"PATCH /api/voyages/{id}/events/{eventId}",
        [](SweepWorld& w) {
-         auto res = w.Call("POST", "/api/voyages/" + w.ids().at("voyages") + "/start", "{}", w.token_a());
+         start(w);
+         auto res = w.Call("POST", "/api/voyages/" + w.ids().at("voyages") + "/events",
+                           json::serialize(json::object{{"id", w.ids().at("events")}, {"eventType", "note"},
+                                                        {"eventAt", "2026-01-01T00:00:00.000Z"}}),
+                           w.token_a());
          ASSERT_EQ(res.status / 100, 2) << res.body;
        }},
   };

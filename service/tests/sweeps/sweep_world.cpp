@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/clock.h"
+#include "core/ids.h"
 #include "core/storage/file_types.h"
 #include "fleet/providers.h"
 #include "org/permissions.h"
@@ -93,6 +94,9 @@ const std::vector<Fixture>& Fixtures() {
       {.kind = "voyages", .method = "POST", .pattern = "/api/voyages"},
       {.kind = "stops", .method = "POST", .pattern = "/api/voyages/{id}/stops"},
       {.kind = "planned-locks", .method = "POST", .pattern = "/api/voyages/{id}/planned-locks"},
+      // A journal event needs a started voyage, which the voyage routes' sweeps must not find: the
+      // id is chosen here, as the client chooses it, and recorded by the event writes' preparation.
+      {.kind = "events", .special = [](SweepWorld&) { return NewUuid(); }},
       {.kind = "poll", .method = "POST", .pattern = "/api/boats/lookup/start", .id_member = "pending_id"},
       {.kind = "file", .special = [](SweepWorld& w) { return Upload(w, "url"); }},
       {.kind = "local", .special = [](SweepWorld& w) { return Upload(w, "local_url"); }},

@@ -1,0 +1,36 @@
+// What the journal reads from outside sources, plugged in at start-up (or by a test, through
+// App::ports) before the service answers requests. Nothing plugged in: notices are not offered
+// (`enabled` false, no items).
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace halovarde::journal {
+
+// One notice to skippers in force on a fairway.
+struct Notice {
+  std::string header_id, section_id, number, title, country_code, country;
+  std::vector<std::string> fairways;
+  std::string date_start, date_end;  // ISO-8601 dates; an end in year 9000 or later: open-ended
+};
+
+struct NoticeDigest {
+  std::string status = "open";  // "open", "restricted", "blocked": the worst over the fairways
+  std::vector<Notice> items;
+};
+
+// Notices to skippers. Called during a request: answer from a cache, quickly, and never throw
+// for network trouble (nothing in force: an "open" digest without items).
+class NoticesSource {
+ public:
+  virtual ~NoticesSource() = default;
+  // The notices in force on `fairways` (waterway names), texts in `lang` (two letters).
+  virtual NoticeDigest InForce(const std::vector<std::string>& fairways, const std::string& lang) = 0;
+};
+
+struct JournalProviders {
+  std::shared_ptr<NoticesSource> notices;
+};
+
+}  // namespace halovarde::journal

@@ -1,0 +1,154 @@
+// Sharing the voyage's progress: links for the carrier's customer, each send with a fresh
+// token (128 random bits, only its SHA-256 kept), an expiry, a mail through the outbox, and a
+// revocation that ends them all.
+#include <boost/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/capabilities.h"
+#include "core/clock.h"
+#include "core/config.h"
+#include "core/http/api_error.h"
+#include "core/ids.h"
+#include "core/mail/message.h"
+#include "core/mail/outbox.h"
+#include "journal/journal.h"
+#include "journal/routes.h"
+#include "journal/store.h"
+#include "voyages/voyages.h"
+
+namespace halovarde::journal {
+namespace json = boost::json;
+using http::ApiError;
+using http::Request;
+using http::Response;
+
+namespace {
+
+// A link is good for 30 days from its send; at most 5 sends per voyage in an hour.
+constexpr auto kLinkLifetime = std::chrono::hours(24 * 30);
+constexpr auto kSendWindow = std::chrono::hours(1);
+constexpr int kSendsPerWindow = 5;
+
+db::Row LoadVoyage(Context& ctx, const std::string& id) {
+  auto voyage = voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), id);
+  if (!voyage) throw ApiError::NotFound();
+  return std::move(*voyage);
+}
+
+std::string TrimLower(std::string s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// A boolean member (absent or null: false); anything else is refused.
+bool Flag(const json::object& body, const char* key) {
+  const auto* v = body.if_contains(key);
+  if (!v || v->is_null()) return false;
+  if (!v->is_bool()) throw ApiError::Validation(json::object{{key, "Vrai ou faux attendu."}});
+  return v->as_bool();
+}
+
+mail::Message LinkMessage(const db::Row& voyage, const std::string& to, const std::string& url, const std::string& expires_at,
+                          const std::string& org) {
+  std::string reference = voyage["reference"].AsString();
+  std::string route = voyage["departure_port"].AsString() + " → " + voyage["arrival_port"].AsString();
+  return {.to = to,
+          .subject = "Suivi du voyage " + reference,
+          .text = "Bonjour,\n\nVous pouvez suivre le voyage " + reference + " (" + route + ") en temps réel :\n" + url +
+                  "\n\nCe lien reste actif jusqu'au " + expires_at.substr(8, 2) + "/" + expires_at.substr(5, 2) + "/" +
+                  expires_at.substr(0, 4) + ".\n",
+          .organization_id = org,
+          .kind = "tracking_link"};
+}
+
+Response TrackingInfo(Request& req, Context& ctx, const JournalDeps&) {
+  const std::string id = req.Param("id");
+  LoadVoyage(ctx, id);
+  auto link = store::TrackingLink(ctx.db(), ctx.OrgId(), id);
+  if (!link) return Response::Json({{"has_link", false}, {"revoked_at", nullptr}, {"email", nullptr}, {"last_shared_at", nullptr},
+                                    {"access_count", 0}, {"last_access_at", nullptr}});
+  const auto& l = *link;
+  return Response::Json({{"has_link", l["revoked_at"].IsNull()},
+                         {"revoked_at", l["revoked_at"].ToJson()},
+                         {"email", l["email"].ToJson()},
+                         {"last_shared_at", l["last_shared_at"].ToJson()},
+                         {"access_count", l["access_count"].ToJson()},
+                         {"last_access_at", l["last_access_at"].ToJson()}});
+}
+
+// Issues the link in its own transaction, then mails it: a mail that fails (and is retried by
+// the outbox) leaves the link issued and answered.
+Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
+  const std::string id = req.Param("id");
+  const auto& body = req.Json();
+  const auto* email_value = body.if_contains("email");
+  std::string email = TrimLower(email_value && email_value->is_string() ? std::string(email_value->as_string()) : "");
+  if (email.size() > 254 || !mail::IsValidAddress(email))
+    throw ApiError::Validation(json::object{{"email", "Adresse e-mail invalide."}});
+  bool regenerate = Flag(body, "regenerate_token");
+  Flag(body, "also_update_partner");
+
+  auto& conn = ctx.db();
+  std::string token = RandomToken(16);
+  auto now = Now();
+  std::string now_iso = FormatIso(now), expires_at = FormatIso(now + kLinkLifetime);
+  std::optional<db::Row> found;
+  {
+    db::Transaction tx(conn, true);
+    found = LoadVoyage(ctx, id);
+    const auto& voyage = *found;
+    if (voyage["status"].AsString() == "cancelled")
+      throw ApiError::Conflict("VOYAGE_INVALID_STATUS", "Ce voyage est annulé : il n'y a rien à suivre.",
+                               json::object{{"status", "cancelled"}});
+    if (store::TokensIssuedSince(conn, id, FormatIso(now - kSendWindow)) >= kSendsPerWindow)
+      throw ApiError::TooManyRequests("TRACKING_LINK_RATE_LIMITED",
+                                      "Trop d'envois du lien pour ce voyage : réessayez dans une heure.");
+    if (regenerate) store::RevokeTrackingTokens(conn, id, now_iso, false);
+    store::InsertTrackingToken(conn, ctx.OrgId(), id, Sha256Hex(token), email, expires_at, ctx.user().user_id);
+    store::RecordTrackingShare(conn, ctx.OrgId(), id, email, ctx.user().user_id, now_iso);
+    tx.Commit();
+  }
+  std::string url = TrackingOrigin(deps.services->settings) + "/suivi/" + token;
+  mail::SendResult sent;
+  {
+    db::Transaction tx(conn, true);
+    sent = Caps(ctx).Mail().SendNow(conn, LinkMessage(*found, email, url, expires_at, ctx.OrgId()));
+    tx.Commit();
+  }
+  // The recipient's partner record is not reached from a voyage yet: `also_update_partner` has no effect.
+  return Response::Json({{"email_sent", sent.sent},
+                         {"sent_to", email},
+                         {"email_error", sent.sent ? json::value(nullptr) : json::value(sent.error)},
+                         {"tracking_url", url},
+                         {"expires_at", expires_at},
+                         {"partner_updated", false}});
+}
+
+Response RevokeTracking(Request& req, Context& ctx, const JournalDeps&) {
+  const std::string id = req.Param("id");
+  LoadVoyage(ctx, id);
+  std::string now = NowIso();
+  store::RevokeTrackingTokens(ctx.db(), id, now, true);
+  return Response::Json({{"revoked_at", now}});
+}
+
+}  // namespace
+
+void RegisterTrackingHandlers(http::Router& router, const JournalDeps& deps) {
+  const std::string base = "/api/voyages/{id}/tracking-link";
+  router.Add({"GET", base + "/info", http::Auth::kMember, "voyage:update", Bind(deps, TrackingInfo)});
+  using Type = http::BodyField::Type;
+  router.Add({"POST", base, http::Auth::kMember, "voyage:update", Bind(deps, ShareTracking), false,
+              {.fields = {{.name = "email", .type = Type::kText, .required = true, .max_length = 254,
+                           .example = json::value("client@example.org")},
+                          {.name = "also_update_partner", .type = Type::kBoolean},
+                          {.name = "regenerate_token", .type = Type::kBoolean}},
+               .open = true}});
+  router.Add({"POST", base + "/revoke", http::Auth::kMember, "voyage:update", Bind(deps, RevokeTracking)});
+}
+
+}  // namespace halovarde::journal
