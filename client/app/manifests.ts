@@ -3,6 +3,7 @@ import { kCommercialManifest } from '../commercial/register';
 import { kCoreManifest } from '../core/register';
 import type { Manifest } from '../core/shell/manifest';
 import { kFleetManifest } from '../fleet/register';
+import { kJournalManifest } from '../journal/register';
 import { kMachineManifest } from '../machine/register';
 import { kPendingManifest } from '../pending/register';
 import { kVoyagesManifest } from '../voyages/register';
@@ -12,6 +13,7 @@ export const kManifests: readonly Manifest[] = [
   kMachineManifest,
   kFleetManifest,
   kVoyagesManifest,
+  kJournalManifest,
   kCommercialManifest,
   kPendingManifest,
 ];

@@ -3,4 +3,13 @@
 export { activeVoyageQueryOptions, kActiveVoyageKey, useActiveVoyage, type ActiveVoyage } from './api/get-active-voyage';
 export { kVoyagesKey } from './api/get-voyages';
 export { kVoyagesPaths } from './paths';
-export type { Voyage, VoyageStatus } from './voyage-types';
+export type { Voyage, VoyageEvent, VoyageStatus, VoyageStop } from './voyage-types';
+export { canEndVoyage, deriveVoyageState, hasCargoAboard, type VoyageState } from './voyage-state';
+export { voyageQueryOptions, useVoyage } from './api/get-voyage';
+export { voyageEventsQueryOptions } from './api/get-voyage-events';
+export { stopsQueryOptions, useStops } from './api/get-stops';
+export { hydrometeoQueryOptions } from './api/get-hydrometeo';
+export { useVoyageActions } from './use-voyage-actions';
+export { lockProgressKey, progressKey, routeCheckKey } from './api/voyage-screen-keys';
+export { VoyageFormModal } from './voyage-form-modal';
+export { PortAutocomplete } from './port-autocomplete';

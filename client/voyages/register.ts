@@ -8,7 +8,6 @@ export const kVoyagesManifest: Manifest = {
   name: 'voyages',
   routes: [
     shellRoute(kVoyagesPaths.voyages, 'VoyagesListPage', needs('voyage:view')),
-    shellRoute(kVoyagesPaths.voyage, 'BatelierVoyageDetailPage', needs('voyage:view')),
     shellRoute(kVoyagesPaths.itinerary, 'VoyageRouteEditorPage', needs('voyage:view')),
     shellRoute(kVoyagesPaths.map, 'VoyageMapPage', needs('voyage:view'), { remountOn: 'id' }),
     shellRoute(kVoyagesPaths.stats, 'VoyageStatsPage', needs('voyage:view')),

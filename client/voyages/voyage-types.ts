@@ -19,6 +19,8 @@ export interface Voyage {
   created_at: string | null;
   cargo_type: string | null;
   cargo_tonnage_planned: number | null;
+  cargo_tonnage_actual?: number | string | null;
+  mission_id?: string | null;
   container_count: number | null;
   hazard_cones_effective?: number | null;
   cargo_nst_code?: string | null;
@@ -47,11 +49,35 @@ export interface VoyageList {
   months?: string[];
 }
 
+/** One journal entry; decimals (fuel, tonnage) come as decimal strings. */
 export interface VoyageEvent {
+  id?: string;
   event_type: string;
+  event_at?: string;
   description?: string | null;
+  latitude?: number | null;
+  longitude?: number | null;
   lock_id?: string | null;
+  lock_name?: string | null;
+  fuel_liters?: string | number | null;
+  cargo_weight_tons?: string | number | null;
+  container_count?: number | null;
+  container_count_dangerous?: number | null;
+  hazard_cones?: number | null;
+  wait_minutes?: number | null;
+  incident_type?: string | null;
+  incident_party?: string | null;
   mooring_reason?: string | null;
+  mooring_location?: string | null;
+  berth_name?: string | null;
+  engine_hours?: number | string | null;
+  engine_readings?: { label?: string | null; hours: number | string | null; boat_engine_id?: string | null }[] | null;
+  fuel_tank_level_liters?: number | string | null;
+  photo_urls?: string[] | null;
+  created_by_name?: string | null;
+  voyage_stop_id?: string | null;
+  voyage_barge_id?: string | null;
+  barge_name?: string | null;
 }
 
 export type StopType = 'loading' | 'unloading' | 'transit';

@@ -1,6 +1,6 @@
-// Keys of voyage reads made by screens this client does not have yet (the map, the progress,
-// the route check, the lock progress, the ERI obligation). The writes already refresh them so
-// that those screens stay right when they arrive; each moves to its endpoint file then.
+// Keys of voyage reads that other screens make (the voyage screen's progress, route check and
+// lock progress; the map and the ERI obligation still to come). The voyage writes refresh them,
+// and the screens' endpoint files read them from here, so each is written once.
 export const mapKey = (voyageId: string) => ['voyage-map', voyageId] as const;
 export const progressKey = (voyageId: string) => ['voyage-progress', voyageId] as const;
 export const routeCheckKey = (voyageId: string) => ['voyage-route-check', voyageId] as const;

@@ -5,16 +5,24 @@ import { invalidate } from '../../core/api/invalidate';
 import { queryClient } from '../../core/api/query-cache';
 import { offlineMutate } from '../../core/offline/offline';
 import { enginesQueryOptions } from '../../fleet';
-import type { Voyage, VoyageList } from '../voyage-types';
+import type { Voyage, VoyageEvent, VoyageList } from '../voyage-types';
 import { voyageQueryOptions } from './get-voyage';
 import { voyageEventsQueryOptions } from './get-voyage-events';
 import { lastReadingsQueryOptions } from './get-last-readings';
 import { kVoyagesKey } from './get-voyages';
 
-function showStatus(voyageId: string, status: Voyage['status']): void {
+function showStatus(voyageId: string, status: Voyage['status'], action: 'start' | 'end', at: unknown): void {
   queryClient.setQueriesData<VoyageList>({ queryKey: kVoyagesKey }, (list) =>
     list?.data ? { ...list, data: list.data.map((v) => (v.id === voyageId ? { ...v, status } : v)) } : list);
   queryClient.setQueryData(voyageQueryOptions(voyageId).queryKey, (voyage) => (voyage ? { ...voyage, status } : voyage));
+  // A provisional start or end entry until the service's journal replaces it.
+  const now = Date.now();
+  const provisional: VoyageEvent = {
+    id: `optimistic-${action}-${now}`,
+    event_type: action === 'start' ? 'voyage_start' : 'voyage_end',
+    event_at: typeof at === 'string' && at ? at : new Date(now).toISOString(),
+  };
+  queryClient.setQueryData(voyageEventsQueryOptions(voyageId).queryKey, (events) => (events ? [...events, provisional] : events));
 }
 
 /**
@@ -23,7 +31,7 @@ function showStatus(voyageId: string, status: Voyage['status']): void {
  */
 export async function voyageStatusWrite<T>(voyageId: string, boatId: string, action: 'start' | 'end', body: Record<string, unknown>, label: string, status: Voyage['status']) {
   try {
-    return await offlineMutate<T>('POST', `/api/voyages/${encodeURIComponent(voyageId)}/${action}`, body, label, () => showStatus(voyageId, status));
+    return await offlineMutate<T>('POST', `/api/voyages/${encodeURIComponent(voyageId)}/${action}`, body, label, () => showStatus(voyageId, status, action, body.actualAt));
   } finally {
     await Promise.all([
       invalidate(kVoyagesKey),

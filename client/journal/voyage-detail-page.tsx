@@ -1,0 +1,138 @@
+// The voyage screen: header and key figures, the actions the voyage's status allows, the capture
+// panel while it runs, the journal, the itinerary timeline, and the planned checks or the
+// completed voyage's banner and summary. Every figure is recomputed from the journal each time
+// it changes; while the voyage runs its reads refresh, slower while the live channel is up.
+import { useQuery } from '@tanstack/react-query';
+import { useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useNavigate, useParams } from 'react-router';
+import { confirmWithCheckbox, showActionError, showAlert } from '../core/shell/dialogs';
+import { useLiveChannelConnected } from '../core/shell/live-channel-state';
+import { useCan, useSession } from '../core/session/session';
+import { Button } from '../core/ui/button';
+import { Loading } from '../core/ui/loading';
+import { Notice } from '../core/ui/notice';
+import { useBoundBoatId } from '../machine';
+import {
+  deriveVoyageState, kVoyagesPaths, stopsQueryOptions, useVoyageActions, voyageEventsQueryOptions, voyageQueryOptions,
+  canEndVoyage, VoyageFormModal,
+} from '../voyages';
+import { createReturn } from './api/create-return';
+import { noticesQueryOptions } from './api/get-notices';
+import { lockProgressQueryOptions } from './api/get-lock-progress';
+import { progressQueryOptions } from './api/get-progress';
+import { CapturePanel } from './capture-panel';
+import { ItineraryTimeline } from './itinerary-timeline';
+import { JournalList } from './journal-list';
+import { NoticesDialog } from './notices-dialog';
+import { ShareDialog } from './share-dialog';
+import { useKeepAwake } from './use-keep-awake';
+import { PlannedChecks } from './voyage-checks';
+import { VoyageHeader } from './voyage-header';
+import { CompletedBanner, VoyageSummary } from './voyage-summary';
+import './journal.css';
+
+export const kLiveRefreshMs = { down: 25_000, up: 180_000 };
+export const kProgressRefreshMs = { down: 15_000, up: 45_000 };
+
+export default function BatelierVoyageDetailPage() {
+  const { id = '' } = useParams();
+  const { t } = useTranslation();
+  const navigate = useNavigate();
+  const userId = useSession((s) => s.user?.id ?? null);
+  const connected = useLiveChannelConnected();
+  const voyageQuery = useQuery({ ...voyageQueryOptions(id), retry: false });
+  const voyage = voyageQuery.data;
+  const running = voyage?.status === 'in_progress';
+  const every = (periods: { down: number; up: number }) => (running ? (connected ? periods.up : periods.down) : false);
+  const events = useQuery({ ...voyageEventsQueryOptions(id), enabled: !!voyage, refetchInterval: every(kLiveRefreshMs) }).data ?? [];
+  const lockProgress = useQuery({ ...lockProgressQueryOptions(id), enabled: !!voyage, refetchInterval: every(kLiveRefreshMs) }).data;
+  const progress = useQuery({ ...progressQueryOptions(id), enabled: running, refetchInterval: every(kProgressRefreshMs) }).data;
+  const stops = useQuery({ ...stopsQueryOptions(id), enabled: !!voyage }).data ?? [];
+  const actions = useVoyageActions();
+  const [sharing, setSharing] = useState(false);
+  const [showNotices, setShowNotices] = useState(false);
+  const [editing, setEditing] = useState(false);
+  const { i18n } = useTranslation();
+  const notices = useQuery({ ...noticesQueryOptions(id, i18n.language), enabled: voyage?.status === 'planned' || running }).data;
+  const noticeCount = notices?.enabled ? (notices.items ?? []).length : 0;
+  const boundBoat = useBoundBoatId(userId);
+  useKeepAwake(!!running && !!boundBoat && boundBoat === voyage?.boat_id);
+  const mayStart = useCan('voyage:start');
+  const mayEnd = useCan('voyage:end');
+  const mayUpdate = useCan('voyage:update');
+  const mayCreate = useCan('voyage:create');
+  const mayRecord = useCan('voyage_event:create');
+
+  if (voyageQuery.isPending) return <Loading />;
+  if (!voyage) {
+    return (
+      <Notice tone="warning" title={t('journal.page.unreachable')}>
+        <Button onClick={() => navigate(kVoyagesPaths.voyages.to())}>{t('journal.page.back')}</Button>
+      </Notice>
+    );
+  }
+  const state = deriveVoyageState(events);
+  const last = progress?.progress;
+  const position = typeof last?.last_latitude === 'number' && typeof last.last_longitude === 'number' ? { lat: last.last_latitude, lng: last.last_longitude } : null;
+  const end = canEndVoyage(state);
+
+  const makeReturn = async () => {
+    const answer = await confirmWithCheckbox({
+      title: t('journal.return.title'),
+      message: `${t('journal.return.message', { arrival: voyage.arrival_port ?? '—', departure: voyage.departure_port ?? '—' })}\n\n${t('journal.return.details')}`,
+      checkboxLabel: t('journal.return.group'),
+      checkboxDefault: !!voyage.mission_id,
+      confirmLabel: t('journal.return.confirm'),
+    });
+    if (!answer.confirmed) return;
+    try {
+      const created = await createReturn(voyage.id, answer.checked);
+      if (created) navigate(kVoyagesPaths.voyage.to({ id: created.id }));
+      else await showAlert({ title: t('journal.return.queued_title'), message: t('journal.return.queued_message') });
+    } catch (err) {
+      await showActionError(err);
+    }
+  };
+
+  return (
+    <div className="hv-page hv-stack" data-testid="voyage-detail" data-status={voyage.status}>
+      <VoyageHeader voyage={voyage} events={events} state={state} lockProgress={lockProgress} progress={progress} />
+      <div className="hv-row hv-voyage-actions">
+        {voyage.status === 'planned' && mayStart && (
+          <Button variant="primary" busy={actions.busyId === voyage.id} onClick={() => void actions.start(voyage)}>{t('journal.actions.start')}</Button>
+        )}
+        {running && mayEnd && (
+          <Button variant="primary" disabled={!end.allowed} title={end.allowed ? undefined : t(end.reason)} onClick={() => void actions.end(voyage)}>{t('journal.actions.end')}</Button>
+        )}
+        {mayUpdate && <Button onClick={() => setSharing(true)}>{t('journal.actions.share')}</Button>}
+        {mayUpdate && voyage.status !== 'completed' && voyage.status !== 'cancelled' && (
+          <Button onClick={() => setEditing(true)}>{t('journal.actions.edit')}</Button>
+        )}
+        {mayCreate && voyage.departure_port && voyage.arrival_port && voyage.status !== 'cancelled' && (
+          <Button onClick={() => void makeReturn()}>{t('journal.actions.return')}</Button>
+        )}
+        <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.itinerary.to({ id: voyage.id }))}>{t('journal.actions.itinerary')}</Button>
+        {notices?.enabled && (running || (voyage.status === 'planned' && noticeCount > 0)) && (
+          <Button variant="ghost" onClick={() => setShowNotices(true)}>{t('journal.notices.button', { count: noticeCount })}</Button>
+        )}
+      </div>
+      {voyage.mission_id && (
+        <p className="hv-muted">{t('journal.return.in_mission')} <a href={`/armateur/missions/${encodeURIComponent(voyage.mission_id)}`}>{t('journal.return.see_mission')}</a></p>
+      )}
+      {voyage.status === 'completed' && <CompletedBanner voyage={voyage} />}
+      {voyage.status === 'planned' && <PlannedChecks voyageId={voyage.id} />}
+      {running && mayRecord && <CapturePanel voyage={voyage} events={events} state={state} lockProgress={lockProgress} stops={stops} position={position} />}
+      {!running && voyage.status !== 'planned' && <VoyageSummary voyage={voyage} events={events} />}
+      <section className="hv-stack">
+        <h2>{t('journal.list.tab', { count: events.length })}</h2>
+        <JournalList voyage={voyage} events={events} />
+      </section>
+      <ItineraryTimeline voyage={voyage} lockProgress={lockProgress} stops={stops} state={state} />
+      {actions.dialog}
+      {showNotices && notices && <NoticesDialog notices={notices} onClose={() => setShowNotices(false)} />}
+      {editing && <VoyageFormModal target={{ voyageId: voyage.id, duplicate: false, shown: voyage }} onClose={() => setEditing(false)} />}
+      {sharing && <ShareDialog voyageId={voyage.id} onClose={() => setSharing(false)} />}
+    </div>
+  );
+}
