@@ -8,6 +8,7 @@
 #include "core/http/api_error.h"
 #include "core/ids.h"
 #include "journal/event_record.h"
+#include "journal/handler_support.h"
 #include "journal/journal.h"
 #include "journal/routes.h"
 #include "journal/store.h"
@@ -35,11 +36,10 @@ std::string RelayInstant(const json::object& body) {
 
 Response CrewChange(Request& req, Context& ctx, const JournalDeps&) {
   const std::string voyage_id = req.Param("id");
-  auto voyage = voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), voyage_id);
-  if (!voyage) throw ApiError::NotFound();
-  if ((*voyage)["status"].AsString() != "in_progress")
+  auto voyage = CallersVoyage(ctx, voyage_id);
+  if (voyage["status"].AsString() != "in_progress")
     throw ApiError::Conflict("VOYAGE_INVALID_STATUS", "Le relais d'équipage se saisit pendant le voyage.",
-                             json::object{{"status", (*voyage)["status"].AsString()}});
+                             json::object{{"status", voyage["status"].AsString()}});
   std::string at = RelayInstant(req.Json());
   std::string id = NewUuid();
   store::InsertEvent(ctx.db(), {.id = id,

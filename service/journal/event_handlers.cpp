@@ -8,6 +8,7 @@
 #include "fleet/fleet.h"
 #include "journal/event_record.h"
 #include "journal/event_rules.h"
+#include "journal/handler_support.h"
 #include "journal/journal.h"
 #include "journal/routes.h"
 #include "journal/store.h"
@@ -22,12 +23,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-db::Row LoadVoyage(Context& ctx, const std::string& id) {
-  auto voyage = voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), id);
-  if (!voyage) throw ApiError::NotFound();
-  return std::move(*voyage);
-}
 
 // Events are written while the voyage runs, and after its end (a queued write may land late);
 // never on a planned or cancelled voyage.
@@ -148,7 +143,7 @@ Response AnswerTakenId(Context& ctx, const db::Row& taken, const std::string& vo
 
 Response ListEvents(Request& req, Context& ctx, const JournalDeps&) {
   const std::string voyage_id = req.Param("id");
-  LoadVoyage(ctx, voyage_id);
+  CallersVoyage(ctx, voyage_id);
   json::array data;
   for (const auto& r : OrderedEvents(ctx.db(), ctx.OrgId(), voyage_id)) data.push_back(EventToJson(r));
   return Response::Json({{"data", std::move(data)}});
@@ -156,7 +151,7 @@ Response ListEvents(Request& req, Context& ctx, const JournalDeps&) {
 
 Response CreateEvent(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string voyage_id = req.Param("id");
-  auto voyage = LoadVoyage(ctx, voyage_id);
+  auto voyage = CallersVoyage(ctx, voyage_id);
   const auto& body = req.Json();
   std::string id = NewUuid();
   if (const auto* sent = body.if_contains("id"); sent && !sent->is_null()) {
@@ -203,7 +198,7 @@ void CarryPhaseToVoyage(Context& ctx, const std::string& voyage_id, const db::Ro
 
 Response PatchEvent(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string voyage_id = req.Param("id"), id = req.Param("eventId");
-  auto voyage = LoadVoyage(ctx, voyage_id);
+  auto voyage = CallersVoyage(ctx, voyage_id);
   auto current = store::LiveEvent(ctx.db(), ctx.OrgId(), voyage_id, id);
   if (!current) throw ApiError::NotFound();
   RequireJournalOpen(voyage);
@@ -220,7 +215,7 @@ Response PatchEvent(Request& req, Context& ctx, const JournalDeps& deps) {
 
 Response DeleteEvent(Request& req, Context& ctx, const JournalDeps&) {
   const std::string voyage_id = req.Param("id"), id = req.Param("eventId");
-  auto voyage = LoadVoyage(ctx, voyage_id);
+  auto voyage = CallersVoyage(ctx, voyage_id);
   auto event = store::AnyEvent(ctx.db(), id);
   if (!event || (*event)["voyage_id"].AsString() != voyage_id) throw ApiError::NotFound();
   if (!(*event)["deleted_at"].IsNull()) return Response::NoContent();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/http/api_error.h"
+#include "journal/handler_support.h"
 #include "journal/routes.h"
 #include "voyages/voyages.h"
 
@@ -46,7 +47,7 @@ json::object NoticeToJson(const Notice& n) {
 
 Response VoyageNotices(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string id = req.Param("id");
-  if (!voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), id)) throw http::ApiError::NotFound();
+  CallersVoyage(ctx, id);
   auto fairways = RouteFairways(ctx, id);
   auto source = deps.notices();
   json::object out{{"enabled", source != nullptr}, {"status", "open"}, {"fairways", Texts(fairways)}, {"items", json::array()}};

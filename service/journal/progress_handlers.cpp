@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/http/api_error.h"
 #include "fleet/fleet.h"
+#include "journal/handler_support.h"
 #include "journal/journal.h"
 #include "journal/progress.h"
 #include "journal/routes.h"
@@ -20,12 +21,6 @@ using http::Request;
 using http::Response;
 
 namespace {
-
-db::Row LoadVoyage(Context& ctx, const std::string& id) {
-  auto voyage = voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), id);
-  if (!voyage) throw ApiError::NotFound();
-  return std::move(*voyage);
-}
 
 json::value Opt(const std::optional<double>& v) { return v ? json::value(*v) : json::value(nullptr); }
 json::value OptText(const std::optional<std::string>& v) { return v ? json::value(*v) : json::value(nullptr); }
@@ -56,7 +51,7 @@ json::object LockToJson(const LockState& s) {
 
 Response LockProgress(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string id = req.Param("id");
-  LoadVoyage(ctx, id);
+  CallersVoyage(ctx, id);
   auto net = deps.network->Current();
   auto states = LockStates(ctx.db(), ctx.OrgId(), *net, id);
   json::array locks;
@@ -93,7 +88,7 @@ std::vector<Fix> RecordedPositions(Context& ctx, const std::string& voyage_id) {
 // waterway axis to the next lock), else from the last passed lock's place on the route.
 Response Progress(Request& req, Context& ctx, const JournalDeps& deps) {
   const std::string id = req.Param("id");
-  auto voyage = LoadVoyage(ctx, id);
+  auto voyage = CallersVoyage(ctx, id);
   auto net = deps.network->Current();
   auto states = LockStates(ctx.db(), ctx.OrgId(), *net, id);
   auto route = voyages::RouteOf(ctx.db(), ctx.OrgId(), id);
@@ -158,7 +153,7 @@ json::value Member(const json::value& v, const char* key) {
 
 Response RouteCheck(Request& req, Context& ctx, const JournalDeps&) {
   const std::string id = req.Param("id");
-  LoadVoyage(ctx, id);
+  CallersVoyage(ctx, id);
   auto route = voyages::RouteOf(ctx.db(), ctx.OrgId(), id);
   if (!route) return Response::Json({{"checked", false}, {"ok", false}, {"engine", nullptr}, {"route", nullptr},
                                      {"dimensions", nullptr}, {"error_message", nullptr}});
@@ -181,7 +176,7 @@ Response RouteCheck(Request& req, Context& ctx, const JournalDeps&) {
 // 30 cm to spare over the height that must pass; else "ok". The margin is that spare height.
 Response NextBridge(Request& req, Context& ctx, const JournalDeps&) {
   const std::string id = req.Param("id");
-  auto voyage = LoadVoyage(ctx, id);
+  auto voyage = CallersVoyage(ctx, id);
   auto route = voyages::RouteOf(ctx.db(), ctx.OrgId(), id);
   json::value lowest = route ? Member(route->route, "lowest_bridge") : json::value(nullptr);
   auto clearance = Member(lowest, "clearance_cm");

@@ -13,6 +13,7 @@
 #include "core/ids.h"
 #include "core/mail/message.h"
 #include "core/mail/outbox.h"
+#include "journal/handler_support.h"
 #include "journal/journal.h"
 #include "journal/routes.h"
 #include "journal/store.h"
@@ -30,12 +31,6 @@ namespace {
 constexpr auto kLinkLifetime = std::chrono::hours(24 * 30);
 constexpr auto kSendWindow = std::chrono::hours(1);
 constexpr int kSendsPerWindow = 5;
-
-db::Row LoadVoyage(Context& ctx, const std::string& id) {
-  auto voyage = voyages::FindVoyageRow(ctx.db(), ctx.OrgId(), id);
-  if (!voyage) throw ApiError::NotFound();
-  return std::move(*voyage);
-}
 
 std::string TrimLower(std::string s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(s.begin());
@@ -67,7 +62,7 @@ mail::Message LinkMessage(const db::Row& voyage, const std::string& to, const st
 
 Response TrackingInfo(Request& req, Context& ctx, const JournalDeps&) {
   const std::string id = req.Param("id");
-  LoadVoyage(ctx, id);
+  CallersVoyage(ctx, id);
   auto link = store::TrackingLink(ctx.db(), ctx.OrgId(), id);
   if (!link) return Response::Json({{"has_link", false}, {"revoked_at", nullptr}, {"email", nullptr}, {"last_shared_at", nullptr},
                                     {"access_count", 0}, {"last_access_at", nullptr}});
@@ -99,7 +94,7 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
   std::optional<db::Row> found;
   {
     db::Transaction tx(conn, true);
-    found = LoadVoyage(ctx, id);
+    found = CallersVoyage(ctx, id);
     const auto& voyage = *found;
     if (voyage["status"].AsString() == "cancelled")
       throw ApiError::Conflict("VOYAGE_INVALID_STATUS", "Ce voyage est annulé : il n'y a rien à suivre.",
@@ -130,7 +125,7 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
 
 Response RevokeTracking(Request& req, Context& ctx, const JournalDeps&) {
   const std::string id = req.Param("id");
-  LoadVoyage(ctx, id);
+  CallersVoyage(ctx, id);
   std::string now = NowIso();
   store::RevokeTrackingTokens(ctx.db(), id, now, true);
   return Response::Json({{"revoked_at", now}});
