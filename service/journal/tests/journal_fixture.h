@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "journal/providers.h"
+#include "support/records.h"
 #include "support/test_service.h"
 
 namespace halovarde::testing {
@@ -16,7 +17,6 @@ inline const std::set<std::string> kJournalRights = {
     "voyage:view", "voyage:create", "voyage:update", "voyage:start", "voyage:end", "voyage:cancel",
     "voyage_event:create", "voyage_planned_lock:manage", "boat:view", "boat:create", "boat:update"};
 
-inline std::string Str(const boost::json::value& v) { return v.is_string() ? std::string(v.as_string()) : std::string(); }
 
 class JournalTest : public ::testing::Test {
  protected:
@@ -34,16 +34,9 @@ class JournalTest : public ::testing::Test {
   Headers A() const { return svc.Auth(a); }
   Headers B() const { return svc.Auth(b); }
 
-  boost::json::object Created(const HttpResult& res) {
-    EXPECT_EQ(res.status, 201) << res.body;
-    return res.status == 201 ? res.Json().as_object() : boost::json::object{};
-  }
+  boost::json::object Created(const HttpResult& res) { return CreatedObject(res); }
   std::string CreateBoat(const std::string& token, const std::string& name) {
-    auto res = c.PostJson("/api/boats",
-                          {{"name", name}, {"length_overall", 85.0}, {"beam_overall", 9.5}, {"draft_max", 2.6},
-                           {"height_above_keel_cm", 650}},
-                          svc.Auth(token));
-    return Str(Created(res)["id"]);
+    return CreateTestBoat(c, svc.Auth(token), name);
   }
   std::string CreateEngine(const std::string& boat_id, const std::string& label, bool main, double hours) {
     auto res = c.PostJson("/api/boats/" + boat_id + "/engines",

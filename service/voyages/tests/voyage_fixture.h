@@ -9,6 +9,7 @@
 #include <cmath>
 #include <thread>
 
+#include "support/records.h"
 #include "support/test_service.h"
 
 namespace halovarde::testing {
@@ -17,8 +18,6 @@ inline const std::set<std::string> kVoyageRights = {
     "voyage:view", "voyage:create", "voyage:update", "voyage:start", "voyage:end", "voyage:cancel",
     "voyage_planned_lock:manage", "boat:view", "boat:create", "boat:update"};
 
-inline std::string Str(const boost::json::value& v) { return v.is_string() ? std::string(v.as_string()) : std::string(); }
-inline double Num(const boost::json::value& v) { return v.is_number() ? v.to_number<double>() : std::nan(""); }
 
 class VoyageTest : public ::testing::Test {
  protected:
@@ -34,16 +33,9 @@ class VoyageTest : public ::testing::Test {
   Headers A() const { return svc.Auth(a); }
   Headers B() const { return svc.Auth(b); }
 
-  boost::json::object Created(const HttpResult& res) {
-    EXPECT_EQ(res.status, 201) << res.body;
-    return res.status == 201 ? res.Json().as_object() : boost::json::object{};
-  }
+  boost::json::object Created(const HttpResult& res) { return CreatedObject(res); }
   std::string CreateBoat(const std::string& token, const std::string& name) {
-    auto res = c.PostJson("/api/boats",
-                          {{"name", name}, {"length_overall", 85.0}, {"beam_overall", 9.5}, {"draft_max", 2.6},
-                           {"height_above_keel_cm", 650}},
-                          svc.Auth(token));
-    return Str(Created(res)["id"]);
+    return CreateTestBoat(c, svc.Auth(token), name);
   }
   std::string CreateEngine(const std::string& boat_id, const std::string& label, bool main, double hours) {
     boost::json::object body = {{"label", label}, {"is_main", main}};
