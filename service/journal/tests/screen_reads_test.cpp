@@ -59,6 +59,8 @@ struct FakeNotices : journal::NoticesSource {
 
 TEST_F(ScreenReads, NoticesComeFromTheProviderForTheRouteFairwaysElseAreDisabled) {
   std::string id = NewVoyage();
+  // Locks added by hand after the computed route has settled, so its planning cannot replace them.
+  WaitItinerary(c, A(), id);
   for (auto [name, waterway] : {std::pair{"Écluse A", "Seine"}, {"Écluse B", "Oise"}, {"Écluse C", "Seine"}})
     ASSERT_EQ(c.PostJson("/api/voyages/" + id + "/planned-locks", {{"lock_isrs", ""}, {"lock_name", name}, {"waterway", waterway}},
                          A()).status / 100, 2);

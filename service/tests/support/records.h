@@ -6,8 +6,10 @@
 
 #include <boost/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "support/http_client.h"
 
@@ -29,6 +31,20 @@ inline std::string CreateTestBoat(const HttpClient& c, const Headers& auth, cons
                          {"height_above_keel_cm", 650}},
                         auth);
   return Str(CreatedObject(res)["id"]);
+}
+
+// Waits for a voyage's background itinerary to settle (status other than "pending") and answers
+// its planned locks; fails the test when it does not within ten seconds.
+inline boost::json::object WaitItinerary(const HttpClient& c, const Headers& auth, const std::string& voyage_id) {
+  for (int i = 0; i < 200; ++i) {
+    auto res = c.Get("/api/voyages/" + voyage_id + "/planned-locks", auth);
+    if (res.status != 200) break;
+    auto body = res.Json().as_object();
+    if (Str(body.at("itinerary").at("status")) != "pending") return body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << "itinerary of " << voyage_id << " still pending";
+  return {};
 }
 
 }  // namespace halovarde::testing

@@ -65,17 +65,7 @@ class VoyageTest : public ::testing::Test {
     return c.PostJson("/api/voyages/" + id + "/" + action, body, svc.Auth(token.empty() ? a : token));
   }
   // Waits for the background itinerary to settle (status other than "pending").
-  boost::json::object WaitItinerary(const std::string& id) {
-    for (int i = 0; i < 200; ++i) {
-      auto res = c.Get("/api/voyages/" + id + "/planned-locks", A());
-      if (res.status != 200) break;
-      auto body = res.Json().as_object();
-      if (Str(body.at("itinerary").at("status")) != "pending") return body;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ADD_FAILURE() << "itinerary of " << id << " still pending";
-    return {};
-  }
+  boost::json::object WaitItinerary(const std::string& id) { return testing::WaitItinerary(c, A(), id); }
   static std::string ErrorCode(const HttpResult& res) {
     if (res.body.empty()) return "";
     auto v = res.Json();
