@@ -136,10 +136,10 @@ export default function BatelierVoyageDetailPage() {
 
   return (
     <div className="hv-page hv-stack" data-testid="voyage-detail" data-status={voyage.status}>
-      <VoyageHeader voyage={voyage} events={events} state={state} lockProgress={lockProgress} progress={progress} />
-      {actions.startFailure && voyage.status === 'planned' && (
-        <Notice tone="danger" title={t('journal.page.start_failed')}><span data-testid="start-failure">{actions.startFailure}</span></Notice>
+      {actions.startFailure?.voyageId === voyage.id && voyage.status === 'planned' && (
+        <Notice tone="danger" title={t('journal.page.start_failed')}><span data-testid="start-failure">{actions.startFailure.message}</span></Notice>
       )}
+      <VoyageHeader voyage={voyage} events={events} state={state} lockProgress={lockProgress} progress={progress} />
       <div className="hv-row hv-voyage-actions">
         {voyagePages(voyage).map((page) => (
           <Button key={page.to} variant="ghost" onClick={() => navigate(page.to)}>{t(page.label)}</Button>

@@ -70,14 +70,14 @@ export function useVoyageActions(options: VoyageActionsOptions = {}): {
   cancel(voyage: Voyage): Promise<void>;
   busyId: string | null;
   dialog: ReactNode;
-  /** The message of the last refused start (screen mode), until the next start. */
-  startFailure: string | null;
+  /** The last refused start (screen mode): its voyage and message, until the next start. */
+  startFailure: { voyageId: string; message: string } | null;
 } {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const [open, setOpen] = useState<Open | null>(null);
   const [busyId, setBusyId] = useState<string | null>(null);
-  const [startFailure, setStartFailure] = useState<string | null>(null);
+  const [startFailure, setStartFailure] = useState<{ voyageId: string; message: string } | null>(null);
   const screen = options.screen ?? false;
 
   const withBusy = async (voyage: Voyage, work: () => Promise<void>) => {
@@ -141,7 +141,7 @@ export function useVoyageActions(options: VoyageActionsOptions = {}): {
       try {
         await startVoyage(voyage.id, voyage.boat_id, readingsBody('start', result));
       } catch (err) {
-        if (screen) setStartFailure(formatActionError(err));
+        if (screen) setStartFailure({ voyageId: voyage.id, message: formatActionError(err) });
         throw err;
       }
       setOpen(null);

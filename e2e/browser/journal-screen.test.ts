@@ -55,7 +55,7 @@ describe('the voyage screen around the journal', () => {
     await page.waitForSelector('[data-testid=voyage-detail]');
   }
 
-  const field = (page: Page, scope: string, label: string) => page.locator(`${scope} label:has-text("${label}") input`);
+  const field = (page: Page, scope: string, label: string) => page.locator(scope).getByLabel(label, { exact: true });
 
   it('reads every engine\'s counter at a mooring, and records a start\'s counters again when it is edited', async () => {
     const { page } = fx;
@@ -154,7 +154,7 @@ describe('the voyage screen around the journal', () => {
 
   it('prefills a start from the boat\'s previous voyage and shows a start the service refuses above the page', async () => {
     const { page } = fx;
-    const { boat, main } = await boatWithEngines();
+    const { boat } = await boatWithEngines();
     const previous = await newVoyage(boat, `E2E-PREV-${Date.now()}`);
     await api(`/api/voyages/${previous.id}/start`, { method: 'POST', body: { actualAt: ago(1.5 * kHour), engineHoursStart: 1000, fuelTankLevelLiters: 5000 } });
     await api(`/api/voyages/${previous.id}/end`, { method: 'POST', body: { actualAt: ago(kHour), engineHoursEnd: 1010, fuelTankLevelLiters: 4200 } });
@@ -169,9 +169,10 @@ describe('the voyage screen around the journal', () => {
     expect(await dialog.locator('input[name=fuel]').inputValue()).toBe('4200');
     expect(await dialog.locator('input[name=hours]').inputValue()).toBe('1010');
 
-    // Meanwhile another voyage of the boat starts elsewhere: the service refuses this one.
+    // Meanwhile another voyage of the boat starts elsewhere, its counters where they stood: the
+    // service refuses this one.
     const elsewhere = await newVoyage(boat, `E2E-ELSE-${Date.now()}`);
-    await api(`/api/voyages/${elsewhere.id}/start`, { method: 'POST', body: { engineReadings: [{ boat_engine_id: main, hours: 1011 }] } });
+    await api(`/api/voyages/${elsewhere.id}/start`, { method: 'POST', body: {} });
     running.push(elsewhere.id);
     await dialog.locator('.hv-modal__footer >> button:text-is("Démarrer")').click();
     const failure = page.locator('.hv-notice', { hasText: 'Échec du démarrage :' });
