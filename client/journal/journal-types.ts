@@ -88,5 +88,6 @@ export interface TrackingLinkAnswer {
   /** "Mettre à jour aussi la fiche du destinataire": whether the charterer's record took the address, else why not. */
   partner_updated?: boolean;
   partner_name?: string | null;
+  partner_reason?: 'forbidden' | 'no_charterer' | 'no_single_partner' | null;
   partner_message?: string | null;
 }

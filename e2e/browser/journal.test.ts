@@ -177,8 +177,12 @@ describe('the voyage screen', () => {
     await page.goto(`${origin}/armateur/voyages/${voyageId}`);
     await page.click('button:text-is("Partager le suivi")');
     await page.fill('[data-testid=share-dialog] input[type=email]', 'client@exemple.test');
+    await page.click('[data-testid=share-dialog] label:has-text("Mettre à jour aussi la fiche du destinataire avec cet e-mail")');
     await page.click('.hv-modal__footer >> button:text-is("Envoyer le lien")');
     const url = await page.locator('[data-testid=tracking-url]').textContent();
+    // The boatmaster may not change partner records: the link goes, the record stays as it was.
+    expect(await page.textContent('[data-testid=partner-answer]'))
+      .toBe("Fiche du destinataire non modifiée : vous n'avez pas le droit de modifier les fiches partenaires.");
     expect(url).toMatch(/\/suivi\/[A-Za-z0-9_-]{20,}/);
     const info = await api<{ has_link: boolean; email: string }>(origin, token, `/api/voyages/${voyageId}/tracking-link/info`);
     expect(info).toMatchObject({ has_link: true, email: 'client@exemple.test' });

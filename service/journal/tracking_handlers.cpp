@@ -63,14 +63,21 @@ mail::Message LinkMessage(const db::Row& voyage, const std::string& to, const st
 
 // The recipient's partner record takes the e-mail: the voyage's charterer (the customer a
 // chartered voyage is carried out for), found among the organisation's partners by its name,
-// when the caller may change partners. Otherwise nothing changes and `partner_message` says why.
+// when the caller may change partners. Otherwise nothing changes; `partner_reason` says why
+// ("forbidden", "no_charterer", "no_single_partner") and `partner_message` in French.
 json::object UpdateRecipientPartner(Context& ctx, const db::Row& voyage, const std::string& email) {
-  auto refused = [](const std::string& message) { return json::object{{"partner_updated", false}, {"partner_message", message}}; };
-  if (!ctx.Can("partner:update")) return refused("Vous n'avez pas le droit de modifier les fiches partenaires.");
+  auto refused = [](const char* reason, const std::string& message) {
+    return json::object{{"partner_updated", false}, {"partner_reason", reason}, {"partner_message", message}};
+  };
+  if (!ctx.Can("partner:update"))
+    return refused("forbidden", "Vous n'avez pas le droit de modifier les fiches partenaires.");
   std::string charterer = voyage["charter_affreteur_name"].AsString();
-  if (charterer.empty()) return refused("Aucune fiche partenaire n'est rattachée à ce voyage : la fiche n'a pas été modifiée.");
+  if (charterer.empty())
+    return refused("no_charterer", "Aucune fiche partenaire n'est rattachée à ce voyage : la fiche n'a pas été modifiée.");
   auto updated = commercial::SetPartnerEmailByName(ctx, charterer, email);
-  if (!updated) return refused("Aucune fiche partenaire unique au nom de « " + charterer + " » : la fiche n'a pas été modifiée.");
+  if (!updated)
+    return refused("no_single_partner",
+                   "Aucune fiche partenaire unique au nom de « " + charterer + " » : la fiche n'a pas été modifiée.");
   return {{"partner_updated", true}, {"partner_id", updated->id}, {"partner_name", updated->name}};
 }
 

@@ -133,22 +133,26 @@ TEST_F(TrackingLinks, AlsoUpdatingThePartnerSetsTheCharterersEmailOnly) {
   struct Case {
     const char* what;
     std::string voyage, token;
-    bool updated;
+    std::string reason;  // empty: updated
   };
   const Case cases[] = {
-      {"a voyage without charterer", NewVoyage(), manager, false},
-      {"a caller without partner:update", chartered("Céréales du Bassin"), a, false},
-      {"two partners of the charterer's name", chartered("Granulats Réunis"), manager, false},
-      {"the charterer's record", chartered("  céréales du bassin "), manager, true},
+      {"a voyage without charterer", NewVoyage(), manager, "no_charterer"},
+      {"a caller without partner:update", chartered("Céréales du Bassin"), a, "forbidden"},
+      {"two partners of the charterer's name", chartered("Granulats Réunis"), manager, "no_single_partner"},
+      {"the charterer's record", chartered("  céréales du bassin "), manager, ""},
   };
   for (const auto& k : cases) {
     auto res = Share(k.voyage, {{"email", "affreteur@example.org"}, {"also_update_partner", true}}, k.token);
     ASSERT_EQ(res.status, 200) << k.what << ": " << res.body;
     auto answer = res.Json().as_object();
-    EXPECT_EQ(answer.at("partner_updated"), k.updated) << k.what;
-    EXPECT_EQ(answer.contains("partner_message"), !k.updated) << k.what;
-    EXPECT_EQ(email_of(manager, cereales), k.updated ? "affreteur@example.org" : "avant@example.org") << k.what;
-    if (k.updated) EXPECT_EQ(Str(answer.at("partner_id")), cereales);
+    const bool updated = k.reason.empty();
+    EXPECT_EQ(answer.at("partner_updated"), updated) << k.what;
+    EXPECT_EQ(answer.contains("partner_reason") ? Str(answer.at("partner_reason")) : "", k.reason) << k.what;
+    EXPECT_EQ(answer.contains("partner_message"), !updated) << k.what;
+    EXPECT_EQ(email_of(manager, cereales), updated ? "affreteur@example.org" : "avant@example.org") << k.what;
+    if (updated) {
+      EXPECT_EQ(Str(answer.at("partner_id")), cereales);
+    }
   }
   EXPECT_EQ(email_of(manager_b, elsewhere), "avant@example.org");
   // Without the option no record changes.
