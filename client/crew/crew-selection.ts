@@ -30,7 +30,7 @@ export function selectionOfSession(session: CrewSession): CrewSelection {
 
 function prefill(action: Extract<CrewSelectionAction, { type: 'prefill' }>): CrewSelection {
   const known = new Set(action.eligible.map((m) => m.id));
-  const lastMembers = (action.last?.members ?? []).filter((m) => !m.left_at && known.has(m.user_id)).map((m) => m.user_id);
+  const lastMembers = (action.last?.members ?? []).filter((m) => !m.left_at && (known.size === 0 || known.has(m.user_id))).map((m) => m.user_id);
   const selected = lastMembers.length > 0 ? lastMembers : action.currentUserId ? [action.currentUserId] : [];
   const lastCaptain = action.last?.captain_user_id ?? null;
   const captain =

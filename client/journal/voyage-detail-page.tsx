@@ -1,7 +1,8 @@
-// The voyage screen: header and key figures, the actions the voyage's status allows, the capture
-// panel while it runs, the journal, the itinerary timeline, and the planned checks or the
-// completed voyage's banner and summary. Every figure is recomputed from the journal each time
-// it changes; while the voyage runs its reads refresh, slower while the live channel is up.
+// The voyage screen: header and key figures, the actions the voyage's status allows (the crew
+// pause among them), the crew day's suggestion, the capture panel while it runs, the journal, the
+// itinerary timeline, and the planned checks or the completed voyage's banner and summary. Every
+// figure is recomputed from the journal each time it changes; while the voyage runs its reads
+// refresh, slower while the live channel is up.
 import { useQuery } from '@tanstack/react-query';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -12,6 +13,7 @@ import { useCan, useSession } from '../core/session/session';
 import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
+import { CrewPauseToggle, DayPointageSuggestion } from '../crew';
 import { useBoundBoatId } from '../machine';
 import {
   deriveVoyageState, kVoyagesPaths, stopsQueryOptions, useVoyageActions, voyageEventsQueryOptions, voyageQueryOptions,
@@ -105,6 +107,7 @@ export default function BatelierVoyageDetailPage() {
         {running && mayEnd && (
           <Button variant="primary" disabled={!end.allowed} title={end.allowed ? undefined : t(end.reason)} onClick={() => void actions.end(voyage)}>{t('journal.actions.end')}</Button>
         )}
+        {running && <CrewPauseToggle boatId={voyage.boat_id} />}
         {mayUpdate && <Button onClick={() => setSharing(true)}>{t('journal.actions.share')}</Button>}
         {mayUpdate && voyage.status !== 'completed' && voyage.status !== 'cancelled' && (
           <Button onClick={() => setEditing(true)}>{t('journal.actions.edit')}</Button>
@@ -120,6 +123,7 @@ export default function BatelierVoyageDetailPage() {
       {voyage.mission_id && (
         <p className="hv-muted">{t('journal.return.in_mission')} <a href={`/armateur/missions/${encodeURIComponent(voyage.mission_id)}`}>{t('journal.return.see_mission')}</a></p>
       )}
+      <DayPointageSuggestion boatId={voyage.boat_id} events={events} />
       {voyage.status === 'completed' && <CompletedBanner voyage={voyage} />}
       {voyage.status === 'planned' && <PlannedChecks voyageId={voyage.id} />}
       {running && mayRecord && <CapturePanel voyage={voyage} events={events} state={state} lockProgress={lockProgress} stops={stops} position={position} />}
