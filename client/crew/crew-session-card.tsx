@@ -12,6 +12,7 @@ import { Button } from '../core/ui/button';
 import { Notice } from '../core/ui/notice';
 import { useBoats } from '../fleet';
 import { useCurrentSession, useLastSession } from './api/get-crew-session';
+import { useEligibleMembers } from './api/get-eligible-members';
 import { runningPause, useSessionPauses } from './api/get-session-pauses';
 import { endPause, kCrewPauseReason, startPause } from './api/write-crew-pauses';
 import { CrewDialog } from './crew-dialog';
@@ -138,6 +139,8 @@ export function CrewSessionCard() {
   const manages = useManagesCrew();
   const seesHours = useCan('user:view');
   const boats = (useBoats().data ?? []).filter((b) => b.boat_type !== 'barge' && !kOutOfService.has(b.status));
+  // Read ahead for the start dialog, so that a day opened offline finds the crew in the cache.
+  useEligibleMembers(manages && boats.length > 0);
   if (boats.length === 0) return null;
   return (
     <section className="hv-card hv-crew-card" data-testid="crew-session-card" data-help="equipage-a-bord">
