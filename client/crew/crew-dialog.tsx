@@ -16,7 +16,7 @@ import { useEligibleMembers } from './api/get-eligible-members';
 import { openCrewSession } from './api/open-crew-session';
 import { askResume } from './ask-resume';
 import { canSave, crewSelectionReducer, kEmptySelection, orderedMembers, selectionOfSession } from './crew-selection';
-import { fromLocalInput, localInputValue } from './crew-times';
+import { fromLocalInput, localInputValue, notAfterNow } from './crew-times';
 import { personName, type CrewSession } from './crew-types';
 
 export const kPrefillWaitMs = 2_500;
@@ -50,7 +50,8 @@ export function CrewDialog({ boatId, boatName, open, last, lastKnown, label, onC
     if ((eligible.isSuccess && lastKnown) || waited) dispatch({ type: 'prefill', last, currentUserId: me, eligible: members });
   }, [eligible.isSuccess, lastKnown, waited, last, me, members]);
 
-  const chosen = fromLocalInput(start);
+  // A time after now is refused: the minute of now is the latest.
+  const chosen = notAfterNow(fromLocalInput(start));
   const save = async () => {
     if (!canSave(state) || !chosen || !state.captain) return;
     setBusy(true);

@@ -52,6 +52,11 @@ export function localInputValue(date: Date): string {
   return `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}T${pad(date.getHours())}:${pad(date.getMinutes())}`;
 }
 
+/** The chosen instant, or null when it lies after the current minute. */
+export function notAfterNow(chosen: Date | null, now: Date = new Date()): Date | null {
+  return chosen && chosen.getTime() < now.getTime() + 60_000 ? chosen : null;
+}
+
 /** The instant of a local date-time field's value; null when empty or invalid. */
 export function fromLocalInput(value: string): Date | null {
   if (!value) return null;

@@ -9,7 +9,7 @@ import { Modal } from '../core/ui/modal';
 import { toast } from '../core/ui/toast';
 import { closeCrewSession } from './api/close-crew-session';
 import { useLastLocation } from './api/get-last-location';
-import { fromLocalInput, localInputValue } from './crew-times';
+import { fromLocalInput, localInputValue, notAfterNow } from './crew-times';
 
 export function EndDayDialog({ boatId, label, onClose }: { boatId: string; label: string; onClose(): void }) {
   const { t } = useTranslation();
@@ -17,7 +17,8 @@ export function EndDayDialog({ boatId, label, onClose }: { boatId: string; label
   const [place, setPlace] = useState<string | null>(null);
   const [end, setEnd] = useState(() => localInputValue(new Date()));
   const [busy, setBusy] = useState(false);
-  const chosen = fromLocalInput(end);
+  // A time after now is refused: the minute of now is the latest.
+  const chosen = notAfterNow(fromLocalInput(end));
   const finish = async () => {
     if (!chosen) return;
     const sure = await confirm({ title: t('crew.end.confirm_title'), message: t('crew.end.confirm_message'), confirmLabel: t('crew.end.confirm') });
