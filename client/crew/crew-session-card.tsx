@@ -138,10 +138,11 @@ export function CrewSessionCard() {
   const { t } = useTranslation();
   const manages = useManagesCrew();
   const seesHours = useCan('user:view');
+  const seesCrew = useCan('voyage:view') || manages;
   const boats = (useBoats().data ?? []).filter((b) => b.boat_type !== 'barge' && !kOutOfService.has(b.status));
   // Read ahead for the start dialog, so that a day opened offline finds the crew in the cache.
   useEligibleMembers(manages && boats.length > 0);
-  if (boats.length === 0) return null;
+  if (!seesCrew || boats.length === 0) return null;
   return (
     <section className="hv-card hv-crew-card" data-testid="crew-session-card" data-help="equipage-a-bord">
       <div className="hv-row hv-crew-card__title">
