@@ -25,7 +25,7 @@ std::map<std::string, db::Value> ReadBody(const json::object& body, const std::v
     for (const auto& f : fields)
       if (f.name == key) field = &f;
     if (!field) {
-      errors.Add(key, "Champ inconnu.");
+      errors.Add(key, http::field_message::UnknownField());
       continue;
     }
     if (value.is_null()) {
@@ -35,7 +35,7 @@ std::map<std::string, db::Value> ReadBody(const json::object& body, const std::v
     if (auto v = resource::ConvertField(*field, value, errors)) out[field->name] = std::move(*v);
   }
   for (const auto& f : fields)
-    if (f.required && (!out.count(f.name) || out[f.name].IsNull())) errors.Add(f.name, "Ce champ est obligatoire.");
+    if (f.required && (!out.count(f.name) || out[f.name].IsNull())) errors.Add(f.name, http::field_message::Required());
   errors.ThrowIfAny();
   return out;
 }
@@ -44,17 +44,15 @@ void RequireBoat(Context& ctx, const std::string& boat_id) {
   if (!fleet::BoatExists(ctx.db(), ctx.OrgId(), boat_id)) throw http::ApiError::NotFound();
 }
 
-void RefuseField(const std::string& field, const std::string& message) {
-  throw http::ApiError::Validation(json::object{{field, message}});
-}
+void RefuseField(const std::string& field, const std::string& message) { throw http::FieldErrors::One(field, message); }
 
 std::string QueryDate(const http::Request& req, const std::string& name) {
   auto text = req.QueryParam(name);
-  if (!text) RefuseField(name, "Ce paramètre est obligatoire.");
+  if (!text) throw http::FieldErrors::One(name, http::field_message::Required());
   if (auto date = ReadDate(*text)) return *date;
   if (text->size() > 10)
     if (auto t = ParseIso(*text)) return ParisDate(*t);
-  RefuseField(name, "Date invalide.");
+  throw http::FieldErrors::One(name, http::field_message::BadDate());
 }
 
 std::pair<std::string, std::string> QueryPeriod(const http::Request& req, int max_days) {
@@ -69,8 +67,8 @@ std::optional<SystemTime> BodyInstant(const json::object& body, const std::strin
   const auto* v = body.if_contains(name);
   if (!v || v->is_null()) return std::nullopt;
   auto t = v->is_string() && v->as_string().size() > 10 ? ParseIso(v->as_string()) : std::nullopt;
-  if (!t) RefuseField(name, "Date et heure invalides.");
-  if (*t > Now() + std::chrono::seconds(60)) RefuseField(name, "La date saisie est dans le futur.");
+  if (!t) throw http::FieldErrors::One(name, http::field_message::BadDateTime());
+  if (*t > Now() + std::chrono::seconds(60)) throw http::FieldErrors::One(name, http::field_message::InFuture());
   return t;
 }
 

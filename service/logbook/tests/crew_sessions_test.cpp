@@ -20,9 +20,13 @@ class CrewSessions : public LogbookTest {
 };
 
 TEST_F(CrewSessions, TheResumeQuestion) {
-  // Times relative to an afternoon of a past Paris day (winter: UTC+1).
-  const std::string morning = "2026-01-20T07:00:00.000Z", closed = "2026-01-20T10:30:00.000Z";
-  const std::string afternoon = "2026-01-20T13:00:00.000Z", next_day = "2026-01-21T07:00:00.000Z";
+  // The Paris day before yesterday, then yesterday (the sessions left open run up to now).
+  const std::string day = logbook::PreviousDate(logbook::PreviousDate(logbook::ParisDate(Now())));
+  auto local = [&](const std::string& date, int minute) {
+    return FormatIso(logbook::ParisDayStart(date) + std::chrono::minutes(minute));
+  };
+  const std::string morning = local(day, 8 * 60), closed = local(day, 11 * 60 + 30);
+  const std::string afternoon = local(day, 14 * 60), next_day = local(logbook::NextDate(day), 8 * 60);
   struct Case {
     const char* what;
     std::string reopen_at;
@@ -66,8 +70,8 @@ TEST_F(CrewSessions, TheResumeQuestion) {
       EXPECT_EQ(Str(gap.at("started_at")), closed);
       EXPECT_EQ(Str(gap.at("ended_at")), afternoon);
       // One day of work with the stop between left out: 08:00–11:30 and 14:00–16:00 in Paris.
-      ASSERT_EQ(c.PostJson(CrewPath("/close", boat_id), {{"ended_at", "2026-01-20T15:00:00.000Z"}}, A()).status, 200);
-      auto days = GetJson("/api/boats/" + boat_id + "/logbook-regulatory?from=2026-01-20&to=2026-01-20").at("data");
+      ASSERT_EQ(c.PostJson(CrewPath("/close", boat_id), {{"ended_at", local(day, 16 * 60)}}, A()).status, 200);
+      auto days = GetJson("/api/boats/" + boat_id + "/logbook-regulatory?from=" + day + "&to=" + day).at("data");
       ASSERT_EQ(days.as_array().size(), 1u);
       EXPECT_EQ(json::serialize((*CrewOf(days.at(0).as_object(), deckhand)).at("work_periods")),
                 json::serialize(Periods({{8 * 60, 11 * 60 + 30}, {14 * 60, 16 * 60}})));
