@@ -28,7 +28,7 @@ interface QueuedWrite {
 
 const queued = (page: Page) => page.evaluate(() => JSON.parse(localStorage.getItem('halovarde_sync_queue_v2') ?? '[]') as QueuedWrite[]);
 
-const parisToday = () => new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Paris', year: 'numeric', month: '2-digit', day: '2-digit' }).format(new Date());
+const parisDate = (instant: string) => new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Paris', year: 'numeric', month: '2-digit', day: '2-digit' }).format(new Date(instant));
 
 /** A boat of the demo fleet without an open crew session, other than those given. */
 async function freeBoat(origin: string, token: string, except: string[] = []): Promise<{ id: string; name: string }> {
@@ -71,6 +71,15 @@ describe('crew day and logbook', () => {
     await dialog.waitFor();
     await dialog.locator(`[data-member-id="${captain}"] input[type=checkbox]:checked`).waitFor();
     await page.fill('input[name=start_location_name]', 'Quai de Rouen');
+    // Yesterday's day, so that it is over and may be signed: 08:00 to 17:00 in the page's time zone.
+    const yesterday = await page.evaluate(() => {
+      const day = new Date(Date.now() - 86_400_000);
+      const pad = (n: number) => String(n).padStart(2, '0');
+      const date = `${day.getFullYear()}-${pad(day.getMonth() + 1)}-${pad(day.getDate())}`;
+      const instant = (time: string) => new Date(`${date}T${time}`).toISOString();
+      return { start: `${date}T08:00`, end: `${date}T17:00`, startedAt: instant('08:00'), endedAt: instant('17:00') };
+    });
+    await page.fill('input[name=started_at]', yesterday.start);
     await page.click('.hv-modal__footer >> button:text-is("Enregistrer")');
     await newDayIfAsked(page);
     await page.waitForSelector('[data-testid=crew-dialog]', { state: 'detached' });
@@ -81,6 +90,7 @@ describe('crew day and logbook', () => {
     await block.locator('button', { hasText: 'Fin de journée' }).click();
     await page.waitForSelector('[data-testid=crew-end-dialog]');
     await page.fill('input[name=end_location_name]', 'Écluse de Poses');
+    await page.fill('input[name=ended_at]', yesterday.end);
     await page.click('.hv-modal__footer >> button:text-is("Fin de journée")');
     await page.click('.hv-modal__footer >> button:text-is("Terminer")');
     await page.waitForSelector('[data-testid=crew-end-dialog]', { state: 'detached' });
@@ -89,12 +99,14 @@ describe('crew day and logbook', () => {
     expect(last.session?.id).toBe(opened.session?.id);
     expect(last.session?.ended_at).not.toBeNull();
 
+    expect([Date.parse(last.session!.started_at), Date.parse(last.session!.ended_at!)]).toEqual([Date.parse(yesterday.startedAt), Date.parse(yesterday.endedAt)]);
+
     // The day of the session, in the logbook: the captain's hours corrected to 08:00–14:00.
-    const today = parisToday();
+    const day = parisDate(yesterday.startedAt);
     await page.goto(`${origin}/armateur/livre-de-bord`);
-    const boatSelect = page.locator('select[name=boat]');
-    if (await boatSelect.count()) await boatSelect.selectOption(boat.id);
-    const card = page.locator(`.hv-logbook-day[data-entry-date="${today}"]`);
+    await page.locator('select[name=boat]').selectOption(boat.id);
+    if (day.slice(0, 7) !== parisDate(new Date().toISOString()).slice(0, 7)) await page.click('button[aria-label="Mois précédent"]');
+    const card = page.locator(`.hv-logbook-day[data-entry-date="${day}"]`);
     await card.waitFor();
     const line = card.locator(`.hv-logbook-crew[data-user-id="${captain}"]`);
     await line.locator('button', { hasText: 'Modifier les heures' }).click();
@@ -109,10 +121,10 @@ describe('crew day and logbook', () => {
     await page.waitForSelector('[data-testid=logbook-member-dialog]', { state: 'detached' });
     await expect.poll(() => line.locator('[data-testid=crew-totals]').textContent()).toBe('T 6h00 · R 18h00');
 
-    const month = today.slice(0, 7);
+    const month = day.slice(0, 7);
     const lastDay = new Date(Date.UTC(Number(month.slice(0, 4)), Number(month.slice(5, 7)), 0)).getUTCDate();
     const days = async () => (await api<{ data: ApiDay[] }>(origin, token, `/api/boats/${boat.id}/logbook-regulatory?from=${month}-01&to=${month}-${lastDay}`)).data;
-    const stored = (await days()).find((d) => d.entry_date.slice(0, 10) === today)!;
+    const stored = (await days()).find((d) => d.entry_date.slice(0, 10) === day)!;
     expect(stored.crew.find((c) => c.user_id === captain)?.work_minutes).toBe(360);
 
     // Signed with the captain's own password: the day offers nothing more.
