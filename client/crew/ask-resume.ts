@@ -1,12 +1,13 @@
-// The same-day question: resume the day closed earlier today, or start a new one.
+// The same-day question: resume the day closed earlier today, or start a new one; closing the
+// question without either answer opens nothing (null).
 import i18n from '../core/i18n/i18n';
 import { formatTime } from '../core/i18n/format';
-import { confirm } from '../core/shell/dialogs';
+import { choose } from '../core/shell/dialogs';
 import type { ResumeAnswer } from './start-crew-day';
 
-export async function askResume(endedAt: string | null): Promise<ResumeAnswer> {
+export async function askResume(endedAt: string | null): Promise<ResumeAnswer | null> {
   const t = i18n.t.bind(i18n);
-  const resume = await confirm({
+  const choice = await choose({
     title: t('crew.resume.title'),
     message: endedAt ? t('crew.resume.message', { time: formatTime(endedAt) }) : t('crew.resume.message_no_time'),
     details: t('crew.resume.details'),
@@ -14,5 +15,6 @@ export async function askResume(endedAt: string | null): Promise<ResumeAnswer> {
     cancelLabel: t('crew.resume.new'),
     variant: 'info',
   });
-  return resume ? 'resume' : 'new';
+  if (choice === null) return null;
+  return choice === 'confirm' ? 'resume' : 'new';
 }

@@ -67,6 +67,7 @@ export function CrewDialog({ boatId, boatName, open, last, lastKnown, label, onC
         label,
         askResume,
       );
+      if (!result) return;
       if (result.status === 'queued') toast(t('crew.queued'), 'info');
       onClose();
     } catch (err) {

@@ -50,6 +50,7 @@ function Suggestion({ boatId, suggestion, onDone }: { boatId: string; suggestion
       } else {
         result = await closeCrewSession(boatId, '', at, t('crew.labels.end_voyage'));
       }
+      if (!result) return;
       if (result.status === 'queued') toast(t('crew.queued'), 'info');
       onDone();
     } catch (err) {

@@ -16,7 +16,7 @@ interface Run {
 }
 
 /** Fake seams: the service's answers in turn ("refuse" gives CREW_DAY_CLOSED_TODAY). */
-function run(options: { now: string; online?: boolean; answer?: ResumeAnswer; replies?: ('ok' | 'refuse' | 'queued' | 'fail')[] }): Run {
+function run(options: { now: string; online?: boolean; answer?: ResumeAnswer | null; replies?: ('ok' | 'refuse' | 'queued' | 'fail')[] }): Run {
   const questions: (string | null)[] = [];
   const sent: Run['sent'] = [];
   const replies = [...(options.replies ?? ['ok'])];
@@ -25,7 +25,7 @@ function run(options: { now: string; online?: boolean; answer?: ResumeAnswer; re
     now: () => new Date(options.now),
     ask: async (endedAt) => {
       questions.push(endedAt);
-      return options.answer ?? 'resume';
+      return options.answer === undefined ? 'resume' : options.answer;
     },
     send: async (live, queued) => {
       sent.push({ live, queued });
@@ -89,6 +89,16 @@ describe('startCrewDay', () => {
     expect('started_at' in sentLive).toBe(live);
     if (live) expect(sentLive.started_at).toBe(chosen.toISOString());
     expect(queued).toEqual({ ...body, started_at: chosen.toISOString(), resume_mode: 'new' });
+  });
+
+  it('sends nothing when the question is closed unanswered', async () => {
+    const before = run({ now: '2026-03-14T13:00:00Z', answer: null });
+    const last = closed('2026-03-14T06:00:00Z', '2026-03-14T10:30:00Z');
+    await expect(startCrewDay(before.deps, { body, startedAt: new Date('2026-03-14T13:00:00Z'), lastSession: last })).resolves.toBeNull();
+    expect(before.sent).toEqual([]);
+    const after = run({ now: '2026-03-14T13:00:00Z', answer: null, replies: ['refuse'] });
+    await expect(startCrewDay(after.deps, { body, startedAt: new Date('2026-03-14T13:00:00Z'), lastSession: null })).resolves.toBeNull();
+    expect(after.sent).toHaveLength(1);
   });
 
   it('keeps an answer already given in the queued form', async () => {

@@ -14,8 +14,8 @@ export type ResumeAnswer = Exclude<ResumeMode, 'ask'>;
 export interface StartCrewDayDeps {
   isOnline(): boolean;
   now(): Date;
-  /** The same-day question, with the closing instant when known. */
-  ask(endedAt: string | null): Promise<ResumeAnswer>;
+  /** The same-day question, with the closing instant when known; null when left unanswered. */
+  ask(endedAt: string | null): Promise<ResumeAnswer | null>;
   /** Sends `live` at once, or keeps `queued` for the replay. */
   send(live: OpeningBody, queued: OpeningBody): Promise<OfflineMutateResult<unknown>>;
 }
@@ -48,8 +48,10 @@ function closingTime(err: ApiError): string | null {
   return typeof value === 'string' ? value : null;
 }
 
-export async function startCrewDay(deps: StartCrewDayDeps, opening: CrewDayOpening): Promise<OfflineMutateResult<unknown>> {
-  const sendWith = (mode: ResumeMode) => {
+/** The opening sent or queued; null when the same-day question was closed unanswered. */
+export async function startCrewDay(deps: StartCrewDayDeps, opening: CrewDayOpening): Promise<OfflineMutateResult<unknown> | null> {
+  const sendWith = (mode: ResumeMode | null) => {
+    if (mode === null) return Promise.resolve(null);
     const { live, queued } = openingBodies(opening, mode, deps.now());
     return deps.send(live, queued);
   };

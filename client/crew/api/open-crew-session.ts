@@ -9,8 +9,8 @@ export async function openCrewSession(
   boatId: string,
   opening: CrewDayOpening,
   label: string,
-  ask: (endedAt: string | null) => Promise<ResumeAnswer>,
-): Promise<OfflineMutateResult<unknown>> {
+  ask: (endedAt: string | null) => Promise<ResumeAnswer | null>,
+): Promise<OfflineMutateResult<unknown> | null> {
   try {
     return await startCrewDay(
       {
