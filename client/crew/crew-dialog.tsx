@@ -10,14 +10,13 @@ import { Button } from '../core/ui/button';
 import { Checkbox, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { Notice } from '../core/ui/notice';
-import { toast } from '../core/ui/toast';
-import { showActionError } from '../core/shell/dialogs';
 import { useEligibleMembers } from './api/get-eligible-members';
 import { openCrewSession } from './api/open-crew-session';
 import { askResume } from './ask-resume';
 import { canSave, crewSelectionReducer, kEmptySelection, orderedMembers, selectionOfSession } from './crew-selection';
 import { fromLocalInput, localInputValue, notAfterNow } from './crew-times';
 import { personName, type CrewSession } from './crew-types';
+import { useCrewWrite } from './use-crew-write';
 
 export const kPrefillWaitMs = 2_500;
 
@@ -39,7 +38,7 @@ export function CrewDialog({ boatId, boatName, open, last, lastKnown, label, onC
   const members = eligible.data ?? [];
   const [state, dispatch] = useReducer(crewSelectionReducer, open ? selectionOfSession(open) : kEmptySelection);
   const [start, setStart] = useState(() => localInputValue(open ? new Date(open.started_at) : new Date()));
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useCrewWrite(onClose);
   const [waited, setWaited] = useState(false);
 
   useEffect(() => {
@@ -53,28 +52,11 @@ export function CrewDialog({ boatId, boatName, open, last, lastKnown, label, onC
   // A time after now is refused: the minute of now is the latest.
   const chosen = notAfterNow(fromLocalInput(start));
   const save = async () => {
-    if (!canSave(state) || !chosen || !state.captain) return;
-    setBusy(true);
-    try {
-      const place = state.place.trim();
-      const result = await openCrewSession(
-        boatId,
-        {
-          body: { member_user_ids: state.selected, captain_user_id: state.captain, start_location_name: place || null, start_latitude: null, start_longitude: null },
-          startedAt: chosen,
-          lastSession: open ? null : last,
-        },
-        label,
-        askResume,
-      );
-      if (!result) return;
-      if (result.status === 'queued') toast(t('crew.queued'), 'info');
-      onClose();
-    } catch (err) {
-      await showActionError(err, t('crew.error_title'));
-    } finally {
-      setBusy(false);
-    }
+    const captain = state.captain;
+    if (!canSave(state) || !chosen || !captain) return;
+    const place = state.place.trim();
+    const body = { member_user_ids: state.selected, captain_user_id: captain, start_location_name: place || null, start_latitude: null, start_longitude: null };
+    await run(() => openCrewSession(boatId, { body, startedAt: chosen, lastSession: open ? null : last }, label, askResume));
   };
 
   return (

@@ -4,10 +4,8 @@
 import { useEffect, useReducer, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSession } from '../core/session/session';
-import { showActionError } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { Checkbox, TextField } from '../core/ui/fields';
-import { toast } from '../core/ui/toast';
 import { closeCrewSession } from './api/close-crew-session';
 import { useCurrentSession, useLastSession } from './api/get-crew-session';
 import { useEligibleMembers } from './api/get-eligible-members';
@@ -18,6 +16,7 @@ import { fromLocalInput, localInputValue } from './crew-times';
 import { personName } from './crew-types';
 import { suggestPointage, type PointageSuggestion, type TimedEvent } from './pointage-suggestion';
 import { useManagesCrew } from './use-crew-rights';
+import { useCrewWrite } from './use-crew-write';
 
 function Suggestion({ boatId, suggestion, onDone }: { boatId: string; suggestion: PointageSuggestion; onDone(): void }) {
   const { t } = useTranslation();
@@ -27,7 +26,7 @@ function Suggestion({ boatId, suggestion, onDone }: { boatId: string; suggestion
   const eligible = useEligibleMembers(opening);
   const [state, dispatch] = useReducer(crewSelectionReducer, kEmptySelection);
   const [time, setTime] = useState(() => localInputValue(new Date(suggestion.at)));
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useCrewWrite(onDone);
   useEffect(() => {
     if (opening && eligible.isSuccess && last.isSuccess) dispatch({ type: 'prefill', last: last.data, currentUserId: me, eligible: eligible.data });
   }, [opening, eligible.isSuccess, eligible.data, last.isSuccess, last.data, me]);
@@ -35,29 +34,11 @@ function Suggestion({ boatId, suggestion, onDone }: { boatId: string; suggestion
   const confirmIt = async () => {
     const at = fromLocalInput(time);
     if (!at) return;
-    setBusy(true);
-    try {
-      let result;
-      if (opening) {
-        const members = state.selected.length > 0 ? state.selected : me ? [me] : [];
-        const captain = state.captain && members.includes(state.captain) ? state.captain : members[0];
-        result = await openCrewSession(
-          boatId,
-          { body: { member_user_ids: members, captain_user_id: captain, start_location_name: null, start_latitude: null, start_longitude: null }, startedAt: at, lastSession: last.data },
-          t('crew.labels.start_voyage'),
-          askResume,
-        );
-      } else {
-        result = await closeCrewSession(boatId, '', at, t('crew.labels.end_voyage'));
-      }
-      if (!result) return;
-      if (result.status === 'queued') toast(t('crew.queued'), 'info');
-      onDone();
-    } catch (err) {
-      await showActionError(err, t('crew.error_title'));
-    } finally {
-      setBusy(false);
-    }
+    if (!opening) return run(() => closeCrewSession(boatId, '', at, t('crew.labels.end_voyage')));
+    const members = state.selected.length > 0 ? state.selected : me ? [me] : [];
+    const captain = state.captain && members.includes(state.captain) ? state.captain : members[0];
+    const body = { member_user_ids: members, captain_user_id: captain, start_location_name: null, start_latitude: null, start_longitude: null };
+    return run(() => openCrewSession(boatId, { body, startedAt: at, lastSession: last.data }, t('crew.labels.start_voyage'), askResume));
   };
 
   return (

@@ -2,37 +2,27 @@
 // and the end time, then the confirmation.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { confirm, showActionError } from '../core/shell/dialogs';
+import { confirm } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
-import { toast } from '../core/ui/toast';
 import { closeCrewSession } from './api/close-crew-session';
 import { useLastLocation } from './api/get-last-location';
 import { fromLocalInput, localInputValue, notAfterNow } from './crew-times';
+import { useCrewWrite } from './use-crew-write';
 
 export function EndDayDialog({ boatId, label, onClose }: { boatId: string; label: string; onClose(): void }) {
   const { t } = useTranslation();
   const known = useLastLocation(boatId, true).data ?? '';
   const [place, setPlace] = useState<string | null>(null);
   const [end, setEnd] = useState(() => localInputValue(new Date()));
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useCrewWrite(onClose);
   // A time after now is refused: the minute of now is the latest.
   const chosen = notAfterNow(fromLocalInput(end));
   const finish = async () => {
     if (!chosen) return;
     const sure = await confirm({ title: t('crew.end.confirm_title'), message: t('crew.end.confirm_message'), confirmLabel: t('crew.end.confirm') });
-    if (!sure) return;
-    setBusy(true);
-    try {
-      const result = await closeCrewSession(boatId, place ?? known, chosen, label);
-      if (result.status === 'queued') toast(t('crew.queued'), 'info');
-      onClose();
-    } catch (err) {
-      await showActionError(err, t('crew.error_title'));
-    } finally {
-      setBusy(false);
-    }
+    if (sure) await run(() => closeCrewSession(boatId, place ?? known, chosen, label));
   };
   return (
     <Modal

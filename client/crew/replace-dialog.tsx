@@ -1,31 +1,21 @@
 // Replacing one member of the open session: the first leaves now, the chosen one joins.
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { showActionError } from '../core/shell/dialogs';
 import { Button } from '../core/ui/button';
 import { SelectField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
 import { useEligibleMembers } from './api/get-eligible-members';
 import { replaceMember } from './api/write-crew-pauses';
 import { personName, type CrewSession } from './crew-types';
+import { useCrewWrite } from './use-crew-write';
 
 export function ReplaceDialog({ boatId, session, fromUserId, name, onClose }: { boatId: string; session: CrewSession; fromUserId: string; name: string; onClose(): void }) {
   const { t } = useTranslation();
   const aboard = new Set(session.members.filter((m) => !m.left_at).map((m) => m.user_id));
   const others = (useEligibleMembers().data ?? []).filter((m) => !aboard.has(m.id));
   const [to, setTo] = useState('');
-  const [busy, setBusy] = useState(false);
-  const replace = async () => {
-    setBusy(true);
-    try {
-      await replaceMember(boatId, fromUserId, to);
-      onClose();
-    } catch (err) {
-      await showActionError(err, t('crew.error_title'));
-    } finally {
-      setBusy(false);
-    }
-  };
+  const { busy, run } = useCrewWrite(onClose);
+  const replace = () => run(() => replaceMember(boatId, fromUserId, to));
   return (
     <Modal
       title={t('crew.replace.title', { name })}
