@@ -16,7 +16,8 @@ namespace json = boost::json;
 
 namespace {
 
-constexpr std::size_t kTrafficPerEvent = 20;
+// Small enough for PostgreSQL's NOTIFY payload (8000 bytes), which carries events between instances.
+constexpr std::size_t kTrafficPerEvent = 10;
 
 template <typename T>
 json::value Opt(const std::optional<T>& v) {
@@ -80,6 +81,7 @@ IngestAnswer Tracker::Ingest(Context& ctx, const store::IngestKey& key, const st
   if (out.own_static && out.own_mmsi) store::SaveOwnStatic(conn, org, boat->id, *out.own_mmsi, *out.own_static);
   if (out.declared) store::SaveDeclaredVoyage(conn, org, boat->id, *out.declared);
   std::vector<std::string> changed;
+  if (++batches_ % 64 == 0) traffic_.Expire(Now());
   for (const auto& t : out.traffic)
     if (traffic_.Apply(org, boat->id, t.message, t.at)) changed.push_back(t.message.mmsi);
   if (!out.fixes.empty()) {

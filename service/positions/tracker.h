@@ -2,6 +2,7 @@
 // current position and track reads the other subsystems get through their ports, and the live
 // events a fix raises. One per App; thread-safe.
 #pragma once
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +65,7 @@ class Tracker {
   TrafficSet traffic_;
   std::mutex mu_;
   std::map<std::string, std::string> near_lock_;  // boat → the planned lock it is near
+  std::atomic<std::uint64_t> batches_{0};
 };
 
 }  // namespace halovarde::positions

@@ -152,7 +152,7 @@ TEST_F(PositionsTest, BadFixesStayOutOfTraceProgressAndPosition) {
   EXPECT_EQ(current.at("source"), "nmea_wifi");
   EXPECT_EQ(current.at("source_priority"), 1);
   EXPECT_NEAR(Num(current.at("position").at("latitude")), good.back().latitude, 1e-6);
-  EXPECT_EQ(current.at("position").at("voyage_id"), voyage);
+  EXPECT_EQ(Str(current.at("position").at("voyage_id")), voyage);
   EXPECT_NEAR(Num(current.at("position").at("speed_knots")), 5.4, 0.05);
   EXPECT_EQ(current.at("stale"), false);
 }
@@ -214,7 +214,7 @@ TEST_F(PositionsTest, TheTransponderSaysMooredWhileTheBoatMovesOrFallsSilent) {
   auto silent = Get("/api/boats/" + boat_b + "/current-position", b);
   ASSERT_EQ(silent.at("ais_warnings").as_array().size(), 1u);
   EXPECT_EQ(silent.at("ais_warnings").at(0).at("code"), "long_silence");
-  EXPECT_NEAR(Num(silent.at("ais_warnings").at(0).at("silence_seconds")), 20 * 60, 5);
+  EXPECT_NEAR(Num(silent.at("ais_warnings").at(0).at("silence_seconds")), 20 * 60 + 10, 5);  // its last fix
   EXPECT_EQ(silent.at("stale"), true);
 }
 
@@ -273,7 +273,7 @@ TEST_F(PositionsTest, TheOwnTransponderFeedsStaticDataAndOthersTheTraffic) {
   auto boats = Get(box + "&source_boat_id=" + boat).at("boats").as_array();
   ASSERT_EQ(boats.size(), 1u);  // the own boat and the one outside the box left out
   EXPECT_EQ(boats[0].at("mmsi"), "227113000");
-  EXPECT_EQ(boats[0].at("name"), "<b>x</b>");  // as sent: the client shows it as text
+  EXPECT_EQ(boats[0].at("name"), "<B>X</B>");  // as sent (AIS text has no lower case): the client shows it as text
   EXPECT_EQ(boats[0].at("ais_class"), "A");
   EXPECT_FALSE(boats[0].as_object().contains("heading_deg"));  // not available, absent
   // Another organisation sees none of it, and may not name this boat as the source.
@@ -327,7 +327,8 @@ TEST_F(PositionsTest, AMooredHourAmongThirtyMooredNeighboursShowsNoMotion) {
   ASSERT_EQ(boats.size(), 30u);
   for (const auto& n : boats) {
     EXPECT_LT(Num(n.at("sog_kn")), 0.3) << json::serialize(n);
-    EXPECT_EQ(n.at("navigation_status"), 5);
+    // Class B reports carry no navigational status.
+    if (n.at("ais_class") == "A") EXPECT_EQ(n.at("navigation_status"), 5) << json::serialize(n);
   }
   auto current = Get("/api/boats/" + boat + "/current-position");
   EXPECT_LT(Num(current.at("position").at("speed_knots")), 0.3);
