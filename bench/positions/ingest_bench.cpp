@@ -66,8 +66,9 @@ double GpsdecodeSeconds(const std::vector<std::string>& lines) {
 // The rows the ingest stored, loaded again into a copy of the table in bulk.
 double BulkLoadSeconds(TestService& svc) {
   auto conn = svc.app().database().Acquire();
-  auto rows = conn->Query("SELECT organization_id, boat_id, voyage_id, source, latitude, longitude, speed_knots, "
-                          "course_deg, heading_deg, navigation_status, accuracy_m, received_at FROM boat_positions")
+  auto rows = conn->Query(
+                      "SELECT organization_id, boat_id, voyage_id, source, latitude, longitude, speed_knots, "
+                      "course_deg, heading_deg, navigation_status, accuracy_m, received_at FROM boat_positions")
                   .rows;
   conn->ExecScript("CREATE TABLE bench_positions AS SELECT * FROM boat_positions WHERE 1 = 0");
   auto t0 = Clock::now();
@@ -120,8 +121,9 @@ void Run(const char* engine, const std::vector<std::string>& lines, double gpsde
   std::sort(acks.begin(), acks.end());
   double p50 = acks[acks.size() / 2], p99 = acks[std::min(acks.size() - 1, acks.size() * 99 / 100)];
   double bulk = BulkLoadSeconds(svc);
-  std::printf("%-10s ingest %8.0f sentences/s (%lld sentences, %lld fixes stored, %.2f s), ack p50 %.1f ms p99 %.1f ms\n",
-              engine, messages / total, static_cast<long long>(messages), static_cast<long long>(stored), total, p50, p99);
+  std::printf(
+      "%-10s ingest %8.0f sentences/s (%lld sentences, %lld fixes stored, %.2f s), ack p50 %.1f ms p99 %.1f ms\n",
+      engine, messages / total, static_cast<long long>(messages), static_cast<long long>(stored), total, p50, p99);
   if (gpsdecode_s > 0)
     std::printf("%-10s gpsdecode on the same lines: %.2f s → ingest takes %.1f× its time\n", engine, gpsdecode_s,
                 total / gpsdecode_s);

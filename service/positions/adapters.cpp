@@ -1,7 +1,7 @@
 #include "positions/adapters.h"
 
-#include <boost/json.hpp>
 #include <spdlog/spdlog.h>
+#include <boost/json.hpp>
 
 #include <chrono>
 #include <cmath>

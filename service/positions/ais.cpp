@@ -30,8 +30,7 @@ class Bits {
   std::size_t size() const { return size_; }
   std::uint64_t U(std::size_t start, std::size_t width) const {
     std::uint64_t v = 0;
-    for (std::size_t i = start; i < start + width; ++i)
-      v = (v << 1) | ((values_[i / 6] >> (5 - i % 6)) & 1u);
+    for (std::size_t i = start; i < start + width; ++i) v = (v << 1) | ((values_[i / 6] >> (5 - i % 6)) & 1u);
     return v;
   }
   std::int64_t S(std::size_t start, std::size_t width) const {

@@ -24,16 +24,16 @@ struct AisMessage {
   // Position reports (1, 2, 3, 18, 19).
   std::optional<int> navigation_status;  // 0–14 (15 "not defined" is absent)
   std::optional<double> sog_knots, cog_deg, latitude, longitude;
-  std::optional<int> heading_deg;   // 0–359
-  std::optional<bool> accuracy;     // position accuracy flag: true under 10 m
-  std::optional<int> utc_second;    // 0–59
+  std::optional<int> heading_deg;  // 0–359
+  std::optional<bool> accuracy;    // position accuracy flag: true under 10 m
+  std::optional<int> utc_second;   // 0–59
 
   // Static and voyage data (5, 19, 24).
   std::optional<int> imo;
   std::optional<std::string> name, callsign, destination;
-  std::optional<int> ship_type_code;  // 1–99
+  std::optional<int> ship_type_code;                           // 1–99
   std::optional<int> to_bow, to_stern, to_port, to_starboard;  // metres
-  std::optional<double> draught_m;    // message 5
+  std::optional<double> draught_m;                             // message 5
   // Declared ETA of message 5, as month, day, hour and minute (each absent when not available).
   std::optional<int> eta_month, eta_day, eta_hour, eta_minute;
   std::optional<int> part;  // message 24: 0 (A) or 1 (B)

@@ -25,8 +25,11 @@ std::string CallersBoat(Request& req, Context& ctx) {
 Response DeclaredVoyageAnswer(Request& req, Context& ctx, const PositionDeps&) {
   auto id = CallersBoat(req, ctx);
   auto row = store::DeclaredVoyageRow(ctx.db(), ctx.OrgId(), id);
-  if (!row) return Response::Json({{"destination_text", nullptr}, {"draught_meters", nullptr},
-                                   {"eta_declared", nullptr}, {"updated_at", nullptr}});
+  if (!row)
+    return Response::Json({{"destination_text", nullptr},
+                           {"draught_meters", nullptr},
+                           {"eta_declared", nullptr},
+                           {"updated_at", nullptr}});
   return Response::Json(row->ToJson());
 }
 
@@ -50,10 +53,9 @@ Response PositionStream(Request& req, Context& ctx, const PositionDeps&) {
 }  // namespace
 
 void RegisterBoatHandlers(http::Router& router, const PositionDeps& deps) {
-  router.Add({"GET", "/api/boats/{id}/ais-declared-voyage", http::Auth::kMember, "boat:view", Bind(deps, DeclaredVoyageAnswer)});
-  http::Route stream{"GET", "/api/boats/{id}/position-stream", http::Auth::kMember, "boat:view", Bind(deps, PositionStream)};
-  stream.token_in_query = true;
-  router.Add(std::move(stream));
+  router.Add({"GET", "/api/boats/{id}/ais-declared-voyage", http::Auth::kMember, "boat:view",
+              Bind(deps, DeclaredVoyageAnswer)});
+  AddStreamRoute(router, "/api/boats/{id}/position-stream", "boat:view", Bind(deps, PositionStream));
 }
 
 }  // namespace halovarde::positions

@@ -64,7 +64,10 @@ void SeedFinishedTrack(db::Connection& conn) {
     auto p = PointAlong(line, s);
     double knots = step > 0 ? speed / 0.514444 : 0;
     fixes.push_back({{p.at.lat, p.at.lon, time_point_cast<milliseconds>(t), knots, p.bearing_deg, p.bearing_deg},
-                     kSourceNmea, step > 0 ? 0 : 5, 8.0, *voyage_id});
+                     kSourceNmea,
+                     step > 0 ? 0 : 5,
+                     8.0,
+                     *voyage_id});
     s += step;
   }
   store::InsertFixes(conn, demo::kShipownerId, demo::kBoatVaillantId, fixes);
@@ -106,8 +109,11 @@ void SeedDemoKey(db::Connection& conn, const Settings& settings, const std::stri
   for (const auto& k : store::BoatKeys(conn, demo::kShipownerId, demo::kBoatVaillantId))
     if (k.label == kDemoKeyLabel) store::RevokeKey(conn, demo::kShipownerId, demo::kBoatVaillantId, k.id, now);
   store::InsertKey(conn,
-                   {.id = NewUuid(), .organization_id = demo::kShipownerId, .boat_id = demo::kBoatVaillantId,
-                    .label = std::string(kDemoKeyLabel), .created_at = now},
+                   {.id = NewUuid(),
+                    .organization_id = demo::kShipownerId,
+                    .boat_id = demo::kBoatVaillantId,
+                    .label = std::string(kDemoKeyLabel),
+                    .created_at = now},
                    hash, "");
 }
 

@@ -225,10 +225,12 @@ std::string GgaSentence(const Fix& f, double hdop) {
 
 std::string VtgSentence(const Fix& f) {
   std::string kmh = f.sog_knots ? Decimal(*f.sog_knots * 1.852, "%.1f") : "";
-  return WithChecksum('$', "GPVTG," + Decimal(f.cog_deg, "%.1f") + ",T,,M," + Decimal(f.sog_knots, "%.1f") + ",N," +
-                               kmh + ",K,A");
+  return WithChecksum(
+      '$', "GPVTG," + Decimal(f.cog_deg, "%.1f") + ",T,,M," + Decimal(f.sog_knots, "%.1f") + ",N," + kmh + ",K,A");
 }
 
-std::string HdtSentence(double heading_deg) { return WithChecksum('$', "HEHDT," + Decimal(heading_deg, "%.1f") + ",T"); }
+std::string HdtSentence(double heading_deg) {
+  return WithChecksum('$', "HEHDT," + Decimal(heading_deg, "%.1f") + ",T");
+}
 
 }  // namespace halovarde::positions

@@ -26,7 +26,8 @@ Payload EncodeAis(const AisMessage& m);
 
 // The payload as AIVDM (AIVDO when `own`) sentences of at most `chunk` payload characters,
 // fragments numbered under `sequence_id` (0–9) on `channel`.
-std::vector<std::string> AisSentences(const Payload& p, bool own, char channel, int sequence_id, std::size_t chunk = 60);
+std::vector<std::string> AisSentences(const Payload& p, bool own, char channel, int sequence_id,
+                                      std::size_t chunk = 60);
 
 // Own-fix sentences of a fix (talker "GP", "HE" for the heading).
 std::string RmcSentence(const Fix& f);

@@ -22,7 +22,10 @@ std::int64_t PollFeed(Tracker& tracker, Services& services) {
     for (const auto& p : feed->Latest(mmsis))
       if (auto it = by_mmsi.find(p.mmsi); it != by_mmsi.end())
         fixes[it->second].push_back({{p.latitude, p.longitude, p.at, p.sog_knots, p.cog_deg, p.heading_deg},
-                                     kSourceFeed, p.navigation_status, std::nullopt, std::nullopt});
+                                     kSourceFeed,
+                                     p.navigation_status,
+                                     std::nullopt,
+                                     std::nullopt});
     if (fixes.empty()) continue;
     Context ctx(services, Principal{.user_id = kFeedJob, .organization_id = org});
     {

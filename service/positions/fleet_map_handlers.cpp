@@ -53,12 +53,23 @@ json::object BoatEntry(Context& ctx, const PositionDeps& deps, const reference::
                        const fleet::BoatIdentity& boat) {
   auto& conn = ctx.db();
   const auto& org = ctx.OrgId();
-  json::object o{{"boat_id", boat.id},          {"boat_name", boat.name},         {"last_latitude", nullptr},
-                 {"last_longitude", nullptr},   {"last_position_at", nullptr},    {"voyage_id", nullptr},
-                 {"voyage_reference", nullptr}, {"is_off_route", false},          {"is_chartered", false},
-                 {"owner_org_name", nullptr},   {"progress_percentage", nullptr}, {"locks_passed", nullptr},
-                 {"total_locks", nullptr},      {"distance_remaining_km", nullptr}, {"next_lock_name", nullptr},
-                 {"estimated_arrival_at", nullptr}, {"barges", json::array()}};
+  json::object o{{"boat_id", boat.id},
+                 {"boat_name", boat.name},
+                 {"last_latitude", nullptr},
+                 {"last_longitude", nullptr},
+                 {"last_position_at", nullptr},
+                 {"voyage_id", nullptr},
+                 {"voyage_reference", nullptr},
+                 {"is_off_route", false},
+                 {"is_chartered", false},
+                 {"owner_org_name", nullptr},
+                 {"progress_percentage", nullptr},
+                 {"locks_passed", nullptr},
+                 {"total_locks", nullptr},
+                 {"distance_remaining_km", nullptr},
+                 {"next_lock_name", nullptr},
+                 {"estimated_arrival_at", nullptr},
+                 {"barges", json::array()}};
   auto current = deps.tracker->Current(conn, org, boat.id);
   if (current) {
     o["last_latitude"] = current->latitude;
@@ -92,7 +103,8 @@ json::object BoatEntry(Context& ctx, const PositionDeps& deps, const reference::
     o["progress_percentage"] = Rounded(std::clamp(done / *route->distance_km * 100, 0.0, 100.0));
   }
   if (route && current)
-    if (auto d = DistanceToRoute(route->route, {current->longitude, current->latitude})) o["is_off_route"] = *d > kOffRouteM;
+    if (auto d = DistanceToRoute(route->route, {current->longitude, current->latitude}))
+      o["is_off_route"] = *d > kOffRouteM;
   return o;
 }
 
@@ -106,7 +118,8 @@ Response FleetPositions(Request&, Context& ctx, const PositionDeps& deps) {
 }  // namespace
 
 void RegisterFleetMapHandlers(http::Router& router, const PositionDeps& deps) {
-  router.Add({"GET", "/api/organization/fleet-positions", http::Auth::kMember, "voyage:view", Bind(deps, FleetPositions)});
+  router.Add(
+      {"GET", "/api/organization/fleet-positions", http::Auth::kMember, "voyage:view", Bind(deps, FleetPositions)});
 }
 
 }  // namespace halovarde::positions

@@ -46,14 +46,14 @@ struct TrafficMessage {
 };
 
 struct BatchOutcome {
-  std::vector<StoredFix> fixes;           // accepted, in time order, source "nmea_wifi"
-  std::map<std::string, int> refused;     // reason → count: "checksum", "malformed", and FixVerdict names
+  std::vector<StoredFix> fixes;        // accepted, in time order, source "nmea_wifi"
+  std::map<std::string, int> refused;  // reason → count: "checksum", "malformed", and FixVerdict names
   int lines = 0, sentences = 0, ais_messages = 0;
-  std::optional<std::string> own_mmsi;    // as given, else the one the AIVDO sentences named
+  std::optional<std::string> own_mmsi;  // as given, else the one the AIVDO sentences named
   std::optional<OwnStatic> own_static;
   std::optional<DeclaredVoyage> declared;
   std::optional<SystemTime> last_own_ais_at;  // the latest message of the own transponder
-  std::vector<TrafficMessage> traffic;    // other boats' messages, in line order
+  std::vector<TrafficMessage> traffic;        // other boats' messages, in line order
 };
 
 // A line's time: its TAG block's, else (for an own fix) the sentence's UTC time on the day

@@ -40,7 +40,7 @@ std::vector<std::string> Lines(Request& req) {
   const auto* lines = body.if_contains("lines");
   if (!lines || !lines->is_array()) Invalid("lines", "Liste de lignes NMEA attendue.");
   for (const auto& [k, v] : body)
-    if (k != "lines") Invalid(k, "Champ inconnu.");
+    if (k != "lines") throw http::FieldErrors::One(std::string(k), http::field_message::UnknownField());
   if (lines->as_array().size() > kMaxLines)
     throw ApiError::TooLarge("BATCH_TOO_LARGE", "Lot trop grand : 5000 lignes au plus.");
   std::vector<std::string> out;
@@ -71,8 +71,11 @@ Response Ingest(Request& req, Context& ctx, const PositionDeps& deps) {
 
 json::object KeyJson(const store::IngestKey& k) {
   auto opt = [](const std::optional<std::string>& v) { return v ? json::value(*v) : json::value(nullptr); };
-  return {{"id", k.id}, {"label", opt(k.label)}, {"created_at", opt(k.created_at)},
-          {"last_used_at", opt(k.last_used_at)}, {"revoked_at", opt(k.revoked_at)}};
+  return {{"id", k.id},
+          {"label", opt(k.label)},
+          {"created_at", opt(k.created_at)},
+          {"last_used_at", opt(k.last_used_at)},
+          {"revoked_at", opt(k.revoked_at)}};
 }
 
 void RequireBoat(Context& ctx, const std::string& boat_id) {
@@ -91,16 +94,19 @@ Response IssueKey(Request& req, Context& ctx, const PositionDeps&) {
   const auto& body = req.Json();
   std::optional<std::string> label;
   for (const auto& [k, v] : body) {
-    if (k != "label") Invalid(k, "Champ inconnu.");
+    if (k != "label") throw http::FieldErrors::One(std::string(k), http::field_message::UnknownField());
     if (v.is_null()) continue;
-    if (!v.is_string() || v.as_string().size() > 120)
-      Invalid("label", "Texte de 120 caractères au plus.");
+    if (!v.is_string()) throw http::FieldErrors::One("label", http::field_message::NotText());
+    if (v.as_string().size() > 120) throw http::FieldErrors::One("label", http::field_message::TooLong(120));
     for (char c : v.as_string())
       if (static_cast<unsigned char>(c) < 32)
-        Invalid("label", "Caractères de contrôle refusés.");
+        throw http::FieldErrors::One("label", http::field_message::ControlCharacters());
     label = std::string(v.as_string());
   }
-  store::IngestKey key{.id = NewUuid(), .organization_id = ctx.OrgId(), .boat_id = req.Param("id"), .label = label,
+  store::IngestKey key{.id = NewUuid(),
+                       .organization_id = ctx.OrgId(),
+                       .boat_id = req.Param("id"),
+                       .label = label,
                        .created_at = NowIso()};
   std::string secret = "hvk_" + RandomToken(32);
   store::InsertKey(ctx.db(), key, Sha256Hex(secret), ctx.user().user_id);
@@ -114,7 +120,8 @@ Response IssueKey(Request& req, Context& ctx, const PositionDeps&) {
 Response RevokeKey(Request& req, Context& ctx, const PositionDeps&) {
   RequireBoat(ctx, req.Param("id"));
   std::string now = NowIso();
-  if (!IsUuid(req.Param("keyId")) || !store::RevokeKey(ctx.db(), ctx.OrgId(), req.Param("id"), req.Param("keyId"), now)) {
+  if (!IsUuid(req.Param("keyId")) ||
+      !store::RevokeKey(ctx.db(), ctx.OrgId(), req.Param("id"), req.Param("keyId"), now)) {
     for (const auto& k : store::BoatKeys(ctx.db(), ctx.OrgId(), req.Param("id")))
       if (k.id == req.Param("keyId")) return Response::Json({{"id", k.id}, {"revoked_at", *k.revoked_at}});
     throw ApiError::NotFound();

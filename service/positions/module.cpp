@@ -10,6 +10,12 @@ http::Handler Bind(const PositionDeps& deps, DepsHandler fn) {
   return [deps, fn](http::Request& req, Context& ctx) { return fn(req, ctx, deps); };
 }
 
+void AddStreamRoute(http::Router& router, std::string path, const char* permission, http::Handler handler) {
+  http::Route stream{"GET", std::move(path), http::Auth::kMember, permission, std::move(handler)};
+  stream.token_in_query = true;
+  router.Add(std::move(stream));
+}
+
 void PositionsModule::RegisterRoutes(http::Router& router) {
   PositionDeps deps{.services = &services_, .tracker = tracker_.get()};
   RegisterIngestHandlers(router, deps);

@@ -75,7 +75,8 @@ std::optional<std::string> UpdateFrame(const TrafficSet::Query& q, const live::L
 
 Response Stream(Request& req, Context& ctx, const PositionDeps& deps) {
   auto q = NearbyQuery(req, ctx);
-  auto snapshot = json::serialize(json::object{{"boats", BoatsJson(deps.tracker->traffic().Snapshot(ctx.OrgId(), q, Now()))}});
+  auto snapshot =
+      json::serialize(json::object{{"boats", BoatsJson(deps.tracker->traffic().Snapshot(ctx.OrgId(), q, Now()))}});
   return Response::Stream({.organization_id = ctx.OrgId(),
                            .user_id = ctx.user().user_id,
                            .frame = [q](const live::LiveEvent& e) { return UpdateFrame(q, e); },
@@ -86,9 +87,7 @@ Response Stream(Request& req, Context& ctx, const PositionDeps& deps) {
 
 void RegisterNearbyHandlers(http::Router& router, const PositionDeps& deps) {
   router.Add({"GET", "/api/ais/nearby/snapshot", http::Auth::kMember, "voyage:view", Bind(deps, Snapshot)});
-  http::Route stream{"GET", "/api/ais/nearby/stream", http::Auth::kMember, "voyage:view", Bind(deps, Stream)};
-  stream.token_in_query = true;
-  router.Add(std::move(stream));
+  AddStreamRoute(router, "/api/ais/nearby/stream", "voyage:view", Bind(deps, Stream));
 }
 
 }  // namespace halovarde::positions

@@ -8,7 +8,8 @@ namespace halovarde::positions {
 namespace {
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
 }
@@ -99,7 +100,9 @@ std::optional<std::int64_t> Date(std::string_view s) {
   return DaysFromCivil(*y < 80 ? 2000 + *y : 1900 + *y, static_cast<unsigned>(*m), static_cast<unsigned>(*d));
 }
 
-std::string_view Field(const Sentence& s, std::size_t i) { return i < s.fields.size() ? std::string_view(s.fields[i]) : ""; }
+std::string_view Field(const Sentence& s, std::size_t i) {
+  return i < s.fields.size() ? std::string_view(s.fields[i]) : "";
+}
 
 std::optional<double> Angle(std::string_view s) {
   auto v = Number(s);

@@ -18,9 +18,9 @@ enum class LineError {
 };
 
 struct Sentence {
-  char start = '$';          // '$' for data sentences, '!' for encapsulated ones (AIS)
-  std::string talker;        // "GP", "GN", "AI", "II"…
-  std::string type;          // "RMC", "GGA", "VTG", "HDT", "VDM", "VDO"
+  char start = '$';                 // '$' for data sentences, '!' for encapsulated ones (AIS)
+  std::string talker;               // "GP", "GN", "AI", "II"…
+  std::string type;                 // "RMC", "GGA", "VTG", "HDT", "VDM", "VDO"
   std::vector<std::string> fields;  // after the address field, before the checksum
   // The TAG block's `c:` receive time in milliseconds since 1970 (seconds and milliseconds are
   // both accepted: values above 10^11 are milliseconds), when the line carries one.

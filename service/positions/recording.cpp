@@ -32,7 +32,8 @@ struct Mover {
 
 class Generator {
  public:
-  explicit Generator(const RecordingSpec& spec) : spec_(spec), rng_(spec.seed), length_(reference::PolylineLengthM(spec.route)) {}
+  explicit Generator(const RecordingSpec& spec)
+      : spec_(spec), rng_(spec.seed), length_(reference::PolylineLengthM(spec.route)) {}
 
   std::vector<std::string> Run() {
     for (int t = 0; t < spec_.seconds; ++t) {

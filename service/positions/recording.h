@@ -13,14 +13,14 @@ namespace halovarde::positions {
 
 struct Neighbour {
   std::string mmsi, name;
-  int ship_type = 79;            // AIS ship type code
+  int ship_type = 79;  // AIS ship type code
   bool class_b = false;
-  bool moored = false;           // at its position with the jitter of a moored receiver
-  double speed_knots = 0;        // along the route
-  bool upstream = false;         // against the route's direction
-  double start_fraction = 0;     // where on the route it starts (or lies moored)
-  double side_m = 0;             // offset to the right of the route (negative: left)
-  int hazard_cones = 0;          // sends the inland static data with this many cones when > 0
+  bool moored = false;        // at its position with the jitter of a moored receiver
+  double speed_knots = 0;     // along the route
+  bool upstream = false;      // against the route's direction
+  double start_fraction = 0;  // where on the route it starts (or lies moored)
+  double side_m = 0;          // offset to the right of the route (negative: left)
+  int hazard_cones = 0;       // sends the inland static data with this many cones when > 0
 };
 
 struct RecordingSpec {
@@ -32,7 +32,7 @@ struct RecordingSpec {
   bool own_moored = false;
   double own_speed_knots = 5.5;
   double own_start_fraction = 0;
-  double jitter_m = 20;          // radius of a moored receiver's wander
+  double jitter_m = 20;  // radius of a moored receiver's wander
   std::vector<Neighbour> neighbours;
   std::uint32_t seed = 1;
 };

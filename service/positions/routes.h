@@ -5,8 +5,8 @@
 //   POST /api/ingest/nmea {lines: [NMEA 0183 line, optional TAG block "\c:<unix seconds>*hh\"]}
 //        → {lines, sentences, ais_messages, accepted, stored, refused {reason: count}}
 // Ingest keys (shown once, stored as SHA-256):
-//   GET  /api/boats/{id}/ingest-keys                      boat:view   → {data: [{id, label, created_at, last_used_at, revoked_at}]}
-//   POST /api/boats/{id}/ingest-keys {label?}             boat:update → 201 {id, key, label, created_at}
+//   GET  /api/boats/{id}/ingest-keys                      boat:view   → {data: [{id, label, created_at, last_used_at,
+//   revoked_at}]} POST /api/boats/{id}/ingest-keys {label?}             boat:update → 201 {id, key, label, created_at}
 //   POST /api/boats/{id}/ingest-keys/{keyId}/revoke       boat:update → {id, revoked_at}
 //
 // A boat (boat:view; current-position and ais-static are the fleet's, read through its port):
@@ -16,12 +16,14 @@
 //
 // A voyage (voyage:view):
 //   GET  /api/voyages/{id}/route-map           → {ok, voyage {reference, boat_name, departure_port, arrival_port,
-//        status}, route {paths, bbox} | null, locks [{name, waterway, latitude, longitude, passed, is_next, eta, isrs}]}
+//        status}, route {paths, bbox} | null, locks [{name, waterway, latitude, longitude, passed, is_next, eta,
+//        isrs}]}
 //   GET  /api/voyages/{id}/trace?compact=1     → {segments: [[{lat, lng}]], point_count}; without compact each
 //        point also has `at`, `speed_knots`, `course_deg`
 //   GET  /api/voyages/{id}/gps-statistics      → {point_count, real_distance_km, planned_distance_km, avg_speed_kmh,
 //        max_speed_kmh, moving_minutes, stopped_minutes, stops [{lat, lng, minutes, started_at, ended_at}]}
-//   GET  /api/voyages/{id}/weather-now?lat&lng → {weather {…} (absent without a weather source), position {from_ais, ais_at}}
+//   GET  /api/voyages/{id}/weather-now?lat&lng → {weather {…} (absent without a weather source), position {from_ais,
+//   ais_at}}
 //
 // The organisation (voyage:view):
 //   GET  /api/organization/fleet-positions     → {data: [{boat_id, boat_name, last_latitude, last_longitude,
@@ -48,6 +50,9 @@ struct PositionDeps {
 
 using DepsHandler = http::Response (*)(http::Request&, Context&, const PositionDeps&);
 http::Handler Bind(const PositionDeps& deps, DepsHandler fn);
+// Declares an event stream's GET route: a member holding `permission`, the token accepted in the
+// query as well.
+void AddStreamRoute(http::Router& router, std::string path, const char* permission, http::Handler handler);
 
 void RegisterIngestHandlers(http::Router& router, const PositionDeps& deps);
 void RegisterBoatHandlers(http::Router& router, const PositionDeps& deps);

@@ -12,10 +12,9 @@ constexpr const char* kFixColumns =
     "source, latitude, longitude, speed_knots, course_deg, heading_deg, navigation_status, accuracy_m, received_at, "
     "voyage_id";
 constexpr std::size_t kBatch = 32;
-const std::vector<std::string> kInsertColumns = {"id",          "organization_id", "boat_id",    "voyage_id",
-                                                 "source",      "latitude",        "longitude",  "speed_knots",
-                                                 "course_deg",  "heading_deg",     "navigation_status",
-                                                 "accuracy_m",  "received_at",     "created_at"};
+const std::vector<std::string> kInsertColumns = {
+    "id",          "organization_id", "boat_id",     "voyage_id",         "source",     "latitude",    "longitude",
+    "speed_knots", "course_deg",      "heading_deg", "navigation_status", "accuracy_m", "received_at", "created_at"};
 
 // The multi-row INSERT for `rows` rows, prepared once per length.
 std::string InsertFixesSql(std::size_t rows) {
@@ -61,8 +60,8 @@ std::vector<StoredFix> ReadFixes(const db::Result& result) {
 }
 
 IngestKey ReadKey(const db::Row& r) {
-  return {r["id"].AsString(),          r["organization_id"].AsString(), r["boat_id"].AsString(),
-          r["label"].AsOptString(),    r["created_at"].AsOptString(),   r["last_used_at"].AsOptString(),
+  return {r["id"].AsString(),           r["organization_id"].AsString(), r["boat_id"].AsString(),
+          r["label"].AsOptString(),     r["created_at"].AsOptString(),   r["last_used_at"].AsOptString(),
           r["revoked_at"].AsOptString()};
 }
 
@@ -76,9 +75,8 @@ std::int64_t InsertFixes(db::Connection& conn, const std::string& org, const std
   std::int64_t inserted = 0;
   std::size_t i = 0;
   auto append = [&](db::Params& p, const StoredFix& f) {
-    p.insert(p.end(), {NewUuid(), org, boat_id, f.voyage_id, f.source, f.fix.latitude, f.fix.longitude,
-                       f.fix.sog_knots, f.fix.cog_deg, f.fix.heading_deg, f.navigation_status, f.accuracy_m,
-                       FormatIso(f.fix.at), now});
+    p.insert(p.end(), {NewUuid(), org, boat_id, f.voyage_id, f.source, f.fix.latitude, f.fix.longitude, f.fix.sog_knots,
+                       f.fix.cog_deg, f.fix.heading_deg, f.navigation_status, f.accuracy_m, FormatIso(f.fix.at), now});
   };
   for (; i + kBatch <= fixes.size(); i += kBatch) {
     db::Params p;
@@ -172,18 +170,20 @@ void SaveDeclaredVoyage(db::Connection& conn, const std::string& org, const std:
 }
 
 std::optional<db::Row> OwnStaticRow(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  auto r = conn.Query("SELECT mmsi, name, callsign, imo, eni, ship_type_code, inland_ship_type, length_meters, "
-                      "beam_meters, draught_meters, hazard_cones, loaded, ais_class, last_static_at, last_message_at "
-                      "FROM boat_ais_static WHERE boat_id = ? AND organization_id = ?",
-                      {boat_id, org});
+  auto r = conn.Query(
+      "SELECT mmsi, name, callsign, imo, eni, ship_type_code, inland_ship_type, length_meters, "
+      "beam_meters, draught_meters, hazard_cones, loaded, ais_class, last_static_at, last_message_at "
+      "FROM boat_ais_static WHERE boat_id = ? AND organization_id = ?",
+      {boat_id, org});
   if (r.empty()) return std::nullopt;
   return r.rows.front();
 }
 
 std::optional<db::Row> DeclaredVoyageRow(db::Connection& conn, const std::string& org, const std::string& boat_id) {
-  auto r = conn.Query("SELECT destination_text, draught_meters, eta_declared, updated_at FROM boat_ais_declared_voyage "
-                      "WHERE boat_id = ? AND organization_id = ?",
-                      {boat_id, org});
+  auto r = conn.Query(
+      "SELECT destination_text, draught_meters, eta_declared, updated_at FROM boat_ais_declared_voyage "
+      "WHERE boat_id = ? AND organization_id = ?",
+      {boat_id, org});
   if (r.empty()) return std::nullopt;
   return r.rows.front();
 }
@@ -207,9 +207,10 @@ void InsertKey(db::Connection& conn, const IngestKey& key, const std::string& ke
 }
 
 std::optional<IngestKey> FindLiveKey(db::Connection& conn, const std::string& key_hash) {
-  auto r = conn.Query("SELECT id, organization_id, boat_id, label, created_at, last_used_at, revoked_at "
-                      "FROM boat_ingest_keys WHERE key_hash = ? AND revoked_at IS NULL",
-                      {key_hash});
+  auto r = conn.Query(
+      "SELECT id, organization_id, boat_id, label, created_at, last_used_at, revoked_at "
+      "FROM boat_ingest_keys WHERE key_hash = ? AND revoked_at IS NULL",
+      {key_hash});
   if (r.empty()) return std::nullopt;
   return ReadKey(r.rows.front());
 }
@@ -227,10 +228,10 @@ std::vector<IngestKey> BoatKeys(db::Connection& conn, const std::string& org, co
 
 bool RevokeKey(db::Connection& conn, const std::string& org, const std::string& boat_id, const std::string& key_id,
                const std::string& now) {
-  return conn
-             .Query("UPDATE boat_ingest_keys SET revoked_at = ? WHERE id = ? AND boat_id = ? AND organization_id = ? "
-                    "AND revoked_at IS NULL",
-                    {now, key_id, boat_id, org})
+  return conn.Query(
+                 "UPDATE boat_ingest_keys SET revoked_at = ? WHERE id = ? AND boat_id = ? AND organization_id = ? "
+                 "AND revoked_at IS NULL",
+                 {now, key_id, boat_id, org})
              .affected > 0;
 }
 

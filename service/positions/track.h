@@ -47,8 +47,8 @@ double DistanceM(const Fix& a, const Fix& b);
 // The track split where the boat was not followed: a gap of more than `gap_ms` between two fixes
 // starts a new segment. With `compact`, a fix closer than `min_step_m` to the last one kept is
 // left out (the last fix of a segment always stays).
-std::vector<std::vector<Fix>> Segments(const std::vector<Fix>& fixes, bool compact,
-                                       std::int64_t gap_ms = 15 * 60'000, double min_step_m = 25.0);
+std::vector<std::vector<Fix>> Segments(const std::vector<Fix>& fixes, bool compact, std::int64_t gap_ms = 15 * 60'000,
+                                       double min_step_m = 25.0);
 
 struct Stop {
   double latitude = 0, longitude = 0;  // the mean position

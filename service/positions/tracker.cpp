@@ -40,7 +40,8 @@ std::optional<Fix> LatestOf(const std::vector<StoredFix>& latest, const std::str
 class Reader final : public fleet::PositionReader {
  public:
   explicit Reader(Tracker& t) : t_(t) {}
-  std::optional<fleet::AisStatic> Static(db::Connection& conn, const std::string& org, const std::string& boat) override {
+  std::optional<fleet::AisStatic> Static(db::Connection& conn, const std::string& org,
+                                         const std::string& boat) override {
     return t_.Static(conn, org, boat);
   }
   std::optional<fleet::PositionFix> Current(db::Connection& conn, const std::string& org,
@@ -55,7 +56,8 @@ class Reader final : public fleet::PositionReader {
 class TrackPort final : public journal::TrackSource {
  public:
   explicit TrackPort(Tracker& t) : t_(t) {}
-  journal::TrackSource::Track VoyageTrack(db::Connection& conn, const std::string& org, const std::string& voyage) override {
+  journal::TrackSource::Track VoyageTrack(db::Connection& conn, const std::string& org,
+                                          const std::string& voyage) override {
     return t_.TrackForProgress(conn, org, voyage);
   }
 
@@ -171,8 +173,10 @@ void Tracker::PublishTraffic(Context& ctx, const std::string& receiver, const st
   auto boats = traffic_.Select(ctx.OrgId(), changed, Now());
   for (std::size_t i = 0; i < boats.size(); i += kTrafficPerEvent) {
     json::array list;
-    for (std::size_t j = i; j < std::min(boats.size(), i + kTrafficPerEvent); ++j) list.push_back(NearbyBoatJson(boats[j]));
-    ctx.Publish({ctx.OrgId(), std::nullopt, json::object{{"type", "ais_nearby"}, {"receiver_boat_id", receiver}, {"boats", std::move(list)}},
+    for (std::size_t j = i; j < std::min(boats.size(), i + kTrafficPerEvent); ++j)
+      list.push_back(NearbyBoatJson(boats[j]));
+    ctx.Publish({ctx.OrgId(), std::nullopt,
+                 json::object{{"type", "ais_nearby"}, {"receiver_boat_id", receiver}, {"boats", std::move(list)}},
                  "voyage:view"});
   }
 }
@@ -190,7 +194,10 @@ std::optional<fleet::PositionFix> Tracker::Current(db::Connection& conn, const s
     if (last_passed)
       if (auto at = ParseIso(*last_passed->passed_at))
         latest.push_back({{last_passed->reference->position.lat, last_passed->reference->position.lon, *at},
-                          kSourceLock, std::nullopt, std::nullopt, voyage});
+                          kSourceLock,
+                          std::nullopt,
+                          std::nullopt,
+                          voyage});
   }
   auto chosen = ChooseCurrent(latest, now);
   if (!chosen) return std::nullopt;
@@ -248,7 +255,8 @@ std::optional<fleet::AisStatic> Tracker::Static(db::Connection& conn, const std:
   return s;
 }
 
-std::vector<StoredFix> Tracker::VoyageTrack(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
+std::vector<StoredFix> Tracker::VoyageTrack(db::Connection& conn, const std::string& org,
+                                            const std::string& voyage_id) {
   auto sources = store::VoyageSources(conn, org, voyage_id);
   if (sources.empty()) return {};
   return store::VoyageFixes(conn, org, voyage_id, sources.front());

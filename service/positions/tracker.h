@@ -45,7 +45,8 @@ class Tracker {
   std::optional<fleet::AisStatic> Static(db::Connection& conn, const std::string& org, const std::string& boat_id);
   // The voyage's fixes of its best recorded source, in time order.
   std::vector<StoredFix> VoyageTrack(db::Connection& conn, const std::string& org, const std::string& voyage_id);
-  journal::TrackSource::Track TrackForProgress(db::Connection& conn, const std::string& org, const std::string& voyage_id);
+  journal::TrackSource::Track TrackForProgress(db::Connection& conn, const std::string& org,
+                                               const std::string& voyage_id);
 
   TrafficSet& traffic() { return traffic_; }
   PositionProviders& providers() { return providers_; }

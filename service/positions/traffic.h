@@ -58,7 +58,7 @@ class TrafficSet {
  private:
   struct Entry {
     NearbyBoat boat;
-    std::map<std::string, SystemTime> heard_by;  // receiver boat → last message
+    std::map<std::string, SystemTime> heard_by;         // receiver boat → last message
     std::vector<std::pair<SystemTime, double>> speeds;  // reported SOGs of the last minute
   };
   bool Live(const Entry& e, SystemTime now) const;

@@ -107,8 +107,11 @@ Response GpsStatistics(Request& req, Context& ctx, const PositionDeps& deps) {
   auto stats = Statistics(plain);
   json::array stops;
   for (const auto& s : Stops(plain))
-    stops.push_back({{"lat", s.latitude}, {"lng", s.longitude}, {"minutes", std::round(s.minutes * 10) / 10},
-                     {"started_at", FormatIso(s.from)}, {"ended_at", FormatIso(s.to)}});
+    stops.push_back({{"lat", s.latitude},
+                     {"lng", s.longitude},
+                     {"minutes", std::round(s.minutes * 10) / 10},
+                     {"started_at", FormatIso(s.from)},
+                     {"ended_at", FormatIso(s.to)}});
   auto route = voyages::RouteOf(ctx.db(), ctx.OrgId(), req.Param("id"));
   return Response::Json({{"point_count", stats.point_count},
                          {"real_distance_km", std::round(stats.distance_km * 100) / 100},

@@ -52,7 +52,10 @@ std::string TagBlock(std::int64_t unix_ms) {
 }  // namespace
 
 Spool::Spool(fs::path dir)
-    : dir_(std::move(dir)), data_(dir_ / "spool.nmea"), offset_file_(dir_ / "spool.offset"), id_file_(dir_ / "spool.id") {
+    : dir_(std::move(dir)),
+      data_(dir_ / "spool.nmea"),
+      offset_file_(dir_ / "spool.offset"),
+      id_file_(dir_ / "spool.id") {
   fs::create_directories(dir_);
   generation_ = ReadAll(id_file_);
   if (generation_.empty()) {

@@ -18,9 +18,9 @@
 
 namespace halovarde::testing {
 
-inline const std::set<std::string> kPositionRights = {"voyage:view",  "voyage:create", "voyage:update", "voyage:start",
-                                                      "voyage:end",   "voyage_event:create", "boat:view",
-                                                      "boat:create",  "boat:update"};
+inline const std::set<std::string> kPositionRights = {"voyage:view",  "voyage:create", "voyage:update",
+                                                      "voyage:start", "voyage:end",    "voyage_event:create",
+                                                      "boat:view",    "boat:create",   "boat:update"};
 
 class PositionsTest : public ::testing::Test {
  protected:
@@ -41,8 +41,12 @@ class PositionsTest : public ::testing::Test {
 
   std::string CreateBoat(const std::string& token, const std::string& name, const std::string& mmsi) {
     auto res = c.PostJson("/api/boats",
-                          {{"name", name}, {"mmsi", mmsi}, {"length_overall", 85.0}, {"beam_overall", 9.5},
-                           {"draft_max", 2.6}, {"height_above_keel_cm", 650}},
+                          {{"name", name},
+                           {"mmsi", mmsi},
+                           {"length_overall", 85.0},
+                           {"beam_overall", 9.5},
+                           {"draft_max", 2.6},
+                           {"height_above_keel_cm", 650}},
                           svc.Auth(token));
     return Str(CreatedObject(res)["id"]);
   }
@@ -55,8 +59,11 @@ class PositionsTest : public ::testing::Test {
   // A voyage of organisation A's boat started now.
   std::string RunningVoyage() {
     auto res = c.PostJson("/api/voyages",
-                          {{"boatId", boat}, {"reference", "V-P-" + std::to_string(++counter_)}, {"kind", "voyage"},
-                           {"departurePort", "Gennevilliers"}, {"arrivalPort", "Rouen"}},
+                          {{"boatId", boat},
+                           {"reference", "V-P-" + std::to_string(++counter_)},
+                           {"kind", "voyage"},
+                           {"departurePort", "Gennevilliers"},
+                           {"arrivalPort", "Rouen"}},
                           A());
     std::string id = Str(CreatedObject(res)["id"]);
     EXPECT_EQ(c.PostJson("/api/voyages/" + id + "/start", boost::json::object{}, A()).status, 204);

@@ -174,7 +174,8 @@ TEST_F(PositionsTest, TheBestFreshSourceIsTheCurrentPosition) {
                     for (const auto& m : svc.app().modules())
                       if (m->Name() == "positions") return m.get();
                     return static_cast<Module*>(nullptr);
-                  }()).tracker();
+                  }())
+                      .tracker();
   // The relay's fixes ended 20 minutes ago; the feed's is fresh.
   auto old = Track(10, 10, 5);
   for (auto& f : old) f.at -= minutes(20);
@@ -304,7 +305,7 @@ TEST_F(PositionsTest, StreamsCarryTheBoatsPositionsAndTheTrafficToItsOrganisatio
   EXPECT_NE(position.got().find("\"boat_id\":\"" + boat + "\""), std::string::npos);
   ASSERT_TRUE(nearby.ReadUntil("event: update\ndata: "));
   EXPECT_NE(nearby.got().find("227113000"), std::string::npos);
-  EXPECT_EQ(nearby.got().find("227113001"), std::string::npos);  // outside the box
+  EXPECT_EQ(nearby.got().find("227113001"), std::string::npos);               // outside the box
   EXPECT_EQ(nearby.got().find("\"mmsi\":\"226000001\""), std::string::npos);  // the own boat
 
   // The token in the query is for streams only.

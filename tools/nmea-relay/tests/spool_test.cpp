@@ -70,7 +70,7 @@ TEST(RelayLines, StampsAndBodies) {
   const std::string rmc = "$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A";
   std::string stamped = Stamp(rmc, 1'700'000'000'999);
   EXPECT_EQ(stamped, "\\c:1700000000*5F\\" + rmc);  // 5F: the XOR of "c:1700000000"
-  EXPECT_EQ(Stamp(stamped, 5), stamped);              // stamped once
+  EXPECT_EQ(Stamp(stamped, 5), stamped);            // stamped once
   EXPECT_EQ(StampOf(stamped), 1'700'000'000'000);
   EXPECT_FALSE(StampOf(rmc));
   EXPECT_EQ(StampOf(Restamp(stamped, 60'000)), 1'700'000'060'000);

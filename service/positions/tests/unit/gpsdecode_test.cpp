@@ -21,8 +21,8 @@ namespace json = boost::json;
 
 std::string Gpsdecode() {
   if (const char* env = std::getenv("HALOVARDE_GPSDECODE")) return env;
-  for (std::string candidate : {std::string(HALOVARDE_SOURCE_ROOT) + "/.tools/gpsd/usr/bin/gpsdecode",
-                                std::string("/usr/bin/gpsdecode")})
+  for (std::string candidate :
+       {std::string(HALOVARDE_SOURCE_ROOT) + "/.tools/gpsd/usr/bin/gpsdecode", std::string("/usr/bin/gpsdecode")})
     if (std::filesystem::exists(candidate)) return candidate;
   return "";
 }
@@ -100,7 +100,8 @@ TEST(AisAgainstGpsdecode, TheCorpusDecodesAsGpsdecodeDecodesIt) {
   for (const auto& l : lines) {
     auto parsed = ParseLine(l);
     ASSERT_EQ(parsed.error, LineError::kNone) << l;
-    if (auto r = assembler.Add(parsed.sentence); r.message) ours[{r.message->type, r.message->mmsi}].push_back(*r.message);
+    if (auto r = assembler.Add(parsed.sentence); r.message)
+      ours[{r.message->type, r.message->mmsi}].push_back(*r.message);
   }
   auto theirs = RunGpsdecode(lines);
   ASSERT_EQ(theirs.size(), ours.size());
@@ -113,9 +114,7 @@ TEST(AisAgainstGpsdecode, TheCorpusDecodesAsGpsdecodeDecodesIt) {
       switch (m.type) {
         case 1:
         case 2:
-        case 3:
-          Same(D(m.navigation_status), g, "status", 15, who);
-          [[fallthrough]];
+        case 3: Same(D(m.navigation_status), g, "status", 15, who); [[fallthrough]];
         case 18:
         case 19:
           Same(m.sog_knots, g, "speed", 102.3, who);
@@ -143,7 +142,8 @@ TEST(AisAgainstGpsdecode, TheCorpusDecodesAsGpsdecodeDecodesIt) {
           SameText(m.destination, g, "destination", who);
           {
             char eta[32];
-            std::snprintf(eta, sizeof eta, "%02d-%02dT%02d:%02dZ", *m.eta_month, *m.eta_day, *m.eta_hour, *m.eta_minute);
+            std::snprintf(eta, sizeof eta, "%02d-%02dT%02d:%02dZ", *m.eta_month, *m.eta_day, *m.eta_hour,
+                          *m.eta_minute);
             EXPECT_EQ(eta, Text(g, "eta")) << who;
           }
           break;

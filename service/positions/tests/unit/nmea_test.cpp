@@ -51,8 +51,8 @@ TEST(NmeaLine, CoordinatesReadDegreesAndMinutesWithTheirHemisphere) {
     bool latitude;
     std::optional<double> expected;
   } cases[] = {
-      {"4807.038", "N", true, 48.1173},     {"4807.038", "S", true, -48.1173},
-      {"01131.000", "E", false, 11.516667}, {"01131.000", "W", false, -11.516667},
+      {"4807.038", "N", true, 48.1173},      {"4807.038", "S", true, -48.1173},
+      {"01131.000", "E", false, 11.516667},  {"01131.000", "W", false, -11.516667},
       {"4807.038", "E", true, std::nullopt}, {"", "N", true, std::nullopt},
       {"48A7.038", "N", true, std::nullopt}, {"9100.000", "N", true, std::nullopt},
       {"4860.000", "N", true, std::nullopt}, {"1131.000", "E", false, std::nullopt},

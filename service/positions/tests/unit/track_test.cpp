@@ -40,8 +40,7 @@ TEST(TrackRules, ImplausibleFixesAreRefusedWithTheirReason) {
       {"the same instant", At(49.0005, 2.0, kNow - seconds(10)), previous, FixVerdict::kDuplicate},
       {"an earlier instant", At(49.0005, 2.0, kNow - seconds(20)), previous, FixVerdict::kDuplicate},
       {"a 20 km jump in 10 s", At(49.18, 2.0, kNow), previous, FixVerdict::kImpossibleSpeed},
-      {"20 km after an hour", At(49.18, 2.0, kNow), At(49.0, 2.0, kNow - minutes(60)),
-       FixVerdict::kAccepted},
+      {"20 km after an hour", At(49.18, 2.0, kNow), At(49.0, 2.0, kNow - minutes(60)), FixVerdict::kAccepted},
       {"jitter of 120 m in 1 s", At(49.00108, 2.0, kNow - seconds(9)), previous, FixVerdict::kAccepted},
       {"a reported 40 kn", At(49.0005, 2.0, kNow, 40.0), previous, FixVerdict::kImpossibleSpeed},
   };
@@ -125,7 +124,9 @@ TEST(Sources, TheBestFreshSourceWinsElseTheLatest) {
       {"relay fresh beats feed fresher", {fix(kSourceFeed, 5), fix(kSourceNmea, 60)}, kSourceNmea},
       {"stale relay loses to fresh tablet", {fix(kSourceNmea, 900), fix(kSourceTablet, 30)}, kSourceTablet},
       {"fresh lock passage beats nothing fresh", {fix(kSourceNmea, 900), fix(kSourceLock, 100)}, kSourceLock},
-      {"all stale: the latest", {fix(kSourceNmea, 9000), fix(kSourceFeed, 4000), fix(kSourceTablet, 7000)}, kSourceFeed},
+      {"all stale: the latest",
+       {fix(kSourceNmea, 9000), fix(kSourceFeed, 4000), fix(kSourceTablet, 7000)},
+       kSourceFeed},
       {"one source", {fix(kSourcePlanned, 10)}, kSourcePlanned},
   };
   for (const auto& c : cases) {
