@@ -56,7 +56,8 @@ class HttpWeather final : public WeatherSource {
     }
     std::optional<Weather> w;
     try {
-      const auto& current = json::parse(res.body).at("current").as_object();
+      auto parsed = json::parse(res.body);
+      const auto& current = parsed.at("current").as_object();
       w.emplace();
       w->temperature_c = Number(current, "temperature_2m");
       w->wind_kmh = Number(current, "wind_speed_10m");

@@ -56,7 +56,16 @@ TEST_F(DemoPositions, TheFinishedVoyageHasItsTrackAndStopsAndTheRunningOneItsRec
   ASSERT_EQ(stops.size(), 2u) << json::serialize(stats);
   EXPECT_NEAR(Num(stops[0].at("minutes")), 45, 1);
   EXPECT_NEAR(Num(stops[1].at("minutes")), 480, 1);
-  EXPECT_NEAR(Num(stats.at("real_distance_km")), Num(stats.at("planned_distance_km")), 1.0);
+  // The track follows the computed route's line.
+  double route_km = 0;
+  auto map = Get("/api/voyages/" + *finished + "/route-map", owner);
+  ASSERT_TRUE(map.at("route").is_object()) << json::serialize(map);
+  for (const auto& path : map.at("route").at("paths").as_array()) {
+    std::vector<reference::LonLat> line;
+    for (const auto& p : path.as_array()) line.push_back({Num(p.at(0)), Num(p.at(1))});
+    route_km += reference::PolylineLengthM(line) / 1000;
+  }
+  EXPECT_NEAR(Num(stats.at("real_distance_km")), route_km, route_km * 0.01);
 
   // The recording of the running voyage, posted with the demo key, moves the boat.
   std::ifstream in(svc.data_dir() / "demo" / "relay-recording.nmea");

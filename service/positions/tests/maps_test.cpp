@@ -25,9 +25,10 @@ class Maps : public PositionsTest {
     auto map = Get("/api/voyages/" + voyage + "/route-map");
     return map.at("route").at("paths").at(0).at(0).as_array();
   }
-  void IngestAt(double lat, double lng) {
-    Fix f{lat, lng,  std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()),
-          5.0, 90.0, 90.0};
+  // A fix `ago` before now.
+  void IngestAt(double lat, double lng, std::chrono::minutes ago = std::chrono::minutes(0)) {
+    auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+    Fix f{lat, lng, now - ago, 5.0, 90.0, 90.0};
     ASSERT_EQ(Ingest({Tagged(f.at.time_since_epoch().count(), RmcSentence(f))}).status, 200);
   }
 };
@@ -46,7 +47,7 @@ TEST_F(Maps, TheVoyageMapHasItsRouteLocksAndTheBoatOnIt) {
   for (std::size_t i = 1; i < locks.size(); ++i) EXPECT_EQ(locks[i].at("is_next"), false);
   EXPECT_TRUE(locks[0].at("latitude").is_number());
 
-  IngestAt(Num(start[1]), Num(start[0]));
+  IngestAt(Num(start[1]), Num(start[0]), std::chrono::minutes(120));
   auto fleet = Get("/api/organization/fleet-positions").at("data").as_array();
   ASSERT_EQ(fleet.size(), 1u);  // organisation A's boat only
   const auto& row = fleet[0];
@@ -60,8 +61,8 @@ TEST_F(Maps, TheVoyageMapHasItsRouteLocksAndTheBoatOnIt) {
   EXPECT_NEAR(Num(row.at("distance_remaining_km")),
               Num(Get("/api/voyages/" + voyage + "/lock-progress").at("distance_km")), 0.01);
 
-  // 5 km off the route: off route.
-  IngestAt(Num(start[1]) + 0.045, Num(start[0]));
+  // Two hours later 15 km south-east, away from the route downstream: off route.
+  IngestAt(Num(start[1]) - 0.1, Num(start[0]) + 0.15);
   EXPECT_EQ(Get("/api/organization/fleet-positions").at("data").at(0).at("is_off_route"), true);
 
   auto hydro = Get("/api/voyages/" + voyage + "/hydrometeo");
@@ -136,7 +137,8 @@ TEST_F(Maps, OnlyPlausibleFixesRaiseTheLockApproach) {
   reference::LonLat at{Num(lock.at("longitude")), Num(lock.at("latitude"))};
   StreamReader stream(svc.port(), "/api/boats/" + boat + "/position-stream?access_token=" + a);
   ASSERT_TRUE(stream.ReadUntil("text/event-stream"));
-  auto now = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now());
+  // Whole seconds: TAG blocks carry seconds.
+  SystemTime now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   auto line = [](reference::LonLat p, SystemTime t) {
     Fix f{p.lat, p.lon, t, 5.0, 0.0, 0.0};
     return Tagged(t.time_since_epoch().count(), RmcSentence(f));
