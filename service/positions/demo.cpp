@@ -11,6 +11,7 @@
 #include "demo/ids.h"
 #include "positions/recording.h"
 #include "positions/store.h"
+#include "positions/tracker.h"
 #include "voyages/voyages.h"
 
 namespace halovarde::positions {
@@ -21,17 +22,11 @@ namespace {
 
 constexpr const char* kDemoKeyLabel = "Relais de démonstration";
 
-// The first polyline of the voyage's computed route, joined with the following ones.
+// The voyage's computed route as one line.
 std::vector<reference::LonLat> RouteLine(db::Connection& conn, const std::string& voyage_id) {
   std::vector<reference::LonLat> line;
-  auto route = voyages::RouteOf(conn, demo::kShipownerId, voyage_id);
-  if (!route || !route->route.is_object()) return line;
-  const auto* inner = route->route.as_object().if_contains("route");
-  const auto* paths = inner && inner->is_object() ? inner->as_object().if_contains("paths") : nullptr;
-  if (!paths || !paths->is_array()) return line;
-  for (const auto& path : paths->as_array())
-    for (const auto& p : path.as_array())
-      line.push_back({p.as_array()[0].to_number<double>(), p.as_array()[1].to_number<double>()});
+  if (auto route = voyages::RouteOf(conn, demo::kShipownerId, voyage_id))
+    for (const auto& path : RoutePaths(route->route)) line.insert(line.end(), path.begin(), path.end());
   return line;
 }
 

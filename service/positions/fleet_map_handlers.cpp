@@ -26,26 +26,12 @@ json::value Rounded(const std::optional<double>& v) {
 
 // The distance from a point to the nearest stretch of the stored route's paths, when it has one.
 std::optional<double> DistanceToRoute(const json::value& route, reference::LonLat at) {
-  const auto* o = route.if_object();
-  const auto* inner = o ? o->if_contains("route") : nullptr;
-  const auto* paths = inner && inner->is_object() ? inner->as_object().if_contains("paths") : nullptr;
-  if (!paths || !paths->is_array()) return std::nullopt;
   std::optional<double> best;
-  auto point = [](const json::value& v) -> std::optional<reference::LonLat> {
-    const auto* a = v.if_array();
-    if (!a || a->size() < 2 || !(*a)[0].is_number() || !(*a)[1].is_number()) return std::nullopt;
-    return reference::LonLat{(*a)[0].to_number<double>(), (*a)[1].to_number<double>()};
-  };
-  for (const auto& path : paths->as_array()) {
-    const auto* line = path.if_array();
-    if (!line) continue;
-    for (std::size_t i = 1; i < line->size(); ++i) {
-      auto a = point((*line)[i - 1]), b = point((*line)[i]);
-      if (!a || !b) continue;
-      double d = reference::DistanceToSegmentM(at, *a, *b);
+  for (const auto& line : RoutePaths(route))
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      double d = reference::DistanceToSegmentM(at, line[i - 1], line[i]);
       if (!best || d < *best) best = d;
     }
-  }
   return best;
 }
 

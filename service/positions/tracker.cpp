@@ -2,11 +2,13 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/http/api_error.h"
 #include "fleet/fleet.h"
 #include "journal/journal.h"
+#include "positions/recording.h"
 #include "reference/geo.h"
 #include "voyages/voyages.h"
 
@@ -66,6 +68,22 @@ class TrackPort final : public journal::TrackSource {
 };
 
 }  // namespace
+
+std::vector<std::vector<reference::LonLat>> RoutePaths(const json::value& stored_route) {
+  std::vector<std::vector<reference::LonLat>> out;
+  const auto* o = stored_route.if_object();
+  const auto* inner = o ? o->if_contains("route") : nullptr;
+  const auto* paths = inner && inner->is_object() ? inner->as_object().if_contains("paths") : nullptr;
+  if (!paths || !paths->is_array()) return out;
+  for (const auto& path : paths->as_array()) {
+    auto& line = out.emplace_back();
+    if (const auto* points = path.if_array())
+      for (const auto& p : *points)
+        if (const auto* a = p.if_array(); a && a->size() >= 2 && (*a)[0].is_number() && (*a)[1].is_number())
+          line.push_back({(*a)[0].to_number<double>(), (*a)[1].to_number<double>()});
+  }
+  return out;
+}
 
 IngestAnswer Tracker::Ingest(Context& ctx, const store::IngestKey& key, const std::vector<std::string>& lines) {
   auto& conn = ctx.db();
@@ -199,6 +217,8 @@ std::optional<fleet::PositionFix> Tracker::Current(db::Connection& conn, const s
                           std::nullopt,
                           voyage});
   }
+  if (latest.empty())
+    if (auto estimate = PlannedRouteEstimate(conn, org, boat_id, now)) latest.push_back(*estimate);
   auto chosen = ChooseCurrent(latest, now);
   if (!chosen) return std::nullopt;
   fleet::PositionFix p;
@@ -228,6 +248,29 @@ std::optional<fleet::PositionFix> Tracker::Current(db::Connection& conn, const s
     }
   }
   return p;
+}
+
+std::optional<StoredFix> Tracker::PlannedRouteEstimate(db::Connection& conn, const std::string& org,
+                                                       const std::string& boat_id, SystemTime now) {
+  auto voyage_id = voyages::LatestVoyageId(conn, org, boat_id, "in_progress");
+  if (!voyage_id) return std::nullopt;
+  auto voyage = voyages::FindVoyageRow(conn, org, *voyage_id);
+  auto route = voyages::RouteOf(conn, org, *voyage_id);
+  if (!voyage || !route) return std::nullopt;
+  auto from = ParseIso((*voyage)["departure_actual_at"].AsString());
+  auto to = ParseIso((*voyage)["arrival_planned_at"].AsString());
+  std::vector<reference::LonLat> line;
+  for (const auto& path : RoutePaths(route->route)) line.insert(line.end(), path.begin(), path.end());
+  if (!from || !to || *to <= *from || line.size() < 2) return std::nullopt;
+  double fraction = std::clamp(
+      std::chrono::duration<double>(now - *from).count() / std::chrono::duration<double>(*to - *from).count(), 0.0,
+      1.0);
+  auto p = PointAlong(line, fraction * reference::PolylineLengthM(line));
+  return StoredFix{{p.at.lat, p.at.lon, now, std::nullopt, std::nullopt, std::nullopt},
+                   kSourcePlanned,
+                   std::nullopt,
+                   std::nullopt,
+                   voyage_id};
 }
 
 std::optional<fleet::AisStatic> Tracker::Static(db::Connection& conn, const std::string& org,

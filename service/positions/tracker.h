@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/json/value.hpp>
+
 #include "core/context.h"
 #include "fleet/providers.h"
 #include "journal/providers.h"
@@ -17,9 +19,14 @@
 #include "positions/providers.h"
 #include "positions/store.h"
 #include "positions/traffic.h"
+#include "reference/geo.h"
 #include "reference/reference_service.h"
 
 namespace halovarde::positions {
+
+// The polylines of a computed route as the voyages store it (the planner's answer, its
+// `route.paths` of [longitude, latitude] points); malformed points are left out.
+std::vector<std::vector<reference::LonLat>> RoutePaths(const boost::json::value& stored_route);
 
 struct IngestAnswer {
   BatchOutcome outcome;
@@ -57,6 +64,11 @@ class Tracker {
   std::shared_ptr<journal::TrackSource> track_source();
 
  private:
+  // Where the running voyage would be on its computed route at `now`, had it kept its planned
+  // times (the share of the time from the actual departure to the planned arrival): the last
+  // resort, when no source recorded anything.
+  std::optional<StoredFix> PlannedRouteEstimate(db::Connection& conn, const std::string& org,
+                                                const std::string& boat_id, SystemTime now);
   void PublishFix(Context& ctx, const std::string& boat_id, const StoredFix& fix);
   void CheckLockProximity(Context& ctx, const std::string& boat_id, const StoredFix& fix);
   void PublishTraffic(Context& ctx, const std::string& receiver, const std::vector<std::string>& changed);

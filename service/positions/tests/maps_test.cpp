@@ -165,5 +165,37 @@ TEST_F(Maps, OnlyPlausibleFixesRaiseTheLockApproach) {
   EXPECT_NE(stream.got().find("\"voyage_id\":\"" + voyage + "\""), std::string::npos);
 }
 
+TEST_F(Maps, WithoutAnyFixTheBoatIsEstimatedOnItsPlannedRoute) {
+  auto start =
+      std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()) - std::chrono::hours(5);
+  auto res = c.PostJson("/api/voyages",
+                        {{"boatId", boat},
+                         {"reference", "V-P-EST"},
+                         {"kind", "voyage"},
+                         {"departurePort", "Gennevilliers"},
+                         {"arrivalPort", "Rouen"},
+                         {"arrivalPlannedAt", FormatIso(start + std::chrono::hours(10))}},
+                        A());
+  std::string voyage = Str(CreatedObject(res)["id"]);
+  ASSERT_EQ(c.PostJson("/api/voyages/" + voyage + "/start", {{"actualAt", FormatIso(start)}}, A()).status, 204);
+  WaitItinerary(c, A(), voyage);
+  auto route = Get("/api/voyages/" + voyage + "/route-map").at("route");
+  std::vector<reference::LonLat> line;
+  for (const auto& path : route.at("paths").as_array())
+    for (const auto& p : path.as_array()) line.push_back({Num(p.at(0)), Num(p.at(1))});
+  ASSERT_GE(line.size(), 2u);
+  auto current = Get("/api/boats/" + boat + "/current-position");
+  EXPECT_EQ(current.at("source"), "planned_route");
+  EXPECT_EQ(current.at("source_priority"), 5);
+  EXPECT_EQ(Str(current.at("position").at("voyage_id")), voyage);
+  // Half of the planned time gone: half of the way.
+  auto halfway = PointAlong(line, reference::PolylineLengthM(line) / 2).at;
+  double off = reference::HaversineM(
+      halfway, {Num(current.at("position").at("longitude")), Num(current.at("position").at("latitude"))});
+  EXPECT_LT(off, 500);
+  IngestAt(48.9, 2.3);
+  EXPECT_EQ(Get("/api/boats/" + boat + "/current-position").at("source"), "nmea_wifi");
+}
+
 }  // namespace
 }  // namespace halovarde::testing
