@@ -87,7 +87,7 @@ class WinShell final : public Shell {
 
   void SetMessageHandler(const std::string&, MessageHandler handler) override { message_handler_ = std::move(handler); }
 
-  void CreateWindow(const WindowConfig& config) override {
+  void OpenWindow(const WindowConfig& config) override {
     config_ = config;
     const UINT dpi = GetDpiForSystem();
     hwnd_ = CreateWindowExW(0, kWindowClass, Wide(config.title).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
