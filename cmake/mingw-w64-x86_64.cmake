@@ -20,5 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # pkg-config answers for the sysroot's libraries only.
 set(ENV{PKG_CONFIG_LIBDIR} ${HALOVARDE_WIN_SYSROOT}/lib/pkgconfig)
 
+# libstdc++ 12's atomic waits have no futex on Windows and their fall-back can miss a wake-up:
+# std::stop_callback's hand-over (std::jthread, the bridge's workers) then hangs now and then.
+# Its semaphores are winpthreads' instead.
+set(CMAKE_CXX_FLAGS_INIT "-D_GLIBCXX_USE_POSIX_SEMAPHORE=1")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)

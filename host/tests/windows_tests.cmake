@@ -34,5 +34,9 @@ add_test(NAME win_host_exit_on_bad_configuration COMMAND sh -c "${expect_exit}" 
 set_tests_properties(win_host_exit_on_bad_configuration PROPERTIES ENVIRONMENT
   "EXPECT_CODE=101;EXPECT_TEXT=the generated application context failed during creation: VELI_LOGIN_URL")
 
+# The installer: signed, installed silently, started, uninstalled, in a prefix of its own.
+add_test(NAME win_installer COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/installer_under_wine.sh ${HALOVARDE_SETUP}
+                                    ${PROJECT_VERSION} ${wine})
+
 set_tests_properties(win_host_unit_tests win_platform_tests win_veli_chromium win_host_version
-  win_host_exit_without_web_view win_host_exit_on_bad_configuration PROPERTIES LABELS windows TIMEOUT 300)
+  win_host_exit_without_web_view win_host_exit_on_bad_configuration win_installer PROPERTIES LABELS windows TIMEOUT 300)
