@@ -16,6 +16,9 @@ TEST_PKGS=(postgresql xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsec
 TEST_PKGS+=(python3-aiosmtpd)
 # The C++ layout and naming checks (.clang-format, .clang-tidy; `make lint-cpp`).
 TEST_PKGS+=(clang-format clang-tidy)
+# The Windows host: cross-built with mingw-w64 (its dependencies from Debian's source packages,
+# rebuilt with autotools), tested under wine, packed by NSIS and signed by osslsigncode.
+TEST_PKGS+=(g++-mingw-w64-x86-64-posix wine64 nsis osslsigncode autoconf automake libtool dpkg-dev openssl)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi
