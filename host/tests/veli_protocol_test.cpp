@@ -201,6 +201,7 @@ TEST_F(VeliProtocolTest, ReportsEachFailure) {
   test::SetEnv("NO_PORT", nullptr);
 
   std::filesystem::remove(settings_.profile / "DevToolsActivePort");
+  settings_.port_wait = VeliSettings{}.port_wait;  // the port comes (a helper program may start slowly)
   settings_.login_url = "https://www.other.example.fr/";
   settings_.page_wait = std::chrono::milliseconds(600);
   EXPECT_EQ(Error(), kPageTimeout);  // only pages of other domains are listed
