@@ -9,6 +9,7 @@
 #include "core/jobs/job_runner.h"
 #include "fleet/module.h"
 #include "journal/module.h"
+#include "logbook/module.h"
 #include "machine/module.h"
 #include "org/module.h"
 #include "providers/module.h"
@@ -51,6 +52,7 @@ void App::BuildModules() {
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
+  ports_.journal.voyage_end = &Add<logbook::LogbookModule>(services_, auth.password_confirmation()).voyage_end_listener();
 }
 
 App::App(Settings settings)
