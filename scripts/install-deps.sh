@@ -18,6 +18,9 @@ TEST_PKGS+=(python3-aiosmtpd)
 TEST_PKGS+=(clang-format clang-tidy)
 # What gpsdecode (the AIS decoder tests' reference) runs on; gpsdecode itself comes below.
 TEST_PKGS+=(libgps28 libbluetooth3 libusb-1.0-0 libdbus-1-3)
+# The Windows host: cross-built with mingw-w64 (its dependencies from Debian's source packages,
+# rebuilt with autotools), tested under wine, packed by NSIS and signed by osslsigncode.
+TEST_PKGS+=(g++-mingw-w64-x86-64-posix wine64 nsis osslsigncode autoconf automake libtool dpkg-dev openssl)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi

@@ -10,10 +10,11 @@ BUILD_DIR=${BUILD_DIR:-build}
 jobs=$(nproc)
 passed=0 failed=0 failed_names=()
 
+# Runs one stage; answers its status.
 stage() {
   local name=$1; shift
   echo; echo "==== $name"
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failed_names+=("$name"); fi
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failed_names+=("$name"); return 1; fi
 }
 # The log scan's inputs: the fixtures append every secret they create or receive to
 # HALOVARDE_TEST_SECRETS_FILE; the service tests, the browser tests' service and consoles and the
@@ -54,6 +55,13 @@ if has_ctest_label desktop; then
   stage "desktop window tests (Xvfb)" xvfb-run -a dbus-run-session -- sh -c \
     'echo -n halovarde | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1;
      ctest --test-dir "'"$BUILD_DIR"'" --output-on-failure -L desktop --output-log "'"$HALOVARDE_TEST_LOG_DIR"'/desktop.log"'
+fi
+
+# The Windows host: cross-built with mingw-w64 into $BUILD_DIR/win (dependencies' sysroot built
+# once), then its tests under wine in the build's private prefix: the platform-neutral host tests,
+# the Windows forms, the VELI client driving this machine's Chromium, the installer.
+if stage "Windows host build (mingw-w64)" env BUILD_DIR="$BUILD_DIR" bash scripts/win-build.sh; then
+  stage "Windows host tests (wine)" ctest --test-dir "$BUILD_DIR/win" --output-on-failure -j "$jobs" -L windows
 fi
 
 stage "logs hold no secret" bash scripts/scan-logs-for-secrets.sh "$HALOVARDE_TEST_SECRETS_FILE" "$HALOVARDE_TEST_LOG_DIR"

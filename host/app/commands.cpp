@@ -1,6 +1,7 @@
 // The command surface: run_installer, remote_support_state, remote_support_set_choice,
 // remote_support_set_org (main thread) and open_veli (a worker thread of the bridge).
 #include "app/host.h"
+#include "common/files.h"
 #include "machine/remote_support.h"
 #include "platform/browser.h"
 #include "update/installer.h"
@@ -35,7 +36,8 @@ bridge::Job OpenVeliJob(Host& host, const Args& args) {
 void RegisterCommands(Host& host) {
   auto& b = *host.bridge;
   b.Register("run_installer", {{"path", ArgType::kString}}, [&host](const Args& args) -> Json {
-    update::RunInstaller(bridge::StringArg(args, "path"), host.config->installer_public_key, update::PlatformInstallerLaunch());
+    update::RunInstaller(PathFromUtf8(bridge::StringArg(args, "path")), host.config->installer_public_key,
+                         update::PlatformInstallerLaunch());
     return nullptr;
   });
   b.Register("remote_support_state", {}, [&host](const Args&) -> Json {

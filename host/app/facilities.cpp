@@ -46,17 +46,17 @@ std::string FromBase64(std::string_view text) {
 void WriteBytes(const fs::path& path, std::string_view bytes, bool append) {
   std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
   if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-    throw CommandError("écriture impossible : " + path.string());
+    throw CommandError("écriture impossible : " + Utf8FromPath(path));
   }
 }
 
 std::string ReadBytes(const fs::path& path) {
   auto bytes = ReadFileBytes(path);
-  if (!bytes) throw CommandError("lecture impossible : " + path.string());
+  if (!bytes) throw CommandError("lecture impossible : " + Utf8FromPath(path));
   return *bytes;
 }
 
-Json PathText(const fs::path& p) { return json::string(p.string()); }
+Json PathText(const fs::path& p) { return json::string(Utf8FromPath(p)); }
 
 void RegisterOpener(Host& host) {
   host.bridge->Register("opener.open_url", {{"url", ArgType::kString}}, [](const Args& args) -> Json {
@@ -202,7 +202,7 @@ void RegisterFileSystem(Host& host) {
     std::error_code ec;
     json::array out;
     for (const auto& e : fs::directory_iterator(checked(a, "path"), ec)) {
-      out.push_back(json::object{{"name", e.path().filename().string()},
+      out.push_back(json::object{{"name", Utf8FromPath(e.path().filename())},
                                  {"isDirectory", e.is_directory()},
                                  {"isFile", e.is_regular_file()}});
     }
@@ -233,14 +233,14 @@ void RegisterPaths(Host& host) {
     fs::path out;
     for (const Json& part : a.at("paths").as_array()) {
       if (!part.is_string()) throw CommandError(bridge::InvalidArgError("path.join", "paths", "expected strings"));
-      out /= std::string(part.as_string());
+      out /= PathFromUtf8(part.as_string());
     }
     return PathText(out.lexically_normal());
   });
   b.Register("path.dirname", {{"path", ArgType::kString}},
-             [](const Args& a) -> Json { return PathText(fs::path(bridge::StringArg(a, "path")).parent_path()); });
+             [](const Args& a) -> Json { return PathText(PathFromUtf8(bridge::StringArg(a, "path")).parent_path()); });
   b.Register("path.basename", {{"path", ArgType::kString}},
-             [](const Args& a) -> Json { return PathText(fs::path(bridge::StringArg(a, "path")).filename()); });
+             [](const Args& a) -> Json { return PathText(PathFromUtf8(bridge::StringArg(a, "path")).filename()); });
 }
 
 void RegisterDialog(Host& host) {

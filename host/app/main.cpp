@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   app::Host host;
-  host.argv.assign(argv, argv + argc);
+  host.argv = platform::CommandLine(argc, argv);
   platform::ShellOptions options;
   options.application_id = app::kIdentifier;
   for (int i = 1; i < argc; ++i) {
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
                                   [&host](std::string_view page, std::string_view message, platform::ReplyFn reply) {
                                     host.bridge->Handle(page, message, std::move(reply));
                                   });
-    host.shell->CreateWindow(host.config->window);
+    host.shell->OpenWindow(host.config->window);
     const int code = host.shell->Run();
     // The workers are stopped and joined while the shell can still take their (dropped) answers;
     // the rest of the host is torn down in reverse order of its members.

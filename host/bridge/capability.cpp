@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "bridge/bridge.h"
+#include "common/files.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 
@@ -13,7 +15,7 @@ bool IsWithin(const fs::path& path, const fs::path& root) {
   auto p = path.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++p) {
     if (r->empty() && std::next(r) == root.end()) return true;  // root with a trailing separator
-    if (p == path.end() || *p != *r) return false;
+    if (p == path.end() || !platform::SameEntryName(*p, *r)) return false;
   }
   return true;
 }
@@ -29,18 +31,18 @@ std::string Lower(std::string_view s) {
 FolderScope::FolderScope(std::vector<fs::path> roots) {
   for (auto& root : roots) {
     std::error_code ec;
-    fs::path canonical = fs::weakly_canonical(root, ec);
+    fs::path canonical = platform::WeaklyCanonical(root, ec);
     if (!ec && !canonical.empty()) roots_.push_back(canonical);
   }
 }
 
 fs::path FolderScope::Check(std::string_view path) const {
-  const fs::path requested(path);
+  const fs::path requested = PathFromUtf8(path);
   if (!requested.is_absolute()) throw CommandError("accès refusé : chemin relatif " + std::string(path));
   std::error_code ec;
   // Resolves every link of the part that exists, then removes "." and ".." from the rest, so
   // neither a link nor ".." can lead outside the roots.
-  fs::path canonical = fs::weakly_canonical(requested, ec);
+  fs::path canonical = platform::WeaklyCanonical(requested, ec);
   if (ec) throw CommandError("accès refusé : " + std::string(path));
   for (const fs::path& root : roots_) {
     if (IsWithin(canonical, root)) return canonical;

@@ -9,8 +9,9 @@
 
 namespace halovarde::bridge {
 
-// The file-system scope: a path is allowed when, once made canonical (symbolic links resolved,
-// "." and ".." removed), it is one of the roots or lies below one of them.
+// The file-system scope: a path (UTF-8) is allowed when, once made canonical (links, and on
+// Windows junctions, resolved; "." and ".." removed), it is one of the roots or lies below one of
+// them, each name compared as the platform's file system does (case-insensitively on Windows).
 class FolderScope {
  public:
   explicit FolderScope(std::vector<std::filesystem::path> roots);

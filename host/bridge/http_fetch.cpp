@@ -1,80 +1,28 @@
 #include "bridge/http_fetch.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <memory>
+#include "platform/http.h"
 
 namespace halovarde::bridge {
-namespace {
-
-namespace json = boost::json;
-
-std::size_t CollectBody(char* data, std::size_t size, std::size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
-std::size_t CollectHeader(char* data, std::size_t size, std::size_t n, void* out) {
-  std::string_view line(data, size * n);
-  auto colon = line.find(':');
-  if (colon != std::string_view::npos) {
-    std::string name(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.remove_suffix(1);
-    (*static_cast<json::object*>(out))[name] = json::string(value);
-  }
-  return size * n;
-}
-
-// Aborts the transfer once a stop is requested (curl calls it at least once a second).
-int AbortOnStop(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
-}
-
-}  // namespace
 
 Json Fetch(const Args& args, std::stop_token stop) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) throw CommandError("HTTP indisponible");
-  const std::string url = StringArg(args, "url");
-  const std::string method = args.contains("method") ? StringArg(args, "method") : "GET";
-  std::string body, request_body;
-  json::object headers;
-  curl_slist* request_headers = nullptr;
+  platform::HttpRequest request;
+  request.url = StringArg(args, "url");
+  if (args.contains("method")) request.method = StringArg(args, "method");
   if (const Json* h = args.if_contains("headers"); h && h->is_object()) {
     for (const auto& kv : h->as_object()) {
-      if (!kv.value().is_string()) continue;
-      std::string line = std::string(kv.key()) + ": " + std::string(kv.value().as_string());
-      request_headers = curl_slist_append(request_headers, line.c_str());
+      if (kv.value().is_string()) request.headers.emplace_back(kv.key(), kv.value().as_string());
     }
   }
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_guard(request_headers, curl_slist_free_all);
-  curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
-  curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
-  curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, request_headers);
-  curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, AbortOnStop);
-  curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &stop);
-  if (args.contains("body")) {
-    request_body = StringArg(args, "body");
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, request_body.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE, static_cast<long>(request_body.size()));
+  if (args.contains("body")) request.body = StringArg(args, "body");
+  platform::HttpAnswer answer;
+  try {
+    answer = platform::HttpExchange(request, stop);
+  } catch (const std::runtime_error& e) {
+    throw CommandError(e.what());
   }
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, CollectBody);
-  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, CollectHeader);
-  curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &headers);
-  if (CURLcode rc = curl_easy_perform(curl.get()); rc != CURLE_OK) throw CommandError(curl_easy_strerror(rc));
-  long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  return json::object{{"status", status}, {"headers", std::move(headers)}, {"body", std::move(body)}};
+  boost::json::object headers;
+  for (auto& [name, value] : answer.headers) headers[name] = boost::json::string(value);
+  return boost::json::object{{"status", answer.status}, {"headers", std::move(headers)}, {"body", std::move(answer.body)}};
 }
 
 }  // namespace halovarde::bridge

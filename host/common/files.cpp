@@ -1,14 +1,7 @@
 #include "common/files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
-#include <stdexcept>
 
 namespace halovarde {
 
@@ -20,35 +13,13 @@ std::optional<std::string> ReadFileBytes(const std::filesystem::path& path) {
   return std::move(ss).str();
 }
 
-void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-  std::random_device rd;
-  std::filesystem::path tmp = path;
-  tmp += ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(rd());
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error(std::strerror(errno));
-  auto fail = [&](int err) {
-    close(fd);
-    unlink(tmp.c_str());
-    throw std::runtime_error(std::strerror(err));
-  };
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (fsync(fd) != 0) fail(errno);
-  if (close(fd) != 0) {
-    unlink(tmp.c_str());
-    throw std::runtime_error(std::strerror(errno));
-  }
-  if (rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    unlink(tmp.c_str());
-    throw std::runtime_error(std::strerror(err));
-  }
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 std::string_view StripBom(std::string_view text) {

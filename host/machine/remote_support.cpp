@@ -1,11 +1,10 @@
 #include "machine/remote_support.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "bridge/bridge.h"
 #include "common/files.h"
+#include "platform/system.h"
 
 namespace fs = std::filesystem;
 namespace json = boost::json;
@@ -59,17 +58,15 @@ void SortInto(const json::value& in, std::string& out) {
 }  // namespace
 
 fs::path RemoteSupportFolder() {
-  if (const char* program_data = std::getenv("ProgramData"); program_data && *program_data) {
-    return fs::path(program_data) / "Halovarde" / "remote-support";
+  if (auto program_data = platform::Env("ProgramData"); program_data && !program_data->empty()) {
+    return PathFromUtf8(*program_data) / "Halovarde" / "remote-support";
   }
-  return "/var/lib/halovarde/remote-support";
+  return platform::MachineDataFolder() / "remote-support";
 }
 
 std::optional<std::string> Hostname() {
-  if (const char* name = std::getenv("COMPUTERNAME"); name && *name) return name;
-  char buf[256] = {};
-  if (gethostname(buf, sizeof buf - 1) == 0 && buf[0]) return std::string(buf);
-  return std::nullopt;
+  if (auto name = platform::Env("COMPUTERNAME"); name && !name->empty()) return name;
+  return platform::HostName();
 }
 
 json::object RemoteSupportState(const fs::path& folder, const std::optional<std::string>& hostname) {

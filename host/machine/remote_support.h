@@ -15,7 +15,7 @@
 namespace halovarde::machine {
 
 // The environment variable "ProgramData" followed by Halovarde/remote-support; without it the
-// platform's machine-wide folder (/var/lib/halovarde/remote-support on Linux).
+// platform's machine-wide folder (platform::MachineDataFolder) followed by remote-support.
 std::filesystem::path RemoteSupportFolder();
 
 // The PC's name: the environment variable "COMPUTERNAME", else the system's host name.

@@ -57,14 +57,14 @@ class Shell {
  public:
   virtual ~Shell() = default;
 
-  // Serves `scheme` ("halovarde") as a secure, CORS-enabled origin. Before CreateWindow.
+  // Serves `scheme` ("halovarde") as a secure, CORS-enabled origin. Before OpenWindow.
   virtual void RegisterScheme(const std::string& scheme, SchemeHandler handler) = 0;
   // Adds a script run at the start of every page of `origin` ("halovarde://app"), top frame only.
   virtual void AddStartScript(const std::string& source, const std::string& origin) = 0;
-  // Receives page messages sent to `channel`; the page side awaits the reply. Before CreateWindow.
+  // Receives page messages sent to `channel`; the page side awaits the reply. Before OpenWindow.
   virtual void SetMessageHandler(const std::string& channel, MessageHandler handler) = 0;
   // Opens the window and starts loading its start page. Throws std::runtime_error on failure.
-  virtual void CreateWindow(const WindowConfig& config) = 0;
+  virtual void OpenWindow(const WindowConfig& config) = 0;
   virtual std::optional<MonitorInfo> CurrentMonitor() = 0;
   // Shows a native message dialog over the window (an OK button); `dismissed` runs on the main
   // thread once the user closes it. Does not block the loop.

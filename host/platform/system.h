@@ -43,7 +43,27 @@ void SecretSet(const std::string& key, const std::string& value);
 std::optional<std::string> SecretGet(const std::string& key);
 void SecretDelete(const std::string& key);
 
-// Environment variable, or nullopt when unset.
+// Environment variable in UTF-8, or nullopt when unset.
 std::optional<std::string> Env(const char* name);
+
+// The program's arguments in UTF-8, the program first. Linux: argv as given. Windows: the wide
+// command line (argv there is in the ANSI code page).
+std::vector<std::string> CommandLine(int argc, char** argv);
+
+// The system's name for this PC; nullopt when it has none.
+std::optional<std::string> HostName();
+
+// The machine-wide data folder of the application, for every user of the PC: /var/lib/halovarde
+// on Linux, the ProgramData known folder joined with Halovarde on Windows.
+std::filesystem::path MachineDataFolder();
+
+// `path` (absolute) with every link of its existing part resolved (Windows: symbolic links and
+// junctions, through the final path of an open handle) and "." and ".." removed from the rest.
+// Sets `ec` when the existing part cannot be resolved.
+std::filesystem::path WeaklyCanonical(const std::filesystem::path& path, std::error_code& ec);
+
+// Whether two names of one folder level name the same entry: byte for byte on Linux,
+// case-insensitively (the file system's ordinal rule) on Windows.
+bool SameEntryName(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace halovarde::platform

@@ -5,8 +5,6 @@
 #include <future>
 #include <mutex>
 
-#include <curl/curl.h>
-
 #include "bridge/bridge.h"
 #include "bridge/capability.h"
 #include "bridge/http_fetch.h"
@@ -14,6 +12,7 @@
 #include "bridge/service_origin.h"
 #include "bridge/start_script.h"
 #include "bridge/workers.h"
+#include "platform/http.h"
 #include "test_support.h"
 
 namespace halovarde::bridge {
@@ -199,6 +198,8 @@ TEST(Workers, StopAndJoinCancelsEveryRunningWorkerAndRefusesNewOnes) {
   EXPECT_EQ(returned, 3);
 }
 
+// Symbolic links need a privilege on Windows: the Windows tests check links and junctions there.
+#if !defined(_WIN32)
 TEST(FolderScope, ConfinesPathsToTheRootsThroughDotsAndLinks) {
   test::TempDir allowed, outside;
   test::WriteFile(allowed / "inside.txt", "a");
@@ -227,6 +228,7 @@ TEST(FolderScope, ConfinesPathsToTheRootsThroughDotsAndLinks) {
     EXPECT_THROW(scope.Check(bad), CommandError) << bad;
   }
 }
+#endif
 
 TEST(OriginScope, AllowsOnlyTheConfiguredOrigins) {
   OriginScope scope({"https://api.halovarde.fr", "http://localhost:3001"});
@@ -364,7 +366,7 @@ TEST(HttpFetch, AStopAbortsARequestTheServerNeverAnswers) {
   });
   requested.get_future().wait();
   workers.StopAndJoin();
-  EXPECT_EQ(error, curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK));
+  EXPECT_EQ(error, platform::kHttpAborted);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ TEST_F(BundleTest, TakesTheBuildsBrotliCopyAndPacksNoCopyAsAnEntry) {
   WriteFile(client_ / "assets/app-1234.js.br", copy);
   WriteFile(client_ / "assets/app-1234.js.gz", "gzip bytes");
   WriteFile(client_ / "archive.gz", "a download of its own");  // no file beside it: an entry
+  // The rebuild is later than the first pack even where file times count whole seconds (Windows).
+  const auto rebuilt = std::filesystem::last_write_time(client_ / "assets/app-1234.js") + std::chrono::seconds(2);
+  std::filesystem::last_write_time(client_ / "assets/app-1234.js", rebuilt);
+  std::filesystem::last_write_time(client_ / "assets/app-1234.js.br", rebuilt);
   Pack();
 
   EXPECT_EQ(table_.Find("/assets/app-1234.js.br"), nullptr);

@@ -95,6 +95,9 @@ TEST_F(InstallerTest, ValidSignatureStartsTheSequence) {
   EXPECT_EQ(started_, 2);
 }
 
+// Windows starts the installer through PowerShell: its command line is checked above and its
+// launch by the Windows tests.
+#if !defined(_WIN32)
 TEST_F(InstallerTest, PlatformLaunchRunsInstallerSilentlyThenTheProgram) {
   test::WriteFile(dir_ / "Halovarde-update-2.3.0.exe.sig", Sign(test::ReadAll(installer_)));
   const auto program = dir_ / "O'Neil program";
@@ -111,6 +114,7 @@ TEST_F(InstallerTest, PlatformLaunchRunsInstallerSilentlyThenTheProgram) {
   EXPECT_EQ(test::ReadAll(dir_ / "installed"), "/S\n");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "restarted"));
 }
+#endif
 
 TEST(InstallerKey, ParsesHex) {
   EXPECT_EQ(PublicKeyFromHex(std::string(64, 'a')).size(), 32u);

@@ -56,10 +56,14 @@ TEST(RemoteSupport, MissingFolderIsNotAvailableAndRefusesWrites) {
 }
 
 TEST(RemoteSupport, FolderComesFromProgramData) {
-  setenv("ProgramData", "/srv/pd", 1);
+  test::SetEnv("ProgramData", "/srv/pd");
   EXPECT_EQ(RemoteSupportFolder(), "/srv/pd/Halovarde/remote-support");
-  unsetenv("ProgramData");
+  test::SetEnv("ProgramData", nullptr);
+#if defined(_WIN32)
+  EXPECT_EQ(RemoteSupportFolder(), "C:\\ProgramData\\Halovarde\\remote-support");  // the known folder
+#else
   EXPECT_EQ(RemoteSupportFolder(), "/var/lib/halovarde/remote-support");
+#endif
 }
 
 TEST(SortedCompactJson, SortsNestedKeys) {

@@ -1,10 +1,22 @@
-// Helpers for the host's tests: temporary folders and a small loopback HTTP server.
+// Helpers for the host's tests: temporary folders, the environment, and a small loopback HTTP
+// server (POSIX sockets, or Winsock in the Windows build).
 #pragma once
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <sys/types.h>
+#ifndef MSG_NOSIGNAL
+#define MSG_NOSIGNAL 0
+#endif
+#define SHUT_RDWR SD_BOTH
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <filesystem>
@@ -16,7 +28,46 @@
 #include <thread>
 #include <vector>
 
+#include "common/files.h"
+#include "platform/system.h"
+#include "veli/socket.h"
+
 namespace halovarde::test {
+
+// The system's texts for a socket read that waited past its receive time-out, and for a program
+// that does not exist.
+#if defined(_WIN32)
+inline const std::string kReceiveTimedOut = veli::SystemErrorText(WSAETIMEDOUT);
+inline const std::string kNoSuchFile = veli::SystemErrorText(ERROR_FILE_NOT_FOUND);
+#else
+inline const std::string kReceiveTimedOut = "Resource temporarily unavailable";
+inline const std::string kNoSuchFile = "No such file or directory";
+#endif
+
+// Sets (or, with nullptr, removes) a variable of the process's environment, which platform::Env
+// reads and child processes inherit.
+inline void SetEnv(const char* name, const char* value) {
+#if defined(_WIN32)
+  const std::wstring wide_name = PathFromUtf8(name).wstring();
+  SetEnvironmentVariableW(wide_name.c_str(), value ? PathFromUtf8(value).wstring().c_str() : nullptr);
+#else
+  value ? setenv(name, value, 1) : unsetenv(name);
+#endif
+}
+
+// A helper program built beside the test executable (its name without the platform's suffix).
+inline std::filesystem::path HelperProgram(const std::string& name) {
+  const std::filesystem::path self = platform::ExecutablePath();
+  return self.parent_path() / (name + self.extension().string());
+}
+
+inline void CloseSocket(int fd) {
+#if defined(_WIN32)
+  closesocket(static_cast<SOCKET>(fd));
+#else
+  close(fd);
+#endif
+}
 
 // A fresh folder under the temporary folder, removed with its content.
 class TempDir {
@@ -54,9 +105,16 @@ class LoopbackServer {
  public:
   using Serve = std::function<void(int fd)>;
   explicit LoopbackServer(Serve serve) : serve_(std::move(serve)) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+#if defined(_WIN32)
+    static const bool started = [] {
+      WSADATA data;
+      return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    (void)started;
+#endif
+    fd_ = static_cast<int>(socket(AF_INET, SOCK_STREAM, 0));
     int one = 1;
-    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&one), sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -67,7 +125,7 @@ class LoopbackServer {
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] {
       while (!stop_) {
-        int client = accept(fd_, nullptr, nullptr);
+        int client = static_cast<int>(accept(fd_, nullptr, nullptr));
         if (client < 0) break;
         std::lock_guard lock(mutex_);
         clients_.push_back(client);
@@ -81,12 +139,12 @@ class LoopbackServer {
   ~LoopbackServer() {
     stop_ = true;
     shutdown(fd_, SHUT_RDWR);
-    close(fd_);
+    CloseSocket(fd_);
     thread_.join();
     std::lock_guard lock(mutex_);
     for (int client : clients_) shutdown(client, SHUT_RDWR);
     for (auto& worker : workers_) worker.join();
-    for (int client : clients_) close(client);
+    for (int client : clients_) CloseSocket(client);
   }
   std::uint16_t port() const { return port_; }
 

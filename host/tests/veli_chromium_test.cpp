@@ -5,7 +5,9 @@
 #include <boost/json.hpp>
 #include <mutex>
 
+#include "common/files.h"
 #include "platform/browser.h"
+#include "platform/system.h"
 #include "test_support.h"
 #include "veli_session.h"
 #include "veli/devtools_http.h"
@@ -80,7 +82,10 @@ constexpr const char* kScript =
 class OpenVeliTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto browser = platform::FindBrowser();
+    // HALOVARDE_TEST_BROWSER, when set, names the browser (the Windows build under wine drives the
+    // Linux side's Chromium through tests/wine-chromium.sh); else the platform's own.
+    auto browser = platform::Env("HALOVARDE_TEST_BROWSER") ? std::optional(PathFromUtf8(*platform::Env("HALOVARDE_TEST_BROWSER")))
+                                                           : platform::FindBrowser();
     if (!browser) GTEST_SKIP() << "no Chromium-family browser on PATH";
     settings_.browser = *browser;
     settings_.profile = profile_ / "Halovarde/veli-edge";
@@ -159,7 +164,7 @@ TEST(OpenVeliLaunch, ReportsAMissingBrowser) {
     OpenVeli(s, "1", [] {});
     FAIL();
   } catch (const VeliError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(kLaunchFailed) + "No such file or directory");
+    EXPECT_EQ(std::string(e.what()), std::string(kLaunchFailed) + test::kNoSuchFile);
   }
 }
 

@@ -2,7 +2,6 @@
 // the port file) and a loopback server speaks its DevTools endpoints, so every message on the
 // wire, the close of an earlier browser and each failure can be checked exactly.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 
 #include <atomic>
 #include <boost/json.hpp>
@@ -22,17 +21,17 @@ namespace json = boost::json;
 // Reads one masked client frame; empty at the end of the stream.
 std::optional<std::string> ReadClientFrame(int fd) {
   unsigned char head[2];
-  if (recv(fd, head, 2, MSG_WAITALL) != 2) return std::nullopt;
+  if (recv(fd, reinterpret_cast<char*>(head), 2, MSG_WAITALL) != 2) return std::nullopt;
   std::uint64_t len = head[1] & 0x7F;
   if (len >= 126) {
     unsigned char ext[8];
     const int n = len == 126 ? 2 : 8;
-    if (recv(fd, ext, n, MSG_WAITALL) != n) return std::nullopt;
+    if (recv(fd, reinterpret_cast<char*>(ext), n, MSG_WAITALL) != n) return std::nullopt;
     len = 0;
     for (int i = 0; i < n; ++i) len = (len << 8) | ext[i];
   }
   unsigned char mask[4];
-  if (!(head[1] & 0x80) || recv(fd, mask, 4, MSG_WAITALL) != 4) return std::nullopt;
+  if (!(head[1] & 0x80) || recv(fd, reinterpret_cast<char*>(mask), 4, MSG_WAITALL) != 4) return std::nullopt;
   std::string payload(len, '\0');
   if (len && recv(fd, payload.data(), len, MSG_WAITALL) != static_cast<ssize_t>(len)) return std::nullopt;
   for (std::size_t i = 0; i < len; ++i) payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
@@ -134,15 +133,11 @@ class VeliProtocolTest : public ::testing::Test {
   void SetUp() override {
     settings_.profile = dir_ / "veli-edge";
     settings_.login_url = "https://www.veli.example.fr/veli/Login.html";
-    settings_.browser = dir_ / "browser";
     settings_.close_grace = std::chrono::milliseconds(50);
     // The program: records its arguments and writes the port file, as the browser does.
-    test::WriteFile(settings_.browser,
-                    "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + (dir_ / "args").string() + "'\n"
-                    "[ -n \"$NO_PORT\" ] && exit 0\n"
-                    "printf '" + std::to_string(fake_.port()) + "\\n/devtools/browser/B1\\n' > '" +
-                    (settings_.profile / "DevToolsActivePort").string() + "'\n");
-    std::filesystem::permissions(settings_.browser, std::filesystem::perms::owner_all);
+    settings_.browser = test::HelperProgram("host_test_fake_browser");
+    test::SetEnv("HALOVARDE_FAKE_BROWSER_ARGS", Utf8FromPath(dir_ / "args").c_str());
+    test::SetEnv("HALOVARDE_FAKE_BROWSER_PORT", std::to_string(fake_.port()).c_str());
   }
   std::string Error(const std::string& script = "x") { return session_.Start(settings_, script); }
   std::vector<std::string> LaunchArgs() {
@@ -200,12 +195,13 @@ TEST_F(VeliProtocolTest, ReportsEachFailure) {
 
   // Each case starts without an earlier browser.
   std::filesystem::remove(settings_.profile / "DevToolsActivePort");
-  setenv("NO_PORT", "1", 1);
+  test::SetEnv("NO_PORT", "1");
   settings_.port_wait = std::chrono::milliseconds(600);
   EXPECT_EQ(Error(), kPortTimeout);
-  unsetenv("NO_PORT");
+  test::SetEnv("NO_PORT", nullptr);
 
   std::filesystem::remove(settings_.profile / "DevToolsActivePort");
+  settings_.port_wait = VeliSettings{}.port_wait;  // the port comes (a helper program may start slowly)
   settings_.login_url = "https://www.other.example.fr/";
   settings_.page_wait = std::chrono::milliseconds(600);
   EXPECT_EQ(Error(), kPageTimeout);  // only pages of other domains are listed
@@ -214,12 +210,12 @@ TEST_F(VeliProtocolTest, ReportsEachFailure) {
 TEST_F(VeliProtocolTest, AStopEndsTheWaitForThePortAndTheDrainedConnection) {
   // The browser never writes its port file and the wait has no useful deadline: only the stop
   // ends it.
-  setenv("NO_PORT", "1", 1);
+  test::SetEnv("NO_PORT", "1");
   settings_.port_wait = std::chrono::hours(1);
   auto waiting = session_.StartInBackground(settings_, "x");
   while (!std::filesystem::exists(dir_ / "args")) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   session_.Stop();
-  unsetenv("NO_PORT");
+  test::SetEnv("NO_PORT", nullptr);
   EXPECT_EQ(waiting.get(), kCancelled);
 
   // A registered session drains its connection until stopped; the stop closes it.

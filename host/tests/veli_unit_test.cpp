@@ -175,7 +175,7 @@ TEST(WebSocketHandshake, GivesUpOnASilentBrowser) {
     WebSocketClient::Connect(silent.port(), "/devtools/page/ABC");
     FAIL();
   } catch (const VeliError& e) {
-    EXPECT_STREQ(e.what(), "Resource temporarily unavailable");
+    EXPECT_EQ(e.what(), test::kReceiveTimedOut);
   }
 }
 

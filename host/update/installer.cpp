@@ -54,7 +54,7 @@ std::string VerifyInstallerSignature(const fs::path& installer, const std::vecto
 
 void RunInstaller(const fs::path& installer, const std::vector<std::uint8_t>& public_key,
                   const InstallerLaunch& launch) {
-  const std::string checked = VerifyInstallerSignature(installer, public_key);
+  const std::string checked = launch.check ? launch.check(installer) : VerifyInstallerSignature(installer, public_key);
   fs::path program;
   try {
     program = launch.program_path();
@@ -70,6 +70,7 @@ InstallerLaunch PlatformInstallerLaunch() {
   InstallerLaunch launch;
   launch.program_path = [] { return platform::ExecutablePath(); };
   launch.start = platform::StartInstaller;
+  launch.check = platform::PlatformInstallerCheck();
   return launch;
 }
 

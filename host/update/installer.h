@@ -1,5 +1,5 @@
 // run_installer: checks a downloaded installer and starts it, then the (updated) program.
-// Windows: Authenticode check, then PowerShell runs the installer elevated and silent ("/S"),
+// Windows: Authenticode check (platform::PlatformInstallerCheck), then PowerShell runs the installer elevated and silent ("/S"),
 // waits, sleeps one second and starts the program again. Linux: an Ed25519 detached signature
 // "<installer>.sig" checked against the build's public key, then the same sequence through the
 // platform launcher, without elevation.
@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/installer.h"
 
 namespace halovarde::update {
 
@@ -33,13 +35,17 @@ struct InstallerLaunch {
   std::function<void(const std::filesystem::path& installer, const std::string& checked_bytes,
                      const std::filesystem::path& program)>
       start;
+  // The platform's own check, in place of the Ed25519 signature when set.
+  platform::InstallerCheck check;
 };
 
-// The whole command: check, find the program, start without waiting. Throws bridge::CommandError.
+// The whole command: check (launch.check when set, else the Ed25519 signature against
+// `public_key`), find the program, start without waiting. Throws bridge::CommandError.
 void RunInstaller(const std::filesystem::path& installer, const std::vector<std::uint8_t>& public_key,
                   const InstallerLaunch& launch);
 
-// The platform's launch: the running program, and platform::StartInstaller (platform/installer.h).
+// The platform's launch: the running program, platform::StartInstaller and
+// platform::PlatformInstallerCheck (platform/installer.h).
 InstallerLaunch PlatformInstallerLaunch();
 
 }  // namespace halovarde::update

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/files.h"
+
 namespace halovarde::veli {
 namespace {
 
@@ -32,7 +34,7 @@ Placement ComputePlacement(const std::optional<platform::MonitorInfo>& monitor) 
 std::vector<std::string> BrowserArguments(const std::filesystem::path& profile, const Placement& placement,
                                           const std::string& url, const std::vector<std::string>& extra) {
   std::vector<std::string> args = {
-      "--user-data-dir=" + profile.string(),
+      "--user-data-dir=" + Utf8FromPath(profile),
       "--remote-debugging-port=0",
       "--no-first-run",
       "--disable-sync",

@@ -3,6 +3,7 @@
 
 #include <sstream>
 
+#include "common/files.h"
 #include "platform/browser.h"
 #include "platform/system.h"
 
@@ -30,8 +31,8 @@ std::optional<fs::path> FindBrowser() {
 
 fs::path BrowserProfileFolder() {
   const fs::path leaf = fs::path("Halovarde") / "veli-edge";
-  if (auto local = Env("LOCALAPPDATA"); local && !local->empty()) return fs::path(*local) / leaf;
-  if (auto data = Env("XDG_DATA_HOME"); data && !data->empty()) return fs::path(*data) / leaf;
+  if (auto local = Env("LOCALAPPDATA"); local && !local->empty()) return PathFromUtf8(*local) / leaf;
+  if (auto data = Env("XDG_DATA_HOME"); data && !data->empty()) return PathFromUtf8(*data) / leaf;
   if (auto home = Env("HOME"); home && !home->empty()) return fs::path(*home) / ".local" / "share" / leaf;
   return fs::temp_directory_path() / leaf;
 }

@@ -91,7 +91,7 @@ class GtkShell final : public Shell {
     g_signal_connect(content_.get(), signal.c_str(), G_CALLBACK(OnScriptMessage), this);
   }
 
-  void CreateWindow(const WindowConfig& config) override {
+  void OpenWindow(const WindowConfig& config) override {
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                              "user-content-manager", content_.get(),
                                              "is-controlled-by-automation", options_.automation ? TRUE : FALSE,

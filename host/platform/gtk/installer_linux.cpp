@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace halovarde::platform {
 
+InstallerCheck PlatformInstallerCheck() { return {}; }
+
 void StartInstaller(const fs::path& installer, const std::string& checked_bytes, const fs::path& program) {
   std::string folder = (fs::temp_directory_path() / "halovarde-install-XXXXXX").string();
   if (!mkdtemp(folder.data())) throw std::runtime_error(std::strerror(errno));

@@ -238,4 +238,18 @@ std::optional<std::string> Env(const char* name) {
   return v ? std::optional<std::string>(v) : std::nullopt;
 }
 
+std::vector<std::string> CommandLine(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+std::optional<std::string> HostName() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) == 0 && buf[0]) return std::string(buf);
+  return std::nullopt;
+}
+
+fs::path MachineDataFolder() { return "/var/lib/halovarde"; }
+
+fs::path WeaklyCanonical(const fs::path& path, std::error_code& ec) { return fs::weakly_canonical(path, ec); }
+
+bool SameEntryName(const fs::path& a, const fs::path& b) { return a == b; }
+
 }  // namespace halovarde::platform

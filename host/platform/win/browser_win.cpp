@@ -1,4 +1,5 @@
 // Windows form of platform/browser.h: Microsoft Edge. Not built on Linux.
+#include "common/files.h"
 #include "platform/browser.h"
 #include "platform/system.h"
 
@@ -16,7 +17,7 @@ std::optional<fs::path> FindBrowser() {
 
 fs::path BrowserProfileFolder() {
   const fs::path leaf = fs::path("Halovarde") / "veli-edge";
-  if (auto local = Env("LOCALAPPDATA"); local && !local->empty()) return fs::path(*local) / leaf;
+  if (auto local = Env("LOCALAPPDATA"); local && !local->empty()) return PathFromUtf8(*local) / leaf;
   return fs::temp_directory_path() / leaf;
 }
 

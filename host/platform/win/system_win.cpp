@@ -1,43 +1,31 @@
 // Windows forms of the operating-system services: known folders, CreateProcess, the shell's
-// default handler and DPAPI for the protected store. Not built on Linux.
+// default handler, DPAPI for the protected store, the wide command line and environment, and
+// path resolution through open handles. Every text crossing into the system is converted from
+// UTF-8 to UTF-16 and back; nothing goes through the ANSI code page.
 #include <windows.h>
 #include <dpapi.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "common/files.h"
 #include "platform/system.h"
+#include "platform/win/unicode_win.h"
 
 namespace fs = std::filesystem;
 
 namespace halovarde::platform {
 namespace {
 
-std::wstring Wide(std::string_view s) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
-
-std::string LastErrorText() {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 GetLastError(), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string out = text ? fs::path(text).string() : "system error";
-  LocalFree(text);
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.')) out.pop_back();
-  return out;
-}
+using win::LastErrorText;
+using win::Narrow;
+using win::Wide;
 
 fs::path KnownFolder(REFKNOWNFOLDERID id) {
   PWSTR path = nullptr;
   fs::path out;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) out = path;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path))) out = path;
   CoTaskMemFree(path);
   return out;
 }
@@ -70,13 +58,41 @@ fs::path SecretFile(const std::string& key) {
   return KnownFolder(FOLDERID_LocalAppData) / "fr.halovarde.desktop" / "secrets" / (hex + ".bin");
 }
 
+// The final path of an existing file or folder (links and junctions followed), without the
+// "\\?\" prefix the system adds.
+fs::path FinalPath(const fs::path& existing, std::error_code& ec) {
+  HANDLE h = CreateFileW(existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    ec.assign(static_cast<int>(GetLastError()), std::system_category());
+    return {};
+  }
+  std::wstring buf(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  if (n >= buf.size()) {
+    buf.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+  }
+  const DWORD err = GetLastError();
+  CloseHandle(h);
+  if (n == 0 || n >= buf.size()) {
+    ec.assign(static_cast<int>(err), std::system_category());
+    return {};
+  }
+  buf.resize(n);
+  if (buf.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + buf.substr(8);
+  if (buf.starts_with(L"\\\\?\\")) return buf.substr(4);
+  return buf;
+}
+
 }  // namespace
 
 Folders StandardFolders(const std::string& identifier) {
+  const fs::path id = PathFromUtf8(identifier);
   Folders f;
-  f.config = KnownFolder(FOLDERID_RoamingAppData) / identifier;
+  f.config = KnownFolder(FOLDERID_RoamingAppData) / id;
   f.data = f.config;
-  f.local_data = KnownFolder(FOLDERID_LocalAppData) / identifier;
+  f.local_data = KnownFolder(FOLDERID_LocalAppData) / id;
   f.cache = f.local_data;
   f.log = f.local_data / "logs";
   f.temp = fs::temp_directory_path();
@@ -99,7 +115,7 @@ void LaunchDetached(const fs::path& program, const std::vector<std::string>& arg
   for (const auto& a : args) command += L" " + QuoteArgument(Wide(a));
   STARTUPINFOW si{sizeof si};
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.wstring().c_str(), command.data(), nullptr, nullptr, FALSE,
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE,
                       DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
     throw std::runtime_error(LastErrorText());
   }
@@ -108,13 +124,13 @@ void LaunchDetached(const fs::path& program, const std::vector<std::string>& arg
 }
 
 void LaunchSequence(const fs::path&, const std::vector<std::string>&, int, const fs::path&) {
-  // On Windows the installer sequence is the PowerShell command (update/installer.cpp).
+  // On Windows the installer sequence is the PowerShell command (platform/win/installer_win.cpp).
   throw std::runtime_error("LaunchSequence is not used on Windows");
 }
 
 void OpenWithDefaultHandler(const std::string& url) {
   if (auto opener = Env("HALOVARDE_URL_OPENER"); opener && !opener->empty()) {
-    LaunchDetached(*opener, {url});
+    LaunchDetached(PathFromUtf8(*opener), {url});
     return;
   }
   auto rc = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
@@ -122,8 +138,15 @@ void OpenWithDefaultHandler(const std::string& url) {
 }
 
 fs::path FindOnPath(const std::string& name) {
-  wchar_t found[MAX_PATH];
-  if (SearchPathW(nullptr, Wide(name).c_str(), L".exe", MAX_PATH, found, nullptr) == 0) return {};
+  std::wstring found(MAX_PATH, L'\0');
+  DWORD n = SearchPathW(nullptr, Wide(name).c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+  if (n == 0) return {};
+  if (n >= found.size()) {
+    found.resize(n + 1);
+    n = SearchPathW(nullptr, Wide(name).c_str(), L".exe", static_cast<DWORD>(found.size()), found.data(), nullptr);
+    if (n == 0 || n >= found.size()) return {};
+  }
+  found.resize(n);
   return found;
 }
 
@@ -136,7 +159,8 @@ void SecretSet(const std::string& key, const std::string& value) {
   std::string sealed(reinterpret_cast<char*>(out.pbData), out.cbData);
   LocalFree(out.pbData);
   const fs::path file = SecretFile(key);
-  fs::create_directories(file.parent_path());
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
   WriteFileAtomically(file, sealed);
 }
 
@@ -159,12 +183,57 @@ void SecretDelete(const std::string& key) {
 }
 
 std::optional<std::string> Env(const char* name) {
-  const wchar_t* v = _wgetenv(Wide(name).c_str());
-  if (!v) return std::nullopt;
-  int n = WideCharToMultiByte(CP_UTF8, 0, v, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, v, -1, out.data(), n, nullptr, nullptr);
+  const std::wstring wide_name = Wide(name);
+  SetLastError(ERROR_SUCCESS);
+  DWORD n = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(wide_name.c_str(), value.data(), n);
+  value.resize(n);
+  return Narrow(value);
+}
+
+std::vector<std::string> CommandLine(int, char**) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> out;
+  for (int i = 0; wide && i < count; ++i) out.push_back(Narrow(wide[i]));
+  LocalFree(wide);
   return out;
+}
+
+std::optional<std::string> HostName() {
+  DWORD n = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &n);
+  std::wstring name(n, L'\0');
+  if (n == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &n) || n == 0) return std::nullopt;
+  name.resize(n);
+  return Narrow(name);
+}
+
+fs::path MachineDataFolder() { return KnownFolder(FOLDERID_ProgramData) / "Halovarde"; }
+
+fs::path WeaklyCanonical(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  // The system itself removes "." and ".." before it looks at the file system.
+  fs::path existing = path.lexically_normal();
+  fs::path rest;
+  while (GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const fs::path parent = existing.parent_path();
+    if (parent == existing || parent.empty()) return path.lexically_normal();  // nothing of it exists
+    rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+    existing = parent;
+  }
+  fs::path resolved = FinalPath(existing, ec);
+  if (ec) return {};
+  return (rest.empty() ? resolved : resolved / rest).lexically_normal();
+}
+
+bool SameEntryName(const fs::path& a, const fs::path& b) {
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace halovarde::platform

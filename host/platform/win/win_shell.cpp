@@ -1,22 +1,27 @@
-// Win32 + WebView2 backend of the window shell. Not built on Linux; compiled by the Windows
-// build in place of platform/gtk/gtk_shell.cpp.
+// Win32 + WebView2 backend of the window shell, built when the WebView2 SDK is given
+// (-DWEBVIEW2_SDK_DIR); without it the Windows build uses stub_shell.cpp.
 //
 // The page side is the same start script as on Linux: without WebKit's message handler it posts
-// {"id", "text"} through window.chrome.webview and receives {"id", "reply"} back.
+// {"id", "text"} through window.chrome.webview and receives {"id", "reply"} back. COM objects are
+// held by the small Com<T> below and the SDK's callbacks are implemented by Handler<I, F>: mingw
+// has no WRL.
 #include <windows.h>
 #include <shellscalingapi.h>
-#include <wrl.h>
+#include <shlwapi.h>
 #include <WebView2.h>
 
 #include <boost/json.hpp>
+#include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/shell.h"
-
-using Microsoft::WRL::Callback;
-using Microsoft::WRL::ComPtr;
+#include "platform/win/unicode_win.h"
 
 namespace halovarde::platform {
 namespace {
@@ -24,21 +29,42 @@ namespace {
 constexpr UINT kRunPosted = WM_APP + 1;
 constexpr wchar_t kWindowClass[] = L"HalovardeMain";
 
-std::wstring Wide(std::string_view s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-  return out;
-}
+using win::Narrow;
+using win::Wide;
 
-std::string Narrow(const wchar_t* s) {
-  if (!s || !*s) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n - 1, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s, -1, out.data(), n, nullptr, nullptr);
-  return out;
-}
+// Owns one COM reference.
+template <typename T>
+class Com {
+ public:
+  Com() = default;
+  Com(T* p) : p_(p) {  // NOLINT(google-explicit-constructor): takes a new reference
+    if (p_) p_->AddRef();
+  }
+  Com(const Com& other) : Com(other.p_) {}
+  Com& operator=(const Com& other) {
+    Com(other).Swap(*this);
+    return *this;
+  }
+  ~Com() { Reset(); }
+  void Reset() {
+    if (p_) std::exchange(p_, nullptr)->Release();
+  }
+  T** Put() {
+    Reset();
+    return &p_;
+  }
+  T* Get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  template <typename U>
+  HRESULT As(Com<U>* out) const {
+    return p_ ? p_->QueryInterface(__uuidof(U), reinterpret_cast<void**>(out->Put())) : E_POINTER;
+  }
+  void Swap(Com& other) noexcept { std::swap(p_, other.p_); }
+
+ private:
+  T* p_ = nullptr;
+};
 
 // Owns a string allocated by WebView2 with CoTaskMemAlloc.
 class CoString {
@@ -52,6 +78,126 @@ class CoString {
 
  private:
   LPWSTR p_ = nullptr;
+};
+
+// A copy of `text` in memory the caller frees with CoTaskMemFree, as the SDK's getters hand out.
+HRESULT CoCopy(const std::wstring& text, LPWSTR* out) {
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *out = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (!*out) return E_OUTOFMEMORY;
+  std::copy(text.c_str(), text.c_str() + text.size() + 1, *out);
+  return S_OK;
+}
+
+// The reference counting and interface look-up of a COM object implementing `Interfaces`.
+template <typename... Interfaces>
+class ComObject : public Interfaces... {
+ public:
+  virtual ~ComObject() = default;
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    *out = nullptr;
+    ((riid == __uuidof(Interfaces) ? (*out = static_cast<Interfaces*>(this), true) : false) || ...);
+    if (!*out && riid == __uuidof(IUnknown)) *out = static_cast<IUnknown*>(static_cast<FirstOf<Interfaces...>*>(this));
+    if (!*out) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+
+ private:
+  template <typename First, typename...>
+  using FirstOfImpl = First;
+  template <typename... Ts>
+  using FirstOf = FirstOfImpl<Ts...>;
+  std::atomic<ULONG> refs_{1};
+};
+
+// A COM object implementing one callback interface I (its one Invoke) with a function object.
+template <typename I, typename F, typename Invoke = decltype(&I::Invoke)>
+class Handler;
+template <typename I, typename F, typename... Args>
+class Handler<I, F, HRESULT (I::*)(Args...)> final : public ComObject<I> {
+ public:
+  explicit Handler(F f) : f_(std::move(f)) {}
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return f_(args...); }
+
+ private:
+  F f_;
+};
+
+// A new handler of interface I for `f`, owned by the returned reference.
+template <typename I, typename F>
+Com<I> MakeHandler(F f) {
+  Com<I> out;
+  *out.Put() = new Handler<I, F>(std::move(f));  // the new object's one reference
+  return out;
+}
+
+// One custom scheme registration: the scheme, secure, with an authority, no other origins.
+class SchemeRegistration final : public ComObject<ICoreWebView2CustomSchemeRegistration> {
+ public:
+  explicit SchemeRegistration(std::wstring scheme) : scheme_(std::move(scheme)) {}
+  HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override { return CoCopy(scheme_, name); }
+  HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* value) override { *value = secure_; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_TreatAsSecure(BOOL value) override { secure_ = value; return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetAllowedOrigins(UINT32* count, LPWSTR** origins) override {
+    *count = 0;
+    *origins = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetAllowedOrigins(UINT32, LPCWSTR*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_HasAuthorityComponent(BOOL* value) override { *value = authority_; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_HasAuthorityComponent(BOOL value) override { authority_ = value; return S_OK; }
+
+ private:
+  std::wstring scheme_;
+  BOOL secure_ = FALSE, authority_ = FALSE;
+};
+
+// The environment's options: defaults, plus the custom scheme registrations.
+class EnvironmentOptions final
+    : public ComObject<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions4> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR* value) override { return CoCopy(arguments_, value); }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override { arguments_ = value; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR* value) override { return CoCopy(language_, value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override { language_ = value; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR* value) override { return CoCopy(version_, value); }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override { version_ = value; return S_OK; }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL* value) override { *value = sso_; return S_OK; }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL value) override { sso_ = value; return S_OK; }
+  HRESULT STDMETHODCALLTYPE GetCustomSchemeRegistrations(UINT32* count,
+                                                         ICoreWebView2CustomSchemeRegistration*** out) override {
+    *count = static_cast<UINT32>(schemes_.size());
+    *out = static_cast<ICoreWebView2CustomSchemeRegistration**>(
+        CoTaskMemAlloc(sizeof(ICoreWebView2CustomSchemeRegistration*) * std::max<std::size_t>(schemes_.size(), 1)));
+    if (!*out) return E_OUTOFMEMORY;
+    for (std::size_t i = 0; i < schemes_.size(); ++i) {
+      (*out)[i] = schemes_[i].Get();
+      (*out)[i]->AddRef();
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetCustomSchemeRegistrations(UINT32 count,
+                                                         ICoreWebView2CustomSchemeRegistration** in) override {
+    schemes_.assign(in, in + count);
+    return S_OK;
+  }
+
+ private:
+  std::wstring arguments_, language_;
+#ifdef CORE_WEBVIEW_TARGET_PRODUCT_VERSION
+  std::wstring version_ = CORE_WEBVIEW_TARGET_PRODUCT_VERSION;
+#else
+  std::wstring version_;
+#endif
+  BOOL sso_ = FALSE;
+  std::vector<Com<ICoreWebView2CustomSchemeRegistration>> schemes_;
 };
 
 void Check(HRESULT hr, const char* what) {
@@ -87,7 +233,7 @@ class WinShell final : public Shell {
 
   void SetMessageHandler(const std::string&, MessageHandler handler) override { message_handler_ = std::move(handler); }
 
-  void CreateWindow(const WindowConfig& config) override {
+  void OpenWindow(const WindowConfig& config) override {
     config_ = config;
     const UINT dpi = GetDpiForSystem();
     hwnd_ = CreateWindowExW(0, kWindowClass, Wide(config.title).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
@@ -145,36 +291,36 @@ class WinShell final : public Shell {
 
  private:
   void StartWebView() {
-    auto options = Microsoft::WRL::Make<CoreWebView2EnvironmentOptions>();
-    ComPtr<ICoreWebView2EnvironmentOptions4> options4;
-    if (SUCCEEDED(options.As(&options4))) {
-      // halovarde://app: a secure origin with an authority, reachable by CORS from itself.
-      auto registration = Microsoft::WRL::Make<CoreWebView2CustomSchemeRegistration>(Wide(scheme_).c_str());
-      registration->put_TreatAsSecure(TRUE);
-      registration->put_HasAuthorityComponent(TRUE);
-      ICoreWebView2CustomSchemeRegistration* registrations[] = {registration.Get()};
-      options4->SetCustomSchemeRegistrations(1, registrations);
-    }
-    Check(CreateCoreWebView2EnvironmentWithOptions(
-              nullptr, nullptr, options.Get(),
-              Callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                  [this](HRESULT hr, ICoreWebView2Environment* env) -> HRESULT {
-                    Check(hr, "WebView2 environment");
-                    environment_ = env;
-                    return env->CreateCoreWebView2Controller(
-                        hwnd_, Callback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                                   [this](HRESULT hr, ICoreWebView2Controller* controller) -> HRESULT {
-                                     Check(hr, "WebView2 controller");
-                                     OnController(controller);
-                                     return S_OK;
-                                   }).Get());
-                  }).Get()),
+    Com<EnvironmentOptions> options;
+    *options.Put() = new EnvironmentOptions;
+    // halovarde://app: a secure origin with an authority, reachable by CORS from itself.
+    Com<ICoreWebView2CustomSchemeRegistration> registration;
+    *registration.Put() = new SchemeRegistration(Wide(scheme_));
+    registration->put_TreatAsSecure(TRUE);
+    registration->put_HasAuthorityComponent(TRUE);
+    ICoreWebView2CustomSchemeRegistration* registrations[] = {registration.Get()};
+    options->SetCustomSchemeRegistrations(1, registrations);
+    auto on_controller = MakeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+        [this](HRESULT hr, ICoreWebView2Controller* controller) -> HRESULT {
+          Check(hr, "WebView2 controller");
+          OnController(controller);
+          return S_OK;
+        });
+    auto on_environment = MakeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+        [this, on_controller](HRESULT hr, ICoreWebView2Environment* env) -> HRESULT {
+          Check(hr, "WebView2 environment");
+          environment_ = env;
+          return env->CreateCoreWebView2Controller(hwnd_, on_controller.Get());
+        });
+    Check(CreateCoreWebView2EnvironmentWithOptions(nullptr, nullptr,
+                                                   static_cast<ICoreWebView2EnvironmentOptions*>(options.Get()),
+                                                   on_environment.Get()),
           "CreateCoreWebView2EnvironmentWithOptions");
   }
 
   void OnController(ICoreWebView2Controller* controller) {
     controller_ = controller;
-    controller_->get_CoreWebView2(&webview_);
+    controller_->get_CoreWebView2(webview_.Put());
     Resize();
     for (const auto& script : start_scripts_) {
       webview_->AddScriptToExecuteOnDocumentCreated(Wide(script).c_str(), nullptr);
@@ -183,17 +329,17 @@ class WinShell final : public Shell {
     webview_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     EventRegistrationToken token;
     webview_->add_WebResourceRequested(
-        Callback<ICoreWebView2WebResourceRequestedEventHandler>(
+        MakeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
             [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return OnResource(args); })
             .Get(),
         &token);
     webview_->add_WebMessageReceived(
-        Callback<ICoreWebView2WebMessageReceivedEventHandler>(
+        MakeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
             [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return OnMessage(args); })
             .Get(),
         &token);
     webview_->add_NewWindowRequested(
-        Callback<ICoreWebView2NewWindowRequestedEventHandler>(
+        MakeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
             [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
               args->put_Handled(TRUE);  // never a second window
               CoString uri;
@@ -207,7 +353,7 @@ class WinShell final : public Shell {
             .Get(),
         &token);
     webview_->add_WindowCloseRequested(
-        Callback<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
+        MakeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) -> HRESULT {
           DestroyWindow(hwnd_);
           return S_OK;
         }).Get(),
@@ -216,20 +362,20 @@ class WinShell final : public Shell {
   }
 
   HRESULT OnResource(ICoreWebView2WebResourceRequestedEventArgs* args) {
-    ComPtr<ICoreWebView2WebResourceRequest> request;
-    args->get_Request(&request);
+    Com<ICoreWebView2WebResourceRequest> request;
+    args->get_Request(request.Put());
     CoString uri;
     request->get_Uri(uri.out());
     auto answer = scheme_handler_(uri.utf8());
-    ComPtr<ICoreWebView2WebResourceResponse> response;
+    Com<ICoreWebView2WebResourceResponse> response;
     if (auto* error = std::get_if<std::string>(&answer)) {
-      environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", &response);
+      environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.Put());
     } else {
       const auto& r = std::get<SchemeResponse>(answer);
       IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(r.body.data()), static_cast<UINT>(r.body.size()));
       std::wstring headers = L"Content-Type: " + Wide(r.mime);
       for (const auto& [name, value] : r.headers) headers += L"\r\n" + Wide(name) + L": " + Wide(value);
-      environment_->CreateWebResourceResponse(stream, 200, L"OK", headers.c_str(), &response);
+      environment_->CreateWebResourceResponse(stream, 200, L"OK", headers.c_str(), response.Put());
       if (stream) stream->Release();
     }
     return args->put_Response(response.Get());
@@ -305,9 +451,9 @@ class WinShell final : public Shell {
   MessageHandler message_handler_;
   std::vector<std::string> start_scripts_;
   HWND hwnd_ = nullptr;
-  ComPtr<ICoreWebView2Environment> environment_;
-  ComPtr<ICoreWebView2Controller> controller_;
-  ComPtr<ICoreWebView2> webview_;
+  Com<ICoreWebView2Environment> environment_;
+  Com<ICoreWebView2Controller> controller_;
+  Com<ICoreWebView2> webview_;
   std::mutex posted_mutex_;
   std::deque<std::function<void()>> posted_;
   int exit_code_ = 0;

@@ -1,5 +1,4 @@
-#include "veli/socket.h"
-
+// POSIX form of veli/socket.h.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,12 +9,14 @@
 #include <cstring>
 #include <utility>
 
+#include "veli/socket.h"
+
 namespace halovarde::veli {
 
 std::string SystemErrorText(int err) { return std::strerror(err); }
 
 Socket Socket::ConnectLoopback(std::uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) throw VeliError(SystemErrorText(errno));
   Socket s(fd);
   sockaddr_in addr{};
@@ -30,12 +31,12 @@ Socket Socket::ConnectLoopback(std::uint16_t port) {
   return s;
 }
 
-Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+Socket::Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, kNoSocket)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::exchange(other.fd_, kNoSocket);
   }
   return *this;
 }
@@ -43,21 +44,21 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 Socket::~Socket() { Close(); }
 
 void Socket::Close() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (fd_ >= 0) ::close(static_cast<int>(std::exchange(fd_, kNoSocket)));
 }
 
 void Socket::Shutdown() {
-  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  if (fd_ >= 0) ::shutdown(static_cast<int>(fd_), SHUT_RDWR);
 }
 
 void Socket::SetReceiveTimeout(int milliseconds) {
   timeval tv{milliseconds / 1000, (milliseconds % 1000) * 1000};
-  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 std::size_t Socket::Read(void* buf, std::size_t n) {
   for (;;) {
-    ssize_t got = ::recv(fd_, buf, n, 0);
+    ssize_t got = ::recv(static_cast<int>(fd_), buf, n, 0);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw VeliError(SystemErrorText(errno));
   }
@@ -65,7 +66,7 @@ std::size_t Socket::Read(void* buf, std::size_t n) {
 
 void Socket::WriteAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ssize_t sent = ::send(static_cast<int>(fd_), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno == EINTR) continue;
       throw VeliError(SystemErrorText(errno));
