@@ -90,6 +90,9 @@ struct Route {
   // The route serves data of no organisation (the waterway reference): its path ids are not
   // tenant ids.
   bool shared = false;
+  // The body carries a secret (a password asked again): an Idempotency-Key is ignored, so the
+  // body is never fingerprinted nor its answer recorded.
+  bool secret_body = false;
 };
 
 struct RouteMatch {
