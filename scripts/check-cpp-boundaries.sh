@@ -19,6 +19,7 @@ declare -A PUBLIC=(
   [reference]="reference_service.h reference_routes.h model.h network.h route_planner.h text.h geo.h"
   [voyages]="providers.h voyages.h"
   [journal]="journal.h providers.h"
+  [commercial]="partner_contacts.h"
   [demo]="ids.h seed.h"
 )
 
