@@ -251,8 +251,10 @@ void RegisterLogbookHandlers(http::Router& router, const LogbookDeps& deps) {
   router.Add({"DELETE", "/api/logbook-crew/{crewId}", Auth::kMember, "logbook_regulatory:delete", RemoveMember});
   // The password is read by the handler alone: no declared body, so nothing builds or mutates it,
   // and no idempotency record keeps a fingerprint of it.
-  router.Add({"POST", "/api/logbook-entries/{entryId}/sign", Auth::kMember, "logbook_regulatory:sign",
-              [deps](Request& req, Context& ctx) { return Sign(req, ctx, deps); }, false, {}, false, true});
+  http::Route sign{"POST", "/api/logbook-entries/{entryId}/sign", Auth::kMember, "logbook_regulatory:sign",
+                   [deps](Request& req, Context& ctx) { return Sign(req, ctx, deps); }, false};
+  sign.secret_body = true;
+  router.Add(std::move(sign));
 }
 
 }  // namespace halovarde::logbook
