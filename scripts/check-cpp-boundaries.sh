@@ -20,7 +20,6 @@ declare -A PUBLIC=(
   [voyages]="providers.h voyages.h"
   [journal]="journal.h providers.h"
   [commercial]="partner_contacts.h"
-  [journal]="journal.h providers.h"
   [demo]="ids.h seed.h"
 )
 

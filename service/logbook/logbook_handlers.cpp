@@ -249,9 +249,12 @@ void RegisterLogbookHandlers(http::Router& router, const LogbookDeps& deps) {
   router.Add({"PATCH", "/api/logbook-crew/{crewId}", Auth::kMember, "logbook_regulatory:update", CorrectMember, true,
               Declare(CorrectFields())});
   router.Add({"DELETE", "/api/logbook-crew/{crewId}", Auth::kMember, "logbook_regulatory:delete", RemoveMember});
-  // The password is read by the handler alone: no declared body, so nothing builds or mutates it.
-  router.Add({"POST", "/api/logbook-entries/{entryId}/sign", Auth::kMember, "logbook_regulatory:sign",
-              [deps](Request& req, Context& ctx) { return Sign(req, ctx, deps); }, false});
+  // The password is read by the handler alone: no declared body, so nothing builds or mutates it,
+  // and no idempotency record keeps a fingerprint of it.
+  http::Route sign{"POST", "/api/logbook-entries/{entryId}/sign", Auth::kMember, "logbook_regulatory:sign",
+                   [deps](Request& req, Context& ctx) { return Sign(req, ctx, deps); }, false};
+  sign.secret_body = true;
+  router.Add(std::move(sign));
 }
 
 }  // namespace halovarde::logbook

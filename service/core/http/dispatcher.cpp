@@ -185,7 +185,7 @@ Response Dispatcher::RunRoute(const http::Route& route, Request& req, Context& c
     return r;
   }
   std::string key = req.Header("Idempotency-Key");
-  if (!key.empty() && ctx.signed_in()) {
+  if (!key.empty() && ctx.signed_in() && !route.secret_body) {
     if (key.size() > 200) throw ApiError::BadRequest("Clé d'idempotence trop longue.", "INVALID_IDEMPOTENCY_KEY");
     return RunIdempotent(route, req, ctx, key);
   }

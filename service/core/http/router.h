@@ -97,6 +97,9 @@ struct Route {
   // route answers 401 without a principal. The principal's user id names the credential, so
   // idempotency keys are kept per credential.
   std::function<std::optional<Principal>(const std::string& token, db::Connection& conn)> credential;
+  // The body carries a secret (a password asked again): an Idempotency-Key is ignored, so the
+  // body is never fingerprinted nor its answer recorded.
+  bool secret_body = false;
 };
 
 struct RouteMatch {

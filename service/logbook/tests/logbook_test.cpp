@@ -133,7 +133,10 @@ TEST_F(LogbookDays, ASignedDayRefusesEveryChange) {
   const std::string line = Str(CrewOf(day, helmsman)->at("id"));
   const std::string session = Str(History().at(0).at("id"));
 
-  auto signed_res = Sign(id, kCaptainPassword);
+  // Sent with a key, the signature leaves no idempotency record: none fingerprints the password.
+  auto keyed = A();
+  keyed.emplace_back("Idempotency-Key", "signature-du-jour");
+  auto signed_res = Sign(id, kCaptainPassword, keyed);
   ASSERT_EQ(signed_res.status, 200) << signed_res.body;
   auto signed_day = signed_res.Json().as_object();
   EXPECT_TRUE(signed_day.at("is_signed").as_bool());
@@ -141,6 +144,7 @@ TEST_F(LogbookDays, ASignedDayRefusesEveryChange) {
   EXPECT_EQ(Str(signed_day.at("signed_by_name")), "Yannick Le Goff");
   EXPECT_EQ(Str(signed_day.at("content_hash")).size(), 64u);
   EXPECT_FALSE(Str(signed_day.at("signed_at")).empty());
+  EXPECT_TRUE(svc.app().database().Acquire()->Query("SELECT idem_key FROM idempotency_keys").rows.empty());
 
   struct Write {
     const char* what;
