@@ -10,7 +10,7 @@ import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
-import { defineConfig, type Plugin } from 'vite';
+import { createServer, defineConfig, type Plugin } from 'vite';
 import { localeFiles, mergedLocale } from './client/core/i18n/locale-files.ts';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -83,6 +83,46 @@ function shellWorker(): Plugin {
   };
 }
 
+const kPageShellRoot = '<div id="root"></div>';
+
+/**
+ * login.html: the page shell with the sign-in page drawn into it at build time
+ * (client/core/session/first-screen.tsx), answered for /login, so the form paints before the main
+ * script has run. The drawn page is inert (the main script lifts that as it draws over it): a
+ * form sent before then would carry its password in the address.
+ */
+function firstScreen(): Plugin {
+  return {
+    name: 'halovarde-first-screen',
+    apply: 'build',
+    enforce: 'post',
+    async generateBundle(_options, bundle) {
+      const shell = bundle['index.html'];
+      if (!shell || shell.type !== 'asset') return this.error('the page shell is not in the bundle yet');
+      const page = String(shell.source);
+      if (!page.includes(kPageShellRoot)) return this.error(`the page shell has no ${kPageShellRoot}`);
+      const server = await createServer({
+        configFile: false,
+        root: here,
+        logLevel: 'error',
+        appType: 'custom',
+        server: { middlewareMode: true, hmr: false, ws: false },
+        plugins: [react(), mergedLocales()],
+        define: buildSettings(process.env),
+      });
+      try {
+        const { renderLoginScreen } = (await server.ssrLoadModule(path.join(here, 'client/core/session/first-screen.tsx'))) as {
+          renderLoginScreen: () => string;
+        };
+        const drawn = page.replace(kPageShellRoot, `<div id="root" inert>${renderLoginScreen()}</div>`);
+        this.emitFile({ type: 'asset', fileName: 'login.html', source: drawn });
+      } finally {
+        await server.close();
+      }
+    },
+  };
+}
+
 const kLocaleModule = 'virtual:halovarde-locales/';
 
 /** "virtual:halovarde-locales/<lng>": the merged texts of a language, for the build, the dev server and the tests. */
@@ -114,7 +154,7 @@ export function buildSettings(env: NodeJS.ProcessEnv): Record<string, string> {
 export default defineConfig({
   root: path.join(here, 'assets'),
   publicDir: path.join(here, 'assets/public'),
-  plugins: [react(), geistFont(), mergedLocales(), shellWorker()],
+  plugins: [react(), geistFont(), mergedLocales(), firstScreen(), shellWorker()],
   define: buildSettings(process.env),
   server: { fs: { allow: [here] } },
   build: {

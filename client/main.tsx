@@ -2,7 +2,8 @@
 // restored from storage and the offline queue told to mark every query stale after a sync; the
 // session's hooks into the API client and the queue; the application composed from its manifests; then, on the first display, the global
 // error handlers, the theme, the session restore, the connectivity monitor and, in a browser, the
-// shell worker that lets the next start work without network.
+// shell worker that lets the next start work without network. The application draws over a
+// page the build drew into the shell (client/core/session/first-screen.tsx).
 import { onlineManager, QueryClientProvider } from '@tanstack/react-query';
 import { StrictMode, useEffect } from 'react';
 import { createRoot } from 'react-dom/client';
@@ -44,7 +45,10 @@ async function start(): Promise<void> {
   const app = composeApp(kManifests);
   installApp(app, kManifests);
 
-  createRoot(document.getElementById('root')!).render(
+  const container = document.getElementById('root')!;
+  // A page drawn at build time (login.html) stays inert until the application replaces it.
+  container.removeAttribute('inert');
+  createRoot(container).render(
     <StrictMode>
       <QueryClientProvider client={queryClient}>
         <FirstDisplay />

@@ -1,6 +1,8 @@
-// The built client as the service serves it: the page shell, the typeface, the lazily loaded
-// pages, the routes that resolve without a session, and the saved language.
+// The built client as the service serves it: the page shell, the sign-in page drawn at build
+// time, the typeface, the lazily loaded pages, the routes that resolve without a session, and the
+// saved language.
 import { describe, expect, it } from 'vitest';
+import { kDemo } from '../support/accounts.ts';
 import { useBrowser } from '../support/page.ts';
 
 describe('page shell', () => {
@@ -43,6 +45,36 @@ describe('page shell', () => {
     const fontResponse = await fx.page.request.get(`${fx.serviceOrigin}/fonts/geist/Geist-Variable.woff2`);
     expect(fontResponse.status()).toBe(200);
     expect((await fontResponse.body()).subarray(0, 4).toString('latin1')).toBe('wOF2');
+  });
+
+  it('answers /login with the sign-in form already drawn, inert until the main script draws over it', async () => {
+    const answer = await fx.page.request.get(`${fx.serviceOrigin}/login`);
+    const html = await answer.text();
+    expect(answer.headers()['content-security-policy']).toContain("script-src 'self';");
+    expect(html).toMatch(/<div id="root" inert>.*<input type="password"/s);
+    expect(html.match(/<script\b[^>]*>/g)).toEqual([expect.stringMatching(/ src="\/assets\/[^"]+\.js"/)]);
+    // Every other route gets the empty page shell.
+    expect(await (await fx.page.request.get(`${fx.serviceOrigin}/armateur/voyages`)).text()).toContain('<div id="root"></div>');
+
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await fx.page.route(/\/assets\/[^/]+\.js$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await fx.page.goto(`${fx.serviceOrigin}/login`, { waitUntil: 'commit' });
+    await fx.page.waitForSelector('input[type=password]');
+    const drawn = () =>
+      fx.page.evaluate(() => ({ inert: document.getElementById('root')!.inert, heading: document.querySelector('h1')?.textContent }));
+    expect(await drawn()).toEqual({ inert: true, heading: 'Connexion à Halovarde' });
+
+    release();
+    await expect.poll(drawn, { timeout: 15_000 }).toEqual({ inert: false, heading: 'Connexion à Halovarde' });
+    await fx.page.fill('input[type=email]', kDemo.owner);
+    await fx.page.fill('input[type=password]', fx.demoPassword);
+    await fx.page.click('button[type=submit]');
+    await fx.page.waitForSelector('nav.hv-nav', { timeout: 20_000 });
+    expect(new URL(fx.page.url()).pathname).toBe('/armateur');
   });
 
   it.each([

@@ -34,6 +34,12 @@ bool NeedsEscape(std::uint64_t word) {
 
 }  // namespace
 
+JsonKey::JsonKey(std::string_view name) {
+  JsonWriter w(text_);
+  w.String(name);
+  text_ += ':';
+}
+
 void JsonWriter::BeforeValue() {
   if (after_key_) {
     after_key_ = false;
@@ -72,6 +78,12 @@ void JsonWriter::Key(std::string_view name) {
   BeforeValue();
   Quoted(name);
   out_ += ':';
+  after_key_ = true;
+}
+
+void JsonWriter::Key(const JsonKey& key) {
+  BeforeValue();
+  out_ += key.text();
   after_key_ = true;
 }
 

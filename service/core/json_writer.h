@@ -12,6 +12,17 @@
 
 namespace halovarde {
 
+// A member's name quoted once, for writers of many rows that repeat the same names.
+class JsonKey {
+ public:
+  explicit JsonKey(std::string_view name);
+  // The name in quotes, escaped, with its colon.
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 class JsonWriter {
  public:
   // Appends to `out`, which must outlive the writer.
@@ -26,6 +37,7 @@ class JsonWriter {
   void EndArray();
   // A member's name inside an object; its value follows.
   void Key(std::string_view name);
+  void Key(const JsonKey& key);
 
   void Null();
   void Bool(bool b);

@@ -76,11 +76,23 @@ std::optional<VoyageRecord> FindVoyage(db::Connection& conn, const std::string& 
 
 std::vector<VoyageRecord> ListVoyages(db::Connection& conn, const std::string& org, const VoyageFilter& f) {
   auto [where, params] = ListWhere(org, f);
-  return WithBoats(conn, org,
-                   conn.Query("SELECT v.* FROM voyages v " + where + " ORDER BY v.created_at DESC, v.id DESC LIMIT " +
-                                  std::to_string(f.page_size) + " OFFSET " + std::to_string((f.page - 1) * f.page_size),
-                              params)
-                       .rows);
+  // The boats' copies come with the page, in the same statement (as WithBoats gives them).
+  auto rows = conn.Query("SELECT v.*, b.id AS listed_boat_id, b.name AS listed_boat_name, b.eni AS listed_boat_eni, "
+                         "b.boat_type AS listed_boat_type FROM voyages v "
+                         "LEFT JOIN boats b ON b.id = v.boat_id AND b.organization_id = v.organization_id " +
+                             where + " ORDER BY v.created_at DESC, v.id DESC LIMIT " + std::to_string(f.page_size) +
+                             " OFFSET " + std::to_string((f.page - 1) * f.page_size),
+                         params)
+                  .rows;
+  std::vector<VoyageRecord> out;
+  out.reserve(rows.size());
+  for (auto& r : rows) {
+    BoatCopies copies;
+    if (!r["listed_boat_id"].IsNull())
+      copies = {r["listed_boat_name"].AsString(), OrNull(r["listed_boat_eni"].AsString()), r["listed_boat_type"].AsString()};
+    out.push_back({std::move(r), std::move(copies)});
+  }
+  return out;
 }
 
 std::int64_t CountVoyages(db::Connection& conn, const std::string& org, const VoyageFilter& f) {

@@ -146,6 +146,7 @@ store::VoyageFilter ReadFilter(Request& req) {
 Response ListVoyages(Request& req, Context& ctx) {
   auto filter = ReadFilter(req);
   std::string body;
+  body.reserve(static_cast<std::size_t>(filter.page_size) * 1024);  // about a voyage's length each
   JsonWriter w(body);
   w.BeginObject();
   w.Key("data");

@@ -192,41 +192,51 @@ void VoyageWriter::Resolve(const std::shared_ptr<const db::Columns>& shape) {
   resolved_for_ = shape;
 }
 
+namespace {
+std::vector<JsonKey> KeysOf(const std::vector<std::string>& names) {
+  return {names.begin(), names.end()};
+}
+const JsonKey kBallastKey("is_ballast"), kUnsavedDuplicateKey("is_unsaved_duplicate"),
+    kHazardConesKey("hazard_cones_effective"), kTollKey("vnf_toll"), kTollBilledKey("billed_eur_cents"),
+    kCarriedCargoKey("carried_cargo"), kCharteredKey("is_chartered"), kOwnerOrgNameKey("owner_org_name");
+}  // namespace
+
 void VoyageWriter::Write(const store::VoyageRecord& voyage) {
+  static const std::vector<JsonKey> kTextKeys = KeysOf(kTextColumns), kNumberKeys = KeysOf(kNumberColumns);
   const auto& row = voyage.row;
   Resolve(row.shape());
   w_.BeginObject();
   for (std::size_t i = 0; i < kTextColumns.size(); ++i) {
     const auto& c = kTextColumns[i];
-    w_.Key(c);
+    w_.Key(kTextKeys[i]);
     if (text_[i] != kBoatCopy) row[text_[i]].WriteJson(w_);
     else if (c == "boat_name") voyage.boat.name.WriteJson(w_);
     else if (c == "boat_eni") voyage.boat.eni.WriteJson(w_);
     else voyage.boat.type.WriteJson(w_);
   }
   for (std::size_t i = 0; i < kNumberColumns.size(); ++i) {
-    w_.Key(kNumberColumns[i]);
+    w_.Key(kNumberKeys[i]);
     row[number_[i]].WriteJson(w_);
   }
   bool ballast = row[is_ballast_].AsBool();
-  w_.Key("is_ballast");
+  w_.Key(kBallastKey);
   w_.Bool(ballast);
-  w_.Key("is_unsaved_duplicate");
+  w_.Key(kUnsavedDuplicateKey);
   w_.Bool(row[is_unsaved_duplicate_].AsBool());
-  w_.Key("hazard_cones_effective");
+  w_.Key(kHazardConesKey);
   w_.Int(row[hazard_cones_].IsNull() ? 0 : row[hazard_cones_].AsInt());
   auto positive = [&](std::size_t i) { return !row[i].IsNull() && row[i].AsDouble() > 0; };
   bool carried = !ballast && (!row[cargo_type_].AsString().empty() || positive(tonnage_planned_) || positive(tonnage_actual_));
-  w_.Key("vnf_toll");
+  w_.Key(kTollKey);
   w_.BeginObject();
-  w_.Key("billed_eur_cents");
+  w_.Key(kTollBilledKey);
   row[toll_billed_].WriteJson(w_);
-  w_.Key("carried_cargo");
+  w_.Key(kCarriedCargoKey);
   w_.Bool(carried);
   w_.EndObject();
-  w_.Key("is_chartered");
+  w_.Key(kCharteredKey);
   w_.Bool(false);
-  w_.Key("owner_org_name");
+  w_.Key(kOwnerOrgNameKey);
   w_.Null();
   w_.EndObject();
 }

@@ -130,7 +130,7 @@ std::unique_ptr<Connection> OpenSqlite(const std::shared_ptr<SqliteFile>& file);
 std::unique_ptr<Connection> OpenSqlite(const std::filesystem::path& file, bool read_only = false);
 std::unique_ptr<Connection> OpenPostgres(const std::string& url);
 
-// Commits on Commit(), rolls back when destroyed before that.
+// Commits on Commit(), rolls back on Rollback() or when destroyed before either.
 class Transaction {
  public:
   Transaction(Connection& c, bool write) : c_(c) { c_.Begin(write); }
@@ -142,6 +142,10 @@ class Transaction {
   void Commit() {
     c_.Commit();
     done_ = true;
+  }
+  void Rollback() {
+    done_ = true;
+    c_.Rollback();
   }
 
  private:

@@ -4,6 +4,8 @@
 
 #include <boost/json.hpp>
 
+#include <thread>
+
 #include "core/config.h"
 #include "core/db/dialect.h"
 #include "core/http/api_error.h"
@@ -208,11 +210,9 @@ Response Dispatcher::RunWrite(const http::Route& route, Request& req, Context& c
   return r;
 }
 
-Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Context& ctx, const std::string& key) {
-  auto& db = *services_.database;
-  const auto& user = ctx.user();
-  std::string fingerprint = Sha256Hex(req.method + "\n" + req.target + "\n" + user.user_id + "\n" + req.body);
-  auto claim = idempotency_.Begin(db, user.organization_id, user.user_id, key, fingerprint);
+namespace {
+// The answer for a key another attempt settled (or still holds), or nothing when this one proceeds.
+std::optional<Response> Settled(const IdempotencyStore::Claim& claim) {
   switch (claim.outcome) {
     case IdempotencyStore::Outcome::kReplay: return FromStored(claim.stored);
     case IdempotencyStore::Outcome::kMismatch:
@@ -225,43 +225,85 @@ Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Conte
     }
     case IdempotencyStore::Outcome::kProceed: break;
   }
+  return std::nullopt;
+}
+}  // namespace
+
+Response Dispatcher::RunIdempotent(const http::Route& route, Request& req, Context& ctx, const std::string& key) {
+  const auto& user = ctx.user();
+  std::string fingerprint = Sha256Hex(req.method + "\n" + req.target + "\n" + user.user_id + "\n" + req.body);
+  if (route.transactional) return RunIdempotentInTransaction(route, req, ctx, key, fingerprint);
+  return RunIdempotentAfterClaim(route, req, ctx, key, fingerprint);
+}
+
+Response Dispatcher::RunIdempotentInTransaction(const http::Route& route, Request& req, Context& ctx,
+                                                const std::string& key, const std::string& fingerprint) {
+  const std::string& org = ctx.user().organization_id;
+  auto& conn = ctx.db();
+  auto deadline = std::chrono::steady_clock::now() + idempotency_.wait();
+  for (;;) {
+    db::Transaction tx(conn, true);
+    auto claim = idempotency_.ClaimInTransaction(conn, org, ctx.user().user_id, key, fingerprint);
+    if (claim.outcome == IdempotencyStore::Outcome::kBusy && std::chrono::steady_clock::now() < deadline) {
+      tx.Rollback();  // the writer's turn is not held while waiting
+      std::this_thread::sleep_for(IdempotencyStore::poll());
+      continue;
+    }
+    if (auto settled = Settled(claim)) return std::move(*settled);
+
+    Response r;
+    // A definitive refusal undoes the handler's effects but keeps the claim, recorded with the
+    // refusal so the replay gets the same answer; any other failure rolls back the claim too.
+    conn.Query("SAVEPOINT handler");
+    try {
+      r = route.handler(req, ctx);
+    } catch (const ApiError& e) {
+      if (!IsReplayable(e.status())) throw;
+      conn.Query("ROLLBACK TO SAVEPOINT handler");
+      ctx.TakePendingEvents();
+      r = ErrorResponse(e);
+    }
+    if (IsReplayable(r.status) && !r.file && !r.stream) idempotency_.Complete(conn, org, key, ToStored(r));
+    else idempotency_.Forget(conn, org, key);
+    tx.Commit();
+    PublishPending(ctx);
+    return r;
+  }
+}
+
+Response Dispatcher::RunIdempotentAfterClaim(const http::Route& route, Request& req, Context& ctx,
+                                             const std::string& key, const std::string& fingerprint) {
+  auto& db = *services_.database;
+  const std::string& org = ctx.user().organization_id;
+  auto claim = idempotency_.Begin(db, org, ctx.user().user_id, key, fingerprint);
+  if (auto settled = Settled(claim)) return std::move(*settled);
 
   Response r;
   try {
-    if (route.transactional) {
-      db::Transaction tx(ctx.db(), true);
-      r = route.handler(req, ctx);
-      bool replayable = IsReplayable(r.status) && !r.file && !r.stream;
-      if (replayable) idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
-      tx.Commit();
-      if (!replayable) idempotency_.Release(db, user.organization_id, key);
-    } else {
-      // A handler that manages its own transactions (a slow outside call must not hold the
-      // write lock) records its answer afterwards; the claim still keeps concurrent replays out.
-      r = route.handler(req, ctx);
-      if (IsReplayable(r.status) && !r.file && !r.stream) {
-        db::Transaction tx(ctx.db(), true);
-        idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
-        tx.Commit();
-      } else {
-        idempotency_.Release(db, user.organization_id, key);
-      }
-    }
+    // The handler manages its own transactions (a slow outside call must not hold the write
+    // lock); its answer is recorded afterwards, the claim keeping concurrent replays out.
+    r = route.handler(req, ctx);
   } catch (const ApiError& e) {
-    // The write had no effect (rolled back); a definitive refusal is still recorded so the
-    // replay gets the same answer.
+    // A definitive refusal is recorded so the replay gets the same answer.
     r = ErrorResponse(e);
     if (IsReplayable(e.status())) {
       db::Transaction tx(ctx.db(), true);
-      idempotency_.Complete(ctx.db(), user.organization_id, key, ToStored(r));
+      idempotency_.Complete(ctx.db(), org, key, ToStored(r));
       tx.Commit();
     } else {
-      idempotency_.Release(db, user.organization_id, key);
+      idempotency_.Release(db, org, key);
     }
     return r;
   } catch (...) {
-    idempotency_.Release(db, user.organization_id, key);
+    idempotency_.Release(db, org, key);
     throw;
+  }
+  if (IsReplayable(r.status) && !r.file && !r.stream) {
+    db::Transaction tx(ctx.db(), true);
+    idempotency_.Complete(ctx.db(), org, key, ToStored(r));
+    tx.Commit();
+  } else {
+    idempotency_.Release(db, org, key);
   }
   PublishPending(ctx);
   return r;

@@ -47,6 +47,12 @@ class Dispatcher {
   Response RunRoute(const http::Route& route, Request& req, Context& ctx);
   Response RunWrite(const http::Route& route, Request& req, Context& ctx);
   Response RunIdempotent(const http::Route& route, Request& req, Context& ctx, const std::string& key);
+  // A transactional write: claim, effect and recorded answer in one write transaction.
+  Response RunIdempotentInTransaction(const http::Route& route, Request& req, Context& ctx, const std::string& key,
+                                      const std::string& fingerprint);
+  // A write managing its own transactions, behind a committed claim.
+  Response RunIdempotentAfterClaim(const http::Route& route, Request& req, Context& ctx, const std::string& key,
+                                   const std::string& fingerprint);
   void PublishPending(Context& ctx);
 
   Services& services_;

@@ -1,5 +1,6 @@
 // A write cut by a crash of the service (the real binary, killed with SIGKILL while the write
-// runs) is replayed at once when the service starts again on the same data, and applied once.
+// runs) leaves no claim of its key, is replayed at once when the service starts again on the
+// same data, and is applied once.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -64,6 +65,30 @@ std::string ClaimState(AuthService& env, const std::string& key) {
   return state;
 }
 
+// Whether a write of the service is stalled in its transaction now.
+bool WriteInProgress(AuthService& env) {
+  if (env.svc().on_postgres()) {
+    std::int64_t n = 0;
+    env.WithDb([&](db::Connection& c) {
+      n = c.Query("SELECT COUNT(*) AS n FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND state = 'active' "
+                  "AND query LIKE '%INSERT INTO partners%'")
+              .rows[0]["n"]
+              .AsInt();
+    });
+    return n > 0;
+  }
+  // A connection of its own, not waiting: the write lock is taken only while the write runs.
+  auto probe = db::OpenSqlite(env.svc().data_dir() / "halovarde.db");
+  probe->Query("PRAGMA busy_timeout = 0");
+  try {
+    probe->Begin(true);
+  } catch (const db::DbError&) {
+    return true;
+  }
+  probe->Rollback();
+  return false;
+}
+
 std::int64_t PartnersNamed(AuthService& env, const std::string& name) {
   std::int64_t n = 0;
   env.WithDb([&](db::Connection& c) {
@@ -94,14 +119,16 @@ TEST(IdempotencyAfterCrash, AKilledWriteIsReplayedAtOnceAfterRestartAndAppliedOn
       }
     });
     // Bounded so a service that never takes the write cannot hang the test.
-    for (int i = 0; i < 3000 && ClaimState(env, key) != "running"; ++i)
+    bool stalled = false;
+    for (int i = 0; i < 3000 && !(stalled = WriteInProgress(env)); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     first.Kill();
     cut.join();
-    ASSERT_EQ(ClaimState(env, key), "running") << first.Log();
+    ASSERT_TRUE(stalled) << first.Log();
   }
   stall.Release();
-  EXPECT_EQ(ClaimState(env, key), "running");  // left behind by the killed attempt
+  // The claim was part of the killed transaction: nothing of the attempt is left.
+  EXPECT_EQ(ClaimState(env, key), "");
   EXPECT_EQ(PartnersNamed(env, "Écrit une seule fois"), 0);
 
   ServiceProcess second(env.svc().data_dir(), env.svc().database_url());

@@ -4,6 +4,8 @@
 #include <boost/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/clock.h"
@@ -13,13 +15,51 @@
 namespace halovarde::testing {
 namespace {
 namespace json = boost::json;
+using http::ApiError;
 using http::Auth;
 using http::Request;
 using http::Response;
 
+// Holds a write inside its handler until the test lets it go.
+struct Gate {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool entered = false, open = false;
+  void Enter() {
+    std::unique_lock lock(mu);
+    entered = true;
+    cv.notify_all();
+    cv.wait(lock, [&] { return open; });
+  }
+  void WaitEntered() {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return entered; });
+  }
+  void Open() {
+    std::lock_guard lock(mu);
+    open = true;
+    cv.notify_all();
+  }
+};
+Gate gate;
+
 class Idempotency : public ::testing::Test {
  protected:
   static void Routes(http::Router& r) {
+    r.Add({"POST", "/api/test/gated-partner", Auth::kMember, "partner:create", [](Request&, Context& ctx) {
+             ctx.db().Query("INSERT INTO partners (id, organization_id, partner_type, name, is_charterer, is_active, created_at, updated_at) "
+                            "VALUES ('p-gated', ?, 'shipper', 'Gardé', FALSE, TRUE, 'x', 'x')",
+                            {ctx.OrgId()});
+             gate.Enter();
+             return Response::Json(json::object{{"id", "p-gated"}}, 201);
+           }});
+    // Writes, then refuses definitively: the refusal is what a replay must get, without the write.
+    r.Add({"POST", "/api/test/write-then-refuse", Auth::kMember, "partner:create", [](Request&, Context& ctx) -> Response {
+             ctx.db().Query("INSERT INTO partners (id, organization_id, partner_type, name, is_charterer, is_active, created_at, updated_at) "
+                            "VALUES ('p-refused', ?, 'shipper', 'Refusé', FALSE, TRUE, 'x', 'x')",
+                            {ctx.OrgId()});
+             throw ApiError::Unprocessable("TEST_REFUSED", "Refusé après écriture.");
+           }});
     // A write that takes a while, so concurrent replays overlap with it.
     r.Add({"POST", "/api/test/slow-partner", Auth::kMember, "partner:create", [](Request& req, Context& ctx) {
              std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -47,6 +87,10 @@ class Idempotency : public ::testing::Test {
     Headers h = svc.Auth(tok);
     h.emplace_back("Idempotency-Key", key);
     return h;
+  }
+  std::int64_t ClaimsOf(const std::string& key) {
+    auto conn = svc.app().database().Acquire();
+    return conn->Query("SELECT COUNT(*) AS n FROM idempotency_keys WHERE idem_key = ?", {key}).rows[0]["n"].AsInt();
   }
   std::int64_t PartnerCount() {
     auto conn = svc.app().database().Acquire();
@@ -107,6 +151,7 @@ TEST_F(Idempotency, KeysAreScopedByOrganisation) {
 TEST_F(Idempotency, AFailedAttemptReleasesTheKeyAndLeavesNoEffect) {
   auto first = c.PostJson("/api/test/fail-once", json::object{}, WithKey("k-fail", token));
   EXPECT_EQ(first.status, 500);
+  EXPECT_EQ(ClaimsOf("k-fail"), 0);
   auto second = c.PostJson("/api/test/fail-once", json::object{}, WithKey("k-fail", token));
   EXPECT_EQ(second.status, 200) << second.body;
   auto conn = svc.app().database().Acquire();
@@ -120,6 +165,35 @@ TEST_F(Idempotency, ValidationRefusalIsReplayedAsIs) {
   EXPECT_EQ(first.status, 422);
   EXPECT_EQ(again.status, 422);
   EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(PartnerCount(), 0);
+}
+
+// The claim, the effect and the recorded answer commit together: while the write runs, nothing
+// of it (its claim included) is visible to other connections.
+TEST_F(Idempotency, TheClaimCommitsWithTheWrite) {
+  HttpResult first;
+  std::thread write([&] { first = c.PostJson("/api/test/gated-partner", json::object{}, WithKey("k-gated", token)); });
+  gate.WaitEntered();
+  EXPECT_EQ(ClaimsOf("k-gated"), 0);
+  EXPECT_EQ(PartnerCount(), 0);
+  gate.Open();
+  write.join();
+  ASSERT_EQ(first.status, 201) << first.body;
+  EXPECT_EQ(ClaimsOf("k-gated"), 1);
+  EXPECT_EQ(PartnerCount(), 1);
+  auto again = c.PostJson("/api/test/gated-partner", json::object{}, WithKey("k-gated", token));
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(again.Header("idempotent-replayed"), "true");
+}
+
+TEST_F(Idempotency, ARefusalAfterAWriteUndoesTheWriteAndIsReplayed) {
+  auto first = c.PostJson("/api/test/write-then-refuse", json::object{}, WithKey("k-refused", token));
+  auto again = c.PostJson("/api/test/write-then-refuse", json::object{}, WithKey("k-refused", token));
+  EXPECT_EQ(first.status, 422);
+  EXPECT_EQ(first.Json().at("error").at("code"), "TEST_REFUSED");
+  EXPECT_EQ(again.status, 422);
+  EXPECT_EQ(again.body, first.body);
+  EXPECT_EQ(again.Header("idempotent-replayed"), "true");
   EXPECT_EQ(PartnerCount(), 0);
 }
 

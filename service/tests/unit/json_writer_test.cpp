@@ -64,10 +64,12 @@ TEST(JsonWriter, WritesTheBytesBoostJsonSerializes) {
   wa.BeginArray();
   int n = 0;
   for (const auto& v : TrickyValues()) {
-    std::string key = "k\"" + std::to_string(n++) + "\x01é";
+    std::string key = "k\"" + std::to_string(n) + "\x01é";
     object[key] = v;
     array.push_back(v);
-    wo.Key(key);
+    // Every other name quoted once beforehand, as writers of many rows do.
+    if (n++ % 2) wo.Key(JsonKey(key));
+    else wo.Key(key);
     wo.Value(v);
     wa.Value(v);
   }

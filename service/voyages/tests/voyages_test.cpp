@@ -241,7 +241,7 @@ TEST_F(Voyages, ListFiltersCountsAndNamesMonthsByTheClientsRule) {
 }
 
 // The list is written row by row without building each answer first, with the boats' copies
-// read in batches: every row must read as the voyage's own answer, byte for byte, whatever the
+// joined to the page: every row must read as the voyage's own answer, byte for byte, whatever the
 // stored values hold, each with its own boat's name.
 TEST_F(Voyages, TheListWritesEachVoyageAsItsOwnAnswerByteForByte) {
   std::vector<std::string> ids;
