@@ -5,6 +5,7 @@ import type { Manifest } from '../core/shell/manifest';
 import { kFleetManifest } from '../fleet/register';
 import { kJournalManifest } from '../journal/register';
 import { kMachineManifest } from '../machine/register';
+import { kMapManifest } from '../map/register';
 import { kPendingManifest } from '../pending/register';
 import { kVoyagesManifest } from '../voyages/register';
 
@@ -14,6 +15,7 @@ export const kManifests: readonly Manifest[] = [
   kFleetManifest,
   kVoyagesManifest,
   kJournalManifest,
+  kMapManifest,
   kCommercialManifest,
   kPendingManifest,
 ];

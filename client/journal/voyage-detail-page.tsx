@@ -113,6 +113,9 @@ export default function BatelierVoyageDetailPage() {
           <Button onClick={() => void makeReturn()}>{t('journal.actions.return')}</Button>
         )}
         <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.itinerary.to({ id: voyage.id }))}>{t('journal.actions.itinerary')}</Button>
+        {(voyage.kind === 'day' || (voyage.departure_port && voyage.arrival_port)) && (
+          <Button variant="ghost" onClick={() => navigate(kVoyagesPaths.map.to({ id: voyage.id }))}>{t('journal.actions.map')}</Button>
+        )}
         {notices?.enabled && (running || (voyage.status === 'planned' && noticeCount > 0)) && (
           <Button variant="ghost" onClick={() => setShowNotices(true)}>{t('journal.notices.button', { count: noticeCount })}</Button>
         )}

@@ -10,6 +10,7 @@ export { voyageEventsQueryOptions } from './api/get-voyage-events';
 export { stopsQueryOptions, useStops } from './api/get-stops';
 export { hydrometeoQueryOptions } from './api/get-hydrometeo';
 export { useVoyageActions } from './use-voyage-actions';
-export { lockProgressKey, progressKey, routeCheckKey } from './api/voyage-screen-keys';
+export { lockProgressKey, mapKey, progressKey, routeCheckKey } from './api/voyage-screen-keys';
+export { plannedLocksQueryOptions } from './api/get-planned-locks';
 export { VoyageFormModal } from './voyage-form-modal';
 export { PortAutocomplete } from './port-autocomplete';
