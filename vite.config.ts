@@ -108,6 +108,7 @@ export function buildSettings(env: NodeJS.ProcessEnv): Record<string, string> {
   return {
     __HALOVARDE_API_URLS__: setting('API_URLS'),
     __HALOVARDE_ADMIN_API_URL__: setting('ADMIN_API_URL'),
+    __HALOVARDE_IENC_BASE_URL__: setting('IENC_BASE_URL'),
   };
 }
 
