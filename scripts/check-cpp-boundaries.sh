@@ -16,7 +16,7 @@ shared="core providers app tests fuzz migrations"
 declare -A PUBLIC=(
   [org]="users.h organizations.h permissions.h user_tokens.h cli.h"
   [fleet]="fleet.h providers.h"
-  [reference]="reference_service.h reference_routes.h model.h network.h route_planner.h text.h geo.h"
+  [reference]="reference_service.h reference_routes.h model.h network.h route_planner.h text.h geo.h chart_countries.h"
   [voyages]="providers.h voyages.h"
   [demo]="ids.h seed.h"
 )

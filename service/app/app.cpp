@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "auth/module.h"
+#include "charts/module.h"
 #include "commercial/module.h"
 #include "core/db/open.h"
 #include "core/idempotency.h"
@@ -51,6 +52,7 @@ void App::BuildModules() {
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
+  Add<charts::ChartsModule>(settings_.ienc_dir);
 }
 
 App::App(Settings settings)
