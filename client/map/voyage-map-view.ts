@@ -278,7 +278,8 @@ export class VoyageMapView {
       : [];
     this.markers.bridges =
       this.prefs.bridges && zoom >= kBridgeLabelMinZoom
-        ? this.bridges.slice(0, kMaxBridgeLabels).map((bridge) => {
+        ? this.bridges.slice(0, kMaxBridgeLabels).flatMap((bridge) => {
+            if (bridge.clearance_cm === null) return [];
             const { text, title } = this.texts.bridgeLabel(bridge.clearance_cm, bridge.name);
             const marker = this.label('hv-map-label hv-map-label--bridge', text, title, bridge);
             marker.getElement().dataset.verdict = bridgeVerdict(bridge.clearance_cm, this.airDraught);

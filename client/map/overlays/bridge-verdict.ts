@@ -1,6 +1,6 @@
 // Whether the boat passes a bridge, from its clearance c, the boat's air draught a and its maximum
 // m (masts or wheelhouse raised), all in centimetres:
-//   a absent → "unknown"; c < a → "blocked"; m present, m > a and c < m → "lower" (passes only
+//   a absent (or c) → "unknown"; c < a → "blocked"; m present, m > a and c < m → "lower" (passes only
 //   lowered); otherwise, with r = m when m > a else a: c − r < 30 → "tight", else "ok".
 
 export type BridgeVerdict = 'ok' | 'tight' | 'lower' | 'blocked' | 'unknown';
@@ -9,7 +9,8 @@ export interface Bridge {
   lng: number;
   lat: number;
   name?: string | null;
-  clearance_cm: number;
+  /** Null when the reference does not know it. */
+  clearance_cm: number | null;
 }
 
 export interface AirDraught {
@@ -23,10 +24,10 @@ export const kMaxBridgeLabels = 120;
 
 const known = (value: number | null | undefined): value is number => typeof value === 'number' && Number.isFinite(value);
 
-export function bridgeVerdict(clearanceCm: number, boat: AirDraught): BridgeVerdict {
+export function bridgeVerdict(clearanceCm: number | null | undefined, boat: AirDraught): BridgeVerdict {
   const a = boat.air_draught_cm;
   const m = boat.air_draught_max_cm;
-  if (!known(a)) return 'unknown';
+  if (!known(a) || !known(clearanceCm)) return 'unknown';
   if (clearanceCm < a) return 'blocked';
   const raised = known(m) && m > a;
   if (raised && clearanceCm < m) return 'lower';

@@ -40,6 +40,8 @@ describe('bridge verdicts', () => {
     // Without a higher maximum the air draught itself is what must pass.
     [720, { air_draught_cm: 700, air_draught_max_cm: null }, 'tight'],
     [740, { air_draught_cm: 700, air_draught_max_cm: 600 }, 'ok'],
+    // A bridge whose clearance the reference does not know cannot be judged.
+    [null, boat, 'unknown'],
   ])('clearance %s cm with %o: %s', (clearance, air, verdict) => {
     expect(bridgeVerdict(clearance, air)).toBe(verdict);
   });
