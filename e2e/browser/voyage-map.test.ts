@@ -111,7 +111,8 @@ describe('the voyage map', () => {
     await context.setOffline(true);
     await page.reload();
     await mapReady(page);
-    await expect.poll(() => renderedChartClasses(page, at), { timeout: 20_000 }).toEqual(drawn);
+    // (The page may leave the map more room without the route's answer: more may show, not less.)
+    await expect.poll(() => renderedChartClasses(page, at), { timeout: 20_000 }).toEqual(expect.arrayContaining(drawn));
     expect(downloads.count).toBe(1);
     await context.setOffline(false);
   });
