@@ -6,7 +6,7 @@ import { useQuery } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useParams } from 'react-router';
-import { formatNumber } from '../core/i18n/format';
+import { formatDateTime, formatNumber } from '../core/i18n/format';
 import type { Message } from '../core/i18n/message';
 import { Button } from '../core/ui/button';
 import { Checkbox } from '../core/ui/fields';
@@ -50,6 +50,7 @@ function useMapTexts(): MapTexts {
         const precise = formatNumber(metres, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
         return { text: `${short} m`, title: `${name ?? ''} · ${t('voyage_map.bridge_clearance')} ${precise} m` };
       },
+      lockEta: (eta: string) => `ETA : ${formatDateTime(eta)}`,
       lockStatus: (lock: RouteMapLock) =>
         lock.passed ? `✓ ${t('voyage_map.lock_passed')}` : lock.is_next ? `⏳ ${t('voyage_map.lock_next')}` : `○ ${t('voyage_map.lock_upcoming')}`,
     }),
@@ -104,7 +105,14 @@ export default function VoyageMapPage() {
     void loadMapLibrary().then((library) => {
       if (closed || !container.current) return;
       const initial = readMapPrefs();
-      created = new VoyageMapView(library, container.current, initial, { ...textsRef.current, translate: (m) => textsRef.current.translate(m) }, {
+      // The texts follow the language: each is read from the latest render's.
+      const texts: MapTexts = {
+        translate: (m) => textsRef.current.translate(m),
+        bridgeLabel: (clearance, name) => textsRef.current.bridgeLabel(clearance, name),
+        lockStatus: (lock) => textsRef.current.lockStatus(lock),
+        lockEta: (eta) => textsRef.current.lockEta(eta),
+      };
+      created = new VoyageMapView(library, container.current, initial, texts, {
         onView: (box, zoom) => setView({ box, zoom }),
         onDepth: setDepth,
       });

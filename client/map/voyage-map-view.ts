@@ -34,6 +34,7 @@ export interface MapTexts {
   /** The label of a bridge and its title. */
   bridgeLabel(clearanceCm: number, name: string | null | undefined): { text: string; title: string };
   lockStatus(lock: RouteMapLock): string;
+  lockEta(eta: string): string;
 }
 
 /** The hook browser tests read the renderer's map through. */
@@ -176,7 +177,7 @@ export class VoyageMapView {
     };
     line('strong', 'hv-map-popup__title', lock.name);
     if (lock.waterway) line('div', 'hv-map-popup__secondary', lock.waterway);
-    if (lock.eta) line('div', 'hv-map-popup__line', `ETA : ${lock.eta}`);
+    if (lock.eta) line('div', 'hv-map-popup__line', this.texts.lockEta(lock.eta));
     line('div', 'hv-map-popup__line', this.texts.lockStatus(lock));
     return root;
   }
