@@ -115,7 +115,7 @@ describe('chart archives', () => {
     expect(h.jsonMetadataOffset).toBe(127 + h.rootDirectoryLength);
     expect(h.leafDirectoryLength).toBe(0);
     expect(h.tileDataOffset).toBe(h.jsonMetadataOffset + h.jsonMetadataLength);
-    expect(h.tileDataOffset + h.tileDataLength).toBe(bytes.length);
+    expect(h.tileDataOffset + (h.tileDataLength ?? Number.NaN)).toBe(bytes.length);
     expect(h.numAddressedTiles).toBeGreaterThan(0);
     expect(h.numTileEntries).toBe(h.numAddressedTiles);
     expect(h.numTileContents).toBe(h.numAddressedTiles);
