@@ -107,9 +107,9 @@ NewUser InvitedUser(const json::object& body, const std::string& org_id) {
   for (const auto& f : kInvitationTexts)
     if (const auto* v = body.if_contains(f.name); v && !v->is_null()) resource::ConvertField(f, *v, errors);
   errors.ThrowIfAny();
-  if (u.email->empty()) errors.Add("email", "Ce champ est obligatoire.");
-  if (u.role.empty()) errors.Add("role", "Ce champ est obligatoire.");
-  else if (!FindBaseRole(u.role)) errors.Add("role", "Valeur non autorisée.");
+  if (u.email->empty()) errors.Add("email", http::field_message::Required());
+  if (u.role.empty()) errors.Add("role", http::field_message::Required());
+  else if (!FindBaseRole(u.role)) errors.Add("role", http::field_message::NotAllowed());
   errors.ThrowIfAny();
   return u;
 }
@@ -214,7 +214,7 @@ Response RequestReset(AuthModule& auth, Request& req, Context& ctx) {
   std::string email = NormalizeEmail(TextField(req.Json(), "email"));
   if (email.empty()) {
     http::FieldErrors errors;
-    errors.Add("email", "Ce champ est obligatoire.");
+    errors.Add("email", http::field_message::Required());
     errors.ThrowIfAny();
   }
   auto& conn = ctx.db();

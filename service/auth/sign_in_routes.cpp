@@ -57,7 +57,7 @@ Response TooManySignIns(std::int64_t wait) {
 void RequireFields(const json::object& body, std::initializer_list<const char*> names) {
   http::FieldErrors errors;
   for (const char* n : names)
-    if (TextField(body, n).empty()) errors.Add(n, "Ce champ est obligatoire.");
+    if (TextField(body, n).empty()) errors.Add(n, http::field_message::Required());
   errors.ThrowIfAny();
 }
 

@@ -211,7 +211,7 @@ json::object WithAnalysisDocument(Context& ctx, json::object body) {
   auto url = store::AnalysisDocumentUrl(ctx.db(), ctx.OrgId(), std::string(analysis->as_string()));
   if (!url) {
     http::FieldErrors errors;
-    errors.Add("ai_analysis_id", "Référence introuvable.");
+    errors.Add("ai_analysis_id", http::field_message::UnknownReference());
     errors.ThrowIfAny();
   }
   body["source_document_url"] = *url;

@@ -181,7 +181,7 @@ NewReading ParseReading(const std::string& engine_id, const json::object& body) 
   else r.hours = hours->to_number<double>();
   if (const auto* at = body.if_contains("recorded_at"); at && !at->is_null()) {
     auto t = at->is_string() ? ParseIso(at->as_string()) : std::nullopt;
-    if (!t || *t > Now() + std::chrono::minutes(5)) errors.Add("recorded_at", "Date et heure invalides.");
+    if (!t || *t > Now() + std::chrono::minutes(5)) errors.Add("recorded_at", http::field_message::BadDateTime());
     else r.recorded_at = FormatIso(*t);
   }
   errors.ThrowIfAny();

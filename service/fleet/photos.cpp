@@ -47,10 +47,10 @@ std::size_t Utf8Length(std::string_view s) {
 db::Value Caption(const json::value& v) {
   if (v.is_null()) return {};
   http::FieldErrors errors;
-  if (!v.is_string()) errors.Add("caption", "Doit être un texte.");
-  else if (Utf8Length(v.as_string()) > kMaxCaption) errors.Add("caption", "Ne doit pas dépasser 500 caractères.");
+  if (!v.is_string()) errors.Add("caption", http::field_message::NotText());
+  else if (Utf8Length(v.as_string()) > kMaxCaption) errors.Add("caption", http::field_message::TooLong(kMaxCaption));
   else if (resource::HasControlCharacters(v.as_string()))
-    errors.Add("caption", "Ne doit pas contenir de caractères de contrôle.");
+    errors.Add("caption", http::field_message::ControlCharacters());
   errors.ThrowIfAny();
   std::string text(v.as_string());
   text.erase(0, text.find_first_not_of(" \t\r\n"));
@@ -76,9 +76,9 @@ json::object Update(Context& ctx, const std::string& boat_id, const std::string&
   RequirePhoto(ctx, boat_id, photo_id);
   http::FieldErrors errors;
   for (const auto& [key, value] : body)
-    if (key != "is_cover" && key != "caption") errors.Add(key, "Champ inconnu.");
+    if (key != "is_cover" && key != "caption") errors.Add(key, http::field_message::UnknownField());
   const auto* cover = body.if_contains("is_cover");
-  if (cover && !cover->is_bool()) errors.Add("is_cover", "Doit être vrai ou faux.");
+  if (cover && !cover->is_bool()) errors.Add("is_cover", http::field_message::NotBoolean());
   errors.ThrowIfAny();
   if (const auto* caption = body.if_contains("caption"))
     store::SetPhotoCaption(ctx.db(), ctx.OrgId(), photo_id, Caption(*caption));

@@ -28,9 +28,9 @@ std::string RelayInstant(const json::object& body) {
   const auto* at = body.if_contains("at");
   if (!at || at->is_null()) return NowIso();
   auto parsed = at->is_string() && at->as_string().size() > 10 ? ParseIso(at->as_string()) : std::nullopt;
-  if (!parsed) throw ApiError::Validation(json::object{{"at", "Date/heure invalide."}});
+  if (!parsed) throw http::FieldErrors::One("at", http::field_message::BadDateTime());
   if (*parsed > Now() + std::chrono::seconds(60))
-    throw ApiError::Validation(json::object{{"at", "La date saisie est dans le futur."}});
+    throw http::FieldErrors::One("at", http::field_message::InFuture());
   return FormatIso(*parsed);
 }
 

@@ -156,7 +156,7 @@ Response CreateEvent(Request& req, Context& ctx, const JournalDeps& deps) {
   std::string id = NewUuid();
   if (const auto* sent = body.if_contains("id"); sent && !sent->is_null()) {
     if (!sent->is_string() || !reference::LooksLikeUuid(sent->as_string()))
-      throw ApiError::Validation(json::object{{"id", "Identifiant UUID attendu."}});
+      throw http::FieldErrors::One("id", "Identifiant UUID attendu.");
     id = std::string(sent->as_string());
     if (auto taken = store::AnyEvent(ctx.db(), id)) return AnswerTakenId(ctx, *taken, voyage_id);
   }

@@ -43,7 +43,7 @@ std::string TrimLower(std::string s) {
 bool Flag(const json::object& body, const char* key) {
   const auto* v = body.if_contains(key);
   if (!v || v->is_null()) return false;
-  if (!v->is_bool()) throw ApiError::Validation(json::object{{key, "Vrai ou faux attendu."}});
+  if (!v->is_bool()) throw http::FieldErrors::One(key, http::field_message::NotBoolean());
   return v->as_bool();
 }
 
@@ -83,7 +83,7 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
   const auto* email_value = body.if_contains("email");
   std::string email = TrimLower(email_value && email_value->is_string() ? std::string(email_value->as_string()) : "");
   if (email.size() > 254 || !mail::IsValidAddress(email))
-    throw ApiError::Validation(json::object{{"email", "Adresse e-mail invalide."}});
+    throw http::FieldErrors::One("email", http::field_message::BadEmail());
   bool regenerate = Flag(body, "regenerate_token");
   Flag(body, "also_update_partner");
 

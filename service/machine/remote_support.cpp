@@ -36,7 +36,7 @@ Response PutSetting(Request& req, Context& ctx) {
   const auto* allowed = req.Json().if_contains("allowed");
   if (!allowed || !allowed->is_bool()) {
     FieldErrors errors;
-    errors.Add("allowed", "Doit être vrai ou faux.");
+    errors.Add("allowed", http::field_message::NotBoolean());
     errors.ThrowIfAny();
   }
   store::SaveConsent(ctx.db(), ctx.OrgId(), allowed->as_bool(), NowIso(), ctx.user().user_id);
@@ -55,7 +55,7 @@ store::Heartbeat ReadHeartbeat(const json::object& body) {
   auto flag = [&](const char* name, bool& out) {
     if (auto* v = body.if_contains(name); v && !v->is_null()) {
       if (v->is_bool()) out = v->as_bool();
-      else errors.Add(name, "Doit être vrai ou faux.");
+      else errors.Add(name, http::field_message::NotBoolean());
     }
   };
   std::optional<std::string> managed_by;
@@ -82,7 +82,7 @@ Response PostHeartbeat(Request& req, Context& ctx) {
   // The boat an installation is attached to is one of the caller's own.
   if (hb.attached_boat_id && !fleet::BoatExists(ctx.db(), ctx.OrgId(), *hb.attached_boat_id)) {
     FieldErrors errors;
-    errors.Add("attached_boat_id", "Référence introuvable.");
+    errors.Add("attached_boat_id", http::field_message::UnknownReference());
     errors.ThrowIfAny();
   }
   // One row per installation: the client's device identifier, else the host name.

@@ -9,9 +9,9 @@ namespace halovarde::org {
 
 std::string CreateOrganization(db::Connection& conn, const NewOrganization& org) {
   http::FieldErrors errors;
-  if (org.name.find_first_not_of(" \t") == std::string::npos) errors.Add("name", "Ce champ est obligatoire.");
+  if (org.name.find_first_not_of(" \t") == std::string::npos) errors.Add("name", http::field_message::Required());
   if (org.name.size() > 200) errors.Add("name", "200 caractères au maximum.");
-  if (!IsOrganizationType(org.type)) errors.Add("type", "Valeur non autorisée.");
+  if (!IsOrganizationType(org.type)) errors.Add("type", http::field_message::NotAllowed());
   errors.ThrowIfAny();
   std::string id = org.id.empty() ? NewUuid() : org.id, now = NowIso();
   conn.Query("INSERT INTO organizations (id, name, type, default_locale, suspended, created_at, updated_at) "

@@ -46,13 +46,13 @@ std::optional<UserRecord> FindUser(db::Connection& conn, const std::string& wher
 
 void ValidateNewUser(const NewUser& u, http::FieldErrors& errors) {
   auto blank = [](const std::string& s) { return s.find_first_not_of(" \t") == std::string::npos; };
-  if (u.email && !LooksLikeEmail(*u.email)) errors.Add("email", "Adresse e-mail invalide.");
+  if (u.email && !LooksLikeEmail(*u.email)) errors.Add("email", http::field_message::BadEmail());
   if (!u.email && u.can_login) errors.Add("email", "Email obligatoire pour un utilisateur qui se connecte");
-  if (u.civility && !IsCivility(*u.civility)) errors.Add("civility", "Valeur non autorisée.");
-  if (blank(u.first_name) && blank(u.last_name)) errors.Add("last_name", "Ce champ est obligatoire.");
+  if (u.civility && !IsCivility(*u.civility)) errors.Add("civility", http::field_message::NotAllowed());
+  if (blank(u.first_name) && blank(u.last_name)) errors.Add("last_name", http::field_message::Required());
   if (u.first_name.size() > 100) errors.Add("first_name", "100 caractères au maximum.");
   if (u.last_name.size() > 100) errors.Add("last_name", "100 caractères au maximum.");
-  if (!FindBaseRole(u.role)) errors.Add("role", "Valeur non autorisée.");
+  if (!FindBaseRole(u.role)) errors.Add("role", http::field_message::NotAllowed());
 }
 
 }  // namespace

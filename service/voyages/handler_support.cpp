@@ -33,9 +33,7 @@ void PublishVoyageChanged(Context& ctx, const std::string& id, const std::string
 void ThrowRefusal(const Refusal& refusal) { throw http::ApiError(409, refusal.code, refusal.message, refusal.details); }
 
 void ThrowFieldError(const std::string& field, std::string message) {
-  http::FieldErrors errors;
-  errors.Add(field, std::move(message));
-  throw errors.ToError();
+  throw http::FieldErrors::One(field, std::move(message));
 }
 
 std::string TextMember(const json::object& body, const char* key) {

@@ -69,8 +69,8 @@ Readings ReadReadings(Context& ctx, const json::object& body, const char* hours_
   r.at = now;
   if (const auto* at = Find(body, "actualAt"); at && !at->is_null()) {
     auto parsed = at->is_string() ? ParseIso(at->as_string()) : std::nullopt;
-    if (!parsed || at->as_string().size() <= 10) errors.Add("actualAt", "Date/heure invalide.");
-    else if (*parsed > now + std::chrono::seconds(60)) errors.Add("actualAt", "La date saisie est dans le futur.");
+    if (!parsed || at->as_string().size() <= 10) errors.Add("actualAt", http::field_message::BadDateTime());
+    else if (*parsed > now + std::chrono::seconds(60)) errors.Add("actualAt", http::field_message::InFuture());
     else r.at = *parsed;
   }
   auto engines = fleet::CountingEngines(ctx.db(), ctx.OrgId(), boat_id);

@@ -70,7 +70,7 @@ store::ColumnValues ConvertStopBody(const json::object& body, FieldErrors& error
     for (const auto& f : StopFields())
       if (f.field.name == key) s = &f;
     if (!s) {
-      errors.Add(key, "Champ inconnu.");
+      errors.Add(key, http::field_message::UnknownField());
       continue;
     }
     if (auto v = ConvertBodyValue(s->field, raw, errors)) out.emplace_back(s->column, std::move(*v));
@@ -122,7 +122,7 @@ Response CreateStop(Request& req, Context& ctx, const HandlerDeps& deps) {
   FieldErrors errors;
   auto cols = ConvertStopBody(body, errors);
   for (const char* required : {"stopType", "port"})
-    if (!body.contains(required)) errors.Add(required, "Ce champ est obligatoire.");
+    if (!body.contains(required)) errors.Add(required, http::field_message::Required());
   errors.ThrowIfAny();
   store::InsertStop(ctx.db(), ctx.OrgId(), voyage_id, id, cols);
   AfterStopWrite(ctx, *deps.queue, voyage_id);

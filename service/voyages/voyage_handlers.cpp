@@ -32,7 +32,7 @@ Columns ConvertWriteBody(const json::object& body, FieldErrors& errors) {
     if (key == "id") continue;
     const WriteField* w = FindWriteField(key);
     if (!w) {
-      errors.Add(key, "Champ inconnu.");
+      errors.Add(key, http::field_message::UnknownField());
       continue;
     }
     if (auto v = ConvertBodyValue(w->field, value, errors)) out.emplace_back(w, std::move(*v));
@@ -124,7 +124,7 @@ store::VoyageFilter ReadFilter(Request& req) {
   store::VoyageFilter filter;
   FieldErrors errors;
   if (auto status = req.QueryParam("status"); status && !status->empty() && *status != "all") {
-    if (!kStatuses.count(*status)) errors.Add("status", "Valeur non autorisée.");
+    if (!kStatuses.count(*status)) errors.Add("status", http::field_message::NotAllowed());
     filter.status = *status;
   }
   if (auto boat = req.QueryParam("boatId"); boat && !boat->empty()) filter.boat_id = *boat;
@@ -178,7 +178,7 @@ Response CreateVoyage(Request& req, Context& ctx, const HandlerDeps& deps) {
   FieldErrors errors;
   auto cols = ConvertWriteBody(body, errors);
   for (const char* required : {"boatId", "reference"})
-    if (!body.contains(required)) errors.Add(required, "Ce champ est obligatoire.");
+    if (!body.contains(required)) errors.Add(required, http::field_message::Required());
   CheckBoat(ctx, cols, errors);
   errors.ThrowIfAny();
   CheckReferenceFree(ctx, cols, "");
@@ -251,7 +251,7 @@ Response CreateReturnVoyage(Request& req, Context& ctx, const HandlerDeps& deps)
   auto flag = [&](const char* key, bool fallback) {
     const auto* v = body.if_contains(key);
     if (!v || v->is_null()) return fallback;
-    if (!v->is_bool()) ThrowFieldError(key, "Vrai ou faux attendu.");
+    if (!v->is_bool()) throw http::FieldErrors::One(key, http::field_message::NotBoolean());
     return v->as_bool();
   };
   bool ballast = flag("isBallast", true), in_mission = flag("groupInMission", false);

@@ -137,7 +137,7 @@ std::optional<db::Value> ConvertBodyValue(const Field& f, const json::value& raw
   }
   if (value.is_null()) {
     if (!f.required) return db::Value();
-    errors.Add(f.name, "Ce champ est obligatoire.");
+    errors.Add(f.name, http::field_message::Required());
     return std::nullopt;
   }
   return resource::ConvertField(f, value, errors);

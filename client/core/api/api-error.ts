@@ -34,6 +34,8 @@ export interface DecodedError {
   code: string;
   message: string;
   details?: ErrorDetails;
+  /** With VALIDATION_ERROR: per field, the code and values of each message of `details` (null: none). */
+  fieldCodes?: Record<string, unknown>;
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -49,6 +51,7 @@ function fromObject(source: Record<string, unknown>): DecodedError {
     code: text(source.code) ?? 'UNKNOWN',
     message: text(source.message) ?? i18n.t('api.error_generic'),
     details: isObject(source.details) ? source.details : undefined,
+    fieldCodes: isObject(source.field_codes) ? source.field_codes : undefined,
   };
 }
 
@@ -63,6 +66,11 @@ export function decodeErrorBody(body: string): DecodedError {
   } catch {
     return { code: 'NETWORK_ERROR', message: i18n.t('api.error_generic') };
   }
+  return decodeErrorValue(parsed);
+}
+
+/** Decodes an already parsed error body, as `decodeErrorBody` does. */
+export function decodeErrorValue(parsed: unknown): DecodedError {
   if (!isObject(parsed)) return fromObject({});
   return fromObject(isObject(parsed.error) ? parsed.error : parsed);
 }
@@ -80,9 +88,33 @@ export function translateErrorMessage(code: string, message: string, details?: E
   return i18n.t(key, { ...details, context, defaultValue: message });
 }
 
+function fieldMessageText(message: unknown, coded: unknown): unknown {
+  if (!isObject(coded) || typeof coded.code !== 'string') return message;
+  const key = `api.field_codes.${coded.code}`;
+  if (!i18n.exists(key)) return message;
+  const { code: _code, ...values } = coded;
+  return i18n.t(key, { ...values, defaultValue: message });
+}
+
+/**
+ * The field messages of a VALIDATION_ERROR in the interface language: each message whose code
+ * has a text under api.field_codes.<code> takes it; the others stay as the service wrote them.
+ */
+export function translateFieldMessages(details: ErrorDetails | undefined, fieldCodes: Record<string, unknown> | undefined): ErrorDetails | undefined {
+  if (!details || !fieldCodes) return details;
+  return Object.fromEntries(
+    Object.entries(details).map(([field, messages]) => {
+      const codes = fieldCodes[field];
+      if (!Array.isArray(messages) || !Array.isArray(codes)) return [field, messages];
+      return [field, messages.map((message, i) => fieldMessageText(message, codes[i]))];
+    }),
+  );
+}
+
 export function toApiError(status: number, decoded: DecodedError): ApiError {
   const message = translateErrorMessage(decoded.code, decoded.message, decoded.details);
-  return new ApiError(status, decoded.code, message, decoded.details);
+  const details = decoded.code === 'VALIDATION_ERROR' ? translateFieldMessages(decoded.details, decoded.fieldCodes) : decoded.details;
+  return new ApiError(status, decoded.code, message, details);
 }
 
 /** The ApiError for a refused response with the given body text. */

@@ -77,3 +77,38 @@ describe('known refusals in the interface language', () => {
     expect(err.message).toBe(text);
   });
 });
+
+describe('field messages the service coded, in the interface language', () => {
+  afterEach(async () => {
+    await applyLanguage('fr');
+  });
+
+  const body = JSON.stringify({
+    error: {
+      code: 'VALIDATION_ERROR',
+      message: 'Certains champs sont invalides.',
+      details: {
+        label: ['Ce champ est obligatoire.'],
+        tonnage: ['Doit être au plus 1500.5.', 'Inférieur au dernier relevé (10 h).'],
+        eni: ['Règle nouvelle.'],
+      },
+      field_codes: { label: [{ code: 'required' }], tonnage: [{ code: 'at_most', max: 1500.5 }, null], eni: [{ code: 'a_code_this_client_lacks' }] },
+    },
+  });
+
+  it.each<[Language, Record<string, string[]>]>([
+    ['fr', { label: ['Ce champ est obligatoire.'], tonnage: ['Doit être au plus 1\u202f500,5.', 'Inférieur au dernier relevé (10 h).'], eni: ['Règle nouvelle.'] }],
+    ['en', { label: ['This field is required.'], tonnage: ['Must be at most 1,500.5.', 'Inférieur au dernier relevé (10 h).'], eni: ['Règle nouvelle.'] }],
+    ['de', { label: ['Dieses Feld ist erforderlich.'], tonnage: ['Darf höchstens 1.500,5 sein.', 'Inférieur au dernier relevé (10 h).'], eni: ['Règle nouvelle.'] }],
+  ])('%s: coded messages translated, the others as the service wrote them', async (language, details) => {
+    await applyLanguage(language);
+    const err = apiErrorFromBody(422, body);
+    expect(err.details).toEqual(details);
+  });
+
+  it('codes that do not line up with the messages change nothing', async () => {
+    await applyLanguage('en');
+    const err = apiErrorFromBody(422, '{"error":{"code":"VALIDATION_ERROR","message":"m","details":{"a":["Texte."]},"field_codes":{"a":"required","b":[{"code":"required"}]}}}');
+    expect(err.details).toEqual({ a: ['Texte.'] });
+  });
+});

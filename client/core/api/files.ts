@@ -4,7 +4,7 @@
 import i18n from '../i18n/i18n';
 import { isDesktopHost, showInfoDialog, writeToDownloads } from '../host/bridge';
 import { resolveApiUrl } from './api-base';
-import { ApiError, translateErrorMessage } from './api-error';
+import { ApiError, decodeErrorValue, toApiError } from './api-error';
 import { bearerHeaders } from './api-fetch';
 
 export interface UploadOptions {
@@ -34,11 +34,7 @@ function isObject(value: unknown): value is Record<string, unknown> {
 
 function uploadError(status: number, parsed: unknown): ApiError {
   const body = isObject(parsed) ? parsed.error : undefined;
-  if (isObject(body) && typeof body.code === 'string') {
-    const details = isObject(body.details) ? body.details : undefined;
-    const message = typeof body.message === 'string' ? body.message : i18n.t('api.error_generic');
-    return new ApiError(status, body.code, translateErrorMessage(body.code, message, details), details);
-  }
+  if (isObject(body) && typeof body.code === 'string') return toApiError(status, decodeErrorValue(parsed));
   return new ApiError(status, 'UPLOAD_FAILED', i18n.t('api.file_error.upload', { status }));
 }
 

@@ -25,10 +25,13 @@ class ApiError : public std::exception {
   const std::string& code() const { return code_; }
   const std::string& message() const { return message_; }
   const boost::json::value& details() const { return details_; }
+  // With VALIDATION_ERROR: {field: [{"code", params…} or null, …]}, one entry per message of
+  // `details`, so a client can word the message in its own language. Empty when no message has one.
+  const boost::json::object& field_codes() const { return field_codes_; }
   // What the log says about this error besides its code; empty when nothing. Never answered.
   const std::string& internal() const { return internal_; }
   const char* what() const noexcept override { return message_.c_str(); }
-  // {"error":{"code","message","details"}}
+  // {"error":{"code","message","details"[,"field_codes"]}}
   boost::json::value ToJson() const;
 
   // The same error with an internal detail for the log (what failed, with ids or outside
@@ -73,14 +76,48 @@ class ApiError : public std::exception {
   std::string code_;
   std::string message_;
   boost::json::value details_;
+  boost::json::object field_codes_;
+  friend class FieldErrors;
   std::string internal_;
 };
 
+// A field message the client can translate: a stable code with its values, and the French
+// wording answered as it stands. The common ones are built by the functions of `field_message`.
+struct FieldMessage {
+  std::string code;
+  std::string text;
+  boost::json::object params;
+};
+
+namespace field_message {
+FieldMessage Required();            // "Ce champ est obligatoire."
+FieldMessage UnknownField();        // "Champ inconnu."
+FieldMessage UnknownReference();    // "Référence introuvable."
+FieldMessage NotText();             // "Doit être un texte."
+FieldMessage TooLong(std::size_t max_length);
+FieldMessage ControlCharacters();   // "Ne doit pas contenir de caractères de contrôle."
+FieldMessage Digits(std::size_t count);
+FieldMessage NotAllowed();          // "Valeur non autorisée."
+FieldMessage NotNumber(bool integer);
+FieldMessage AtLeast(double min);
+FieldMessage AtMost(double max);
+FieldMessage NotBoolean();          // "Doit être vrai ou faux."
+FieldMessage BadDateTime();         // "Date et heure invalides."
+FieldMessage BadDate();             // "Date invalide (AAAA-MM-JJ)."
+FieldMessage BadEmail();            // "Adresse e-mail invalide."
+FieldMessage InFuture();            // "La date saisie est dans le futur."
+}  // namespace field_message
+
 // Collects messages by field, then throws one VALIDATION_ERROR (422) carrying
-// `details` = {field: [message, …]}.
+// `details` = {field: [message, …]} and, for coded messages, their `field_codes`.
 class FieldErrors {
  public:
+  // A message particular to one rule, answered in French only.
   void Add(const std::string& field, std::string message);
+  void Add(const std::string& field, FieldMessage message);
+  // The VALIDATION_ERROR of one message on one field.
+  static ApiError One(const std::string& field, std::string message);
+  static ApiError One(const std::string& field, FieldMessage message);
   bool empty() const { return errors_.empty(); }
   void ThrowIfAny() const;
   // The VALIDATION_ERROR carrying the messages collected so far.
@@ -88,7 +125,11 @@ class FieldErrors {
   const boost::json::object& by_field() const { return errors_; }
 
  private:
+  void Append(const std::string& field, std::string text, boost::json::value code);
+
   boost::json::object errors_;
+  boost::json::object codes_;
+  bool coded_ = false;
 };
 
 }  // namespace halovarde::http

@@ -88,7 +88,7 @@ Outbox::Outbox(const Settings& settings, std::string encryption_key, storage::Fi
 std::string Outbox::Record(db::Connection& conn, const Message& m) {
   if (!IsValidAddress(m.to)) {
     http::FieldErrors errors;
-    errors.Add("email", "Adresse e-mail invalide.");
+    errors.Add("email", http::field_message::BadEmail());
     errors.ThrowIfAny();
   }
   if (m.subject.empty() || m.text.empty()) throw std::invalid_argument("a mail needs a subject and a text");

@@ -37,11 +37,6 @@ std::size_t Utf8Length(std::string_view s) {
   return n;
 }
 
-std::string FormatNumber(double d) {
-  if (std::floor(d) == d) return std::to_string(static_cast<long long>(d));
-  return json::serialize(json::value(d));
-}
-
 std::string SelectList(const Resource& r) {
   std::string cols = "id, created_at, updated_at";
   for (const auto& f : r.fields) cols += ", " + (f.column.empty() ? f.name : f.column + " AS " + f.name);
@@ -132,7 +127,7 @@ void CheckReference(Context& ctx, const Field& f, const db::Value& v, FieldError
   auto found = ctx.db().Query("SELECT 1 FROM " + f.references +
                                   " WHERE id = ? AND organization_id = ? AND deleted_at IS NULL",
                               {v, ctx.OrgId()});
-  if (found.empty()) errors.Add(f.name, "Référence introuvable.");
+  if (found.empty()) errors.Add(f.name, http::field_message::UnknownReference());
 }
 
 // Validates the body's fields; returns the columns to write, in order.
@@ -143,12 +138,12 @@ std::vector<std::pair<const Field*, db::Value>> ConvertBody(Context& ctx, const 
   for (const auto& [key, value] : body) {
     const Field* f = r.FindField(key);
     if (!f) {
-      if (!IsSystemColumn(key)) errors.Add(key, "Champ inconnu.");
+      if (!IsSystemColumn(key)) errors.Add(key, http::field_message::UnknownField());
       continue;
     }
     if (!f->writable) continue;
     if (value.is_null()) {
-      if (f->required) errors.Add(f->name, "Ce champ est obligatoire.");
+      if (f->required) errors.Add(f->name, http::field_message::Required());
       else out.emplace_back(f, db::Value());
       continue;
     }
@@ -163,7 +158,7 @@ std::vector<std::pair<const Field*, db::Value>> ConvertBody(Context& ctx, const 
       if (f.default_value) {
         if (auto converted = ConvertField(f, *f.default_value, errors)) out.emplace_back(&f, std::move(*converted));
       } else if (f.required) {
-        errors.Add(f.name, "Ce champ est obligatoire.");
+        errors.Add(f.name, http::field_message::Required());
       }
     }
   }
@@ -172,31 +167,31 @@ std::vector<std::pair<const Field*, db::Value>> ConvertBody(Context& ctx, const 
 
 std::optional<db::Value> ConvertText(const Field& f, const json::value& v, FieldErrors& errors) {
   if (!v.is_string()) {
-    errors.Add(f.name, "Doit être un texte.");
+    errors.Add(f.name, http::field_message::NotText());
     return std::nullopt;
   }
   std::string s(v.as_string());
   if (f.required && s.find_first_not_of(" \t\r\n") == std::string::npos) {
-    errors.Add(f.name, "Ce champ est obligatoire.");
+    errors.Add(f.name, http::field_message::Required());
     return std::nullopt;
   }
   if (f.max_length && Utf8Length(s) > f.max_length) {
-    errors.Add(f.name, "Ne doit pas dépasser " + std::to_string(f.max_length) + " caractères.");
+    errors.Add(f.name, http::field_message::TooLong(f.max_length));
     return std::nullopt;
   }
   if (HasControlCharacters(s)) {
-    errors.Add(f.name, "Ne doit pas contenir de caractères de contrôle.");
+    errors.Add(f.name, http::field_message::ControlCharacters());
     return std::nullopt;
   }
   if (!f.pattern_digits.empty()) {
     std::size_t n = std::stoul(f.pattern_digits);
     if (s.size() != n || s.find_first_not_of("0123456789") != std::string::npos) {
-      errors.Add(f.name, "Doit comporter " + f.pattern_digits + " chiffres.");
+      errors.Add(f.name, http::field_message::Digits(n));
       return std::nullopt;
     }
   }
   if (f.type == FieldType::kEnum && std::find(f.choices.begin(), f.choices.end(), s) == f.choices.end()) {
-    errors.Add(f.name, "Valeur non autorisée.");
+    errors.Add(f.name, http::field_message::NotAllowed());
     return std::nullopt;
   }
   return db::Value(std::move(s));
@@ -205,12 +200,12 @@ std::optional<db::Value> ConvertText(const Field& f, const json::value& v, Field
 std::optional<db::Value> ConvertNumber(const Field& f, const json::value& v, FieldErrors& errors) {
   const bool integer = f.type == FieldType::kInteger;
   if (!v.is_number()) {
-    errors.Add(f.name, integer ? "Doit être un nombre entier." : "Doit être un nombre.");
+    errors.Add(f.name, http::field_message::NotNumber(integer));
     return std::nullopt;
   }
   double d = v.to_number<double>();
   if (!std::isfinite(d) || (integer && std::floor(d) != d)) {
-    errors.Add(f.name, integer ? "Doit être un nombre entier." : "Doit être un nombre.");
+    errors.Add(f.name, http::field_message::NotNumber(integer));
     return std::nullopt;
   }
   // An integer converts only inside the range it is stored and answered in.
@@ -220,11 +215,11 @@ std::optional<db::Value> ConvertNumber(const Field& f, const json::value& v, Fie
     max = std::min(max.value_or(kMaxExactInteger), kMaxExactInteger);
   }
   if (min && d < *min) {
-    errors.Add(f.name, "Doit être au moins " + FormatNumber(*min) + ".");
+    errors.Add(f.name, http::field_message::AtLeast(*min));
     return std::nullopt;
   }
   if (max && d > *max) {
-    errors.Add(f.name, "Doit être au plus " + FormatNumber(*max) + ".");
+    errors.Add(f.name, http::field_message::AtMost(*max));
     return std::nullopt;
   }
   if (f.type == FieldType::kInteger) return db::Value(static_cast<std::int64_t>(d));
@@ -241,21 +236,21 @@ std::optional<db::Value> ConvertField(const Field& f, const json::value& v, Fiel
     case FieldType::kNumber: return ConvertNumber(f, v, errors);
     case FieldType::kBoolean:
       if (!v.is_bool()) {
-        errors.Add(f.name, "Doit être vrai ou faux.");
+        errors.Add(f.name, http::field_message::NotBoolean());
         return std::nullopt;
       }
       return db::Value(v.as_bool());
     case FieldType::kTimestamp: {
       auto t = v.is_string() ? ParseIso(v.as_string()) : std::nullopt;
       if (!t || v.as_string().size() <= 10) {
-        errors.Add(f.name, "Date et heure invalides.");
+        errors.Add(f.name, http::field_message::BadDateTime());
         return std::nullopt;
       }
       return db::Value(FormatIso(*t));
     }
     case FieldType::kDate: {
       if (!v.is_string() || v.as_string().size() != 10 || !ParseIso(v.as_string())) {
-        errors.Add(f.name, "Date invalide (AAAA-MM-JJ).");
+        errors.Add(f.name, http::field_message::BadDate());
         return std::nullopt;
       }
       return db::Value(std::string(v.as_string()));

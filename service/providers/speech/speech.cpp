@@ -134,7 +134,7 @@ void RegisterSpeechRoutes(http::Router& router, const Speech& speech) {
                       errors.Add("text", "Le texte à lire est trop long (" + std::to_string(Speech::kMaxChars) +
                                              " caractères au plus).");
                     else if (resource::HasControlCharacters(text))
-                      errors.Add("text", "Ne doit pas contenir de caractères de contrôle.");
+                      errors.Add("text", http::field_message::ControlCharacters());
                     errors.ThrowIfAny();
                     std::string error;
                     auto wav = speech.Synthesize(text, voice, &error);

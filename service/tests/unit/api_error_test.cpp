@@ -77,5 +77,24 @@ TEST(ApiError, FieldErrorsBecomeOneValidationError) {
   EXPECT_NO_THROW(FieldErrors().ThrowIfAny());
 }
 
+// A coded message keeps its French text in `details` and says its code and values alongside,
+// entry for entry, so a client words it in its own language; uncoded entries are null there.
+TEST(ApiError, CodedFieldMessagesCarryTheirCodesBesideTheText) {
+  FieldErrors errors;
+  errors.Add("tonnage", field_message::AtMost(1500.5));
+  errors.Add("tonnage", "Inférieur au dernier relevé (10 h).");
+  errors.Add("label", field_message::Required());
+  errors.Add("code", field_message::Digits(8));
+  EXPECT_EQ(json::serialize(errors.ToError().ToJson()),
+            R"({"error":{"code":"VALIDATION_ERROR","message":"Certains champs sont invalides.","details":)"
+            R"({"tonnage":["Doit être au plus 1500,5.","Inférieur au dernier relevé (10 h)."],)"
+            R"("label":["Ce champ est obligatoire."],"code":["Doit comporter 8 chiffres."]},)"
+            R"("field_codes":{"tonnage":[{"code":"at_most","max":1.5005E3},null],)"
+            R"("label":[{"code":"required"}],"code":[{"code":"digits","count":8}]}}})");
+  EXPECT_EQ(json::serialize(FieldErrors::One("at", field_message::InFuture()).ToJson()),
+            R"({"error":{"code":"VALIDATION_ERROR","message":"Certains champs sont invalides.","details":)"
+            R"({"at":["La date saisie est dans le futur."]},"field_codes":{"at":[{"code":"in_future"}]}}})");
+}
+
 }  // namespace
 }  // namespace halovarde::http
