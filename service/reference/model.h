@@ -51,7 +51,7 @@ struct Lock {
   std::string manager, vhf_channel, phone;
   std::string hours_pattern;  // opening-hours pattern, e.g. "24/7" or "Mo-Sa 07:00-19:00"
   // The chamber's two gates where their positions are known (the axis between them is the
-  // chamber's), A downstream of B in the file's order; both or neither.
+  // chamber's); both or neither.
   std::optional<LonLat> gate_a, gate_b;
   std::string source;
 };
