@@ -10,6 +10,7 @@
 #include "core/jobs/job_runner.h"
 #include "fleet/module.h"
 #include "journal/module.h"
+#include "logbook/module.h"
 #include "machine/module.h"
 #include "org/module.h"
 #include "providers/module.h"
@@ -53,6 +54,7 @@ void App::BuildModules() {
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
   Add<charts::ChartsModule>(settings_.ienc_dir);
+  ports_.journal.voyage_end = &Add<logbook::LogbookModule>(services_, auth.password_confirmation()).voyage_end_listener();
 }
 
 App::App(Settings settings)

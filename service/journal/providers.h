@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/db/database.h"
+
 namespace halovarde::journal {
 
 // One notice to skippers in force on a fairway.
@@ -29,8 +31,18 @@ class NoticesSource {
   virtual NoticeDigest InForce(const std::vector<std::string>& fairways, const std::string& lang) = 0;
 };
 
+// Told when a voyage's end is recorded (the logbook fills the days the voyage covered), in the
+// request's transaction, after the end event is written.
+class VoyageEndListener {
+ public:
+  virtual ~VoyageEndListener() = default;
+  virtual void VoyageEnded(db::Connection& conn, const std::string& org, const std::string& voyage_id) = 0;
+};
+
 struct JournalProviders {
   std::shared_ptr<NoticesSource> notices;
+  // Owned by the App (the logbook's module); nothing plugged in: nobody is told.
+  VoyageEndListener* voyage_end = nullptr;
 };
 
 }  // namespace halovarde::journal
