@@ -134,6 +134,7 @@ const std::vector<Fixture>& Fixtures() {
       {.kind = "engines", .method = "POST", .pattern = "/api/boats/{id}/engines"},
       {.kind = "equipments", .method = "POST", .pattern = "/api/boats/{id}/equipments"},
       {.kind = "photos", .special = BoatPhoto},
+      {.kind = "ingest-keys", .method = "POST", .pattern = "/api/boats/{id}/ingest-keys"},
       {.kind = "oil-waste-deliveries", .method = "POST", .pattern = "/api/oil-waste-deliveries"},
       {.kind = "partners", .method = "POST", .pattern = "/api/partners"},
       {.kind = "voyages", .method = "POST", .pattern = "/api/voyages"},
