@@ -4,7 +4,7 @@
 // client/<part>/locales/<lng>.json (French in the main module, the others as their own
 // chunks), and the browser's shell worker /sw.js holding this build's file list. The output
 // folder is HALOVARDE_CLIENT_OUT (default build/client). Build settings read from the
-// environment: API_URLS, ADMIN_API_URL.
+// environment: API_URLS, ADMIN_API_URL, IENC_BASE_URL.
 import { createHash } from 'node:crypto';
 import { readdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -148,6 +148,7 @@ export function buildSettings(env: NodeJS.ProcessEnv): Record<string, string> {
   return {
     __HALOVARDE_API_URLS__: setting('API_URLS'),
     __HALOVARDE_ADMIN_API_URL__: setting('ADMIN_API_URL'),
+    __HALOVARDE_IENC_BASE_URL__: setting('IENC_BASE_URL'),
   };
 }
 

@@ -7,6 +7,7 @@ import { kFleetManifest } from '../fleet/register';
 import { kJournalManifest } from '../journal/register';
 import { kLogbookManifest } from '../logbook/register';
 import { kMachineManifest } from '../machine/register';
+import { kMapManifest } from '../map/register';
 import { kPendingManifest } from '../pending/register';
 import { kVoyagesManifest } from '../voyages/register';
 
@@ -16,6 +17,7 @@ export const kManifests: readonly Manifest[] = [
   kFleetManifest,
   kVoyagesManifest,
   kJournalManifest,
+  kMapManifest,
   kCommercialManifest,
   kLogbookManifest,
   kCrewManifest,

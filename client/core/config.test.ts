@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { candidateBases, kDesktopDefaultApiUrl, parseApiUrls } from './config';
+import { candidateBases, chartBaseUrl, kDesktopDefaultApiUrl, parseApiUrls } from './config';
 
 describe('API_URLS', () => {
   it.each([
@@ -22,5 +22,17 @@ describe('API_URLS', () => {
     ['', 'halovarde:', null, []],
   ])('setting %j on a %s page, the host giving %j, gives %j', (setting, protocol, hostOrigin, expected) => {
     expect(candidateBases(setting, protocol, hostOrigin)).toEqual(expected);
+  });
+});
+
+describe('IENC_BASE_URL', () => {
+  it.each([
+    ['https://charts.example/ienc/', 'http://127.0.0.1:8080', 'https://charts.example/ienc'],
+    ['https://charts.example//', '', 'https://charts.example/'],
+    [null, 'http://127.0.0.1:8080', 'http://127.0.0.1:8080/ienc'],
+    ['  ', 'http://127.0.0.1:8080', 'http://127.0.0.1:8080/ienc'],
+    [null, '', '/ienc'],
+  ])('setting %j with the service at %j gives %j', (setting, serviceBase, expected) => {
+    expect(chartBaseUrl(setting, serviceBase)).toBe(expected);
   });
 });

@@ -1,6 +1,6 @@
 // Build settings and fixed identity of the client.
 //
-// API_URLS and ADMIN_API_URL are read from the environment when the client is built. One build
+// API_URLS, ADMIN_API_URL and IENC_BASE_URL are read from the environment when the client is built. One build
 // serves both the desktop host and a browser: when API_URLS was not set at build time, a page
 // served over http(s) (the service serves the client at its own origin) talks to its own origin,
 // and a page served by the desktop host (origin halovarde://app, no same-origin service) talks to
@@ -11,6 +11,7 @@ import { hostServiceOrigin } from './host/bridge';
 
 declare const __HALOVARDE_API_URLS__: string | null;
 declare const __HALOVARDE_ADMIN_API_URL__: string | null;
+declare const __HALOVARDE_IENC_BASE_URL__: string | null;
 
 export const CLIENT_VERSION = '2.2.90';
 
@@ -24,6 +25,20 @@ const apiUrlsSetting: string | null =
 export const ADMIN_API_URL: string = stripTrailingSlash(
   (typeof __HALOVARDE_ADMIN_API_URL__ === 'undefined' ? null : __HALOVARDE_ADMIN_API_URL__)?.trim() ?? '',
 );
+
+/** IENC_BASE_URL as the build gave it (null when not set). */
+export const IENC_BASE_URL_SETTING: string | null =
+  typeof __HALOVARDE_IENC_BASE_URL__ === 'undefined' ? null : __HALOVARDE_IENC_BASE_URL__;
+
+/**
+ * The chart host's base URL: IENC_BASE_URL given at build time, one trailing "/" removed; a build
+ * without it (development) reads the archives from the service's own chart host,
+ * `<service base>/ienc` ("" being the page's own origin). An archive is at base + "/CC.pmtiles".
+ */
+export function chartBaseUrl(setting: string | null, serviceBase: string): string {
+  const given = setting?.trim();
+  return given ? stripTrailingSlash(given) : `${serviceBase}/ienc`;
+}
 
 function stripTrailingSlash(text: string): string {
   return text.endsWith('/') ? text.slice(0, -1) : text;

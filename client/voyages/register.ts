@@ -9,7 +9,6 @@ export const kVoyagesManifest: Manifest = {
   routes: [
     shellRoute(kVoyagesPaths.voyages, 'VoyagesListPage', needs('voyage:view')),
     shellRoute(kVoyagesPaths.itinerary, 'VoyageRouteEditorPage', needs('voyage:view')),
-    shellRoute(kVoyagesPaths.map, 'VoyageMapPage', needs('voyage:view'), { remountOn: 'id' }),
     shellRoute(kVoyagesPaths.stats, 'VoyageStatsPage', needs('voyage:view')),
     shellRoute(kVoyagesPaths.photos, 'VoyagePhotosPage', needs('voyage:view')),
     shellRoute(kVoyagesPaths.documents, 'VoyageDocumentsPage', needs('voyage:view')),

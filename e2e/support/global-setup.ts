@@ -47,8 +47,11 @@ export default async function setup(project: TestProject) {
   const serviceOrigin = `http://127.0.0.1:${port}`;
   await builtClient(clientDir);
   await buildHarness(clientDir, { API_URLS: `${hanging.origin}, ${serviceOrigin}/` });
-  // The harness is built to call the hanging server too: the pages' policy must let it.
-  const service = await startService({ clientDir, port, demoPassword: kDemoPassword, connectSources: [hanging.origin] });
+  // The harness is built to call the hanging server too, and the maps read their background
+  // from the public tile services (answered by the map tests themselves): the pages' policy must
+  // let them.
+  const connectSources = [hanging.origin, 'https://tile.openstreetmap.org', 'https://server.arcgisonline.com'];
+  const service = await startService({ clientDir, port, demoPassword: kDemoPassword, connectSources });
   project.provide('e2e', { serviceOrigin, hangingOrigin: hanging.origin, clientDir, demoPassword: kDemoPassword });
   return async () => {
     await service.stop();

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "auth/module.h"
+#include "charts/module.h"
 #include "commercial/module.h"
 #include "core/db/open.h"
 #include "core/idempotency.h"
@@ -61,6 +62,7 @@ void App::BuildModules() {
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
+  Add<charts::ChartsModule>(settings_.ienc_dir);
   ports_.journal.voyage_end = &Add<logbook::LogbookModule>(services_, auth.password_confirmation()).voyage_end_listener();
 }
 

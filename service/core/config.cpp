@@ -83,7 +83,7 @@ const std::vector<std::string>& CapabilitySettingNames() {
 const std::vector<std::string>& KnownSettingNames() {
   static const std::vector<std::string> kNames = {
       "HALOVARDE_LISTEN",          "HALOVARDE_DATA_DIR",       "HALOVARDE_DATABASE_URL",
-      "HALOVARDE_CLIENT_DIR",      "HALOVARDE_CORS_ORIGINS",   "HALOVARDE_RELEASES_DIR",   "HALOVARDE_MAX_JSON_BODY_KB",
+      "HALOVARDE_CLIENT_DIR",      "HALOVARDE_IENC_DIR",       "HALOVARDE_CORS_ORIGINS",   "HALOVARDE_RELEASES_DIR",   "HALOVARDE_MAX_JSON_BODY_KB",
       "HALOVARDE_MAX_UPLOAD_MB",   "HALOVARDE_WORKERS",        "HALOVARDE_DB_CONNECTIONS",
       "HALOVARDE_LOG_LEVEL",       "HALOVARDE_LOG_REQUESTS",   "HALOVARDE_TOKEN_SIGNING_KEY",
       "HALOVARDE_ENCRYPTION_KEY",  "HALOVARDE_PUBLIC_URL",
@@ -97,6 +97,7 @@ Settings LoadSettingsFromEnvironment() {
   s.data_dir = Env("HALOVARDE_DATA_DIR", "data");
   s.database_url = Env("HALOVARDE_DATABASE_URL");
   s.client_dir = Env("HALOVARDE_CLIENT_DIR");
+  s.ienc_dir = Env("HALOVARDE_IENC_DIR", HALOVARDE_SOURCE_ROOT "/assets/ienc");
   s.connect_sources = SplitList(Env("HALOVARDE_CONNECT_SOURCES"));
   s.releases_dir = Env("HALOVARDE_RELEASES_DIR");
   s.cors_origins = SplitList(Env("HALOVARDE_CORS_ORIGINS"));

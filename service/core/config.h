@@ -14,6 +14,9 @@ struct Settings {
   std::filesystem::path data_dir = "data";
   std::string database_url;  // empty: SQLite file in data_dir
   std::filesystem::path client_dir;  // empty: the client is not served
+  // The inland chart archives served at /ienc/<CC>.pmtiles; default the tree's generated
+  // assets/ienc (a missing folder serves nothing).
+  std::filesystem::path ienc_dir;
   // Origins the served client may connect to besides its own (a build whose API_URLS names
   // other services); its pages' Content-Security-Policy allows no other.
   std::vector<std::string> connect_sources;

@@ -1,5 +1,6 @@
 // Where the voyage stands on its route: the planned locks passed, the distances and speeds,
-// and the planned voyage's checks (the computed route, the lowest bridge).
+// and the planned voyage's checks (the computed route, the lowest bridge), and the gates of its
+// locks for the chart.
 #include <boost/json.hpp>
 
 #include <algorithm>
@@ -229,35 +230,68 @@ Response RouteCheck(Request& req, Context& ctx, const JournalDeps&) {
                          {"error_message", route->error_message.empty() ? json::value(nullptr) : json::value(route->error_message)}});
 }
 
-// The lowest fixed bridge of the computed route against the boat's air draught. The air draught
-// a is the voyage's (else the one the route was computed with, from the boat's height above the
-// keel less its draught); its maximum m is the boat's height above the keel less the draught,
-// when the voyage's own air draught is lower (a lowered wheelhouse). The verdict is the
-// reference's rule: "unknown" without a; "blocked" under a; "lower" under m; "tight" with under
-// 30 cm to spare over the height that must pass; else "ok". The margin is that spare height.
+// The boat's air draught a and its maximum m for this voyage, in centimetres. a is the voyage's
+// own (else the one the route was computed with, from the boat's height above the keel less its
+// draught); m is the boat's height above the keel less the voyage's draught (else the boat's
+// largest), higher than a when the voyage's air draught is a lowered wheelhouse or mast.
+struct AirDraughts {
+  std::optional<int> a, m;
+};
+AirDraughts VoyageAirDraughts(Context& ctx, const db::Row& voyage, const std::optional<voyages::RouteView>& route) {
+  AirDraughts out;
+  if (!voyage["air_draught_cm"].IsNull()) out.a = static_cast<int>(voyage["air_draught_cm"].AsInt());
+  else if (route)
+    if (auto used = Member(route->boat_dimensions, "air_draught_m"); used.is_number())
+      out.a = static_cast<int>(std::lround(used.to_number<double>() * 100));
+  auto dims = fleet::FindBoatDimensions(ctx.db(), ctx.OrgId(), voyage["boat_id"].AsString());
+  if (dims && dims->height_above_keel_cm) {
+    double draught = !voyage["draught_actual_m"].IsNull() ? voyage["draught_actual_m"].AsDouble() : dims->draught_max_m.value_or(0);
+    out.m = static_cast<int>(std::lround(*dims->height_above_keel_cm - draught * 100));
+  }
+  return out;
+}
+
+json::value OptInt(const std::optional<int>& v) { return v ? json::value(*v) : json::value(nullptr); }
+
+// The lowest fixed bridge of the computed route against the boat's air draughts (above), with
+// the reference's verdict: "unknown" without a; "blocked" under a; "lower" under m; "tight" with
+// under 30 cm to spare over the height that must pass; else "ok". The margin is that spare
+// height. The air draughts are answered too, for the chart's verdicts on every bridge in sight.
 Response NextBridge(Request& req, Context& ctx, const JournalDeps&) {
   const std::string id = req.Param("id");
   auto voyage = CallersVoyage(ctx, id);
   auto route = voyages::RouteOf(ctx.db(), ctx.OrgId(), id);
+  const auto [a, m] = VoyageAirDraughts(ctx, voyage, route);
+  json::object answer{{"lowest_bridge", nullptr}, {"air_draught_cm", OptInt(a)}, {"air_draught_max_cm", OptInt(m)}};
   json::value lowest = route ? Member(route->route, "lowest_bridge") : json::value(nullptr);
   auto clearance = Member(lowest, "clearance_cm");
-  if (lowest.is_null() || !clearance.is_number()) return Response::Json({{"lowest_bridge", nullptr}});
+  if (lowest.is_null() || !clearance.is_number()) return Response::Json(answer);
   int c = static_cast<int>(clearance.to_number<double>());
-
-  std::optional<int> a, m;
-  if (!voyage["air_draught_cm"].IsNull()) a = static_cast<int>(voyage["air_draught_cm"].AsInt());
-  else if (auto used = Member(route->boat_dimensions, "air_draught_m"); used.is_number())
-    a = static_cast<int>(std::lround(used.to_number<double>() * 100));
-  auto dims = fleet::FindBoatDimensions(ctx.db(), ctx.OrgId(), voyage["boat_id"].AsString());
-  if (dims && dims->height_above_keel_cm) {
-    double draught = !voyage["draught_actual_m"].IsNull() ? voyage["draught_actual_m"].AsDouble() : dims->draught_max_m.value_or(0);
-    m = static_cast<int>(std::lround(*dims->height_above_keel_cm - draught * 100));
-  }
   auto verdict = reference::BridgeVerdict(c, a, m);
   json::value margin = nullptr;
   if (a) margin = c - (m && *m > *a && verdict != "lower" && verdict != "blocked" ? *m : *a);
-  return Response::Json({{"lowest_bridge",
-                          {{"name", Member(lowest, "name")}, {"clearance_cm", c}, {"margin_cm", margin}, {"verdict", verdict}}}});
+  answer["lowest_bridge"] = {{"name", Member(lowest, "name")}, {"clearance_cm", c}, {"margin_cm", margin}, {"verdict", verdict}};
+  return Response::Json(answer);
+}
+
+json::value GateToJson(const std::optional<reference::LonLat>& p) {
+  return p ? json::value{{"lat", p->lat}, {"lng", p->lon}} : json::value(nullptr);
+}
+
+// The gates of the voyage's planned locks, in route order, where the lock reference knows them.
+Response LockGates(Request& req, Context& ctx, const JournalDeps& deps) {
+  const std::string id = req.Param("id");
+  CallersVoyage(ctx, id);
+  auto net = deps.network->Current();
+  json::array data;
+  for (const auto& s : LockStates(ctx.db(), ctx.OrgId(), *net, id)) {
+    const bool known = s.reference && s.reference->gate_a && s.reference->gate_b;
+    data.push_back({{"name", s.planned.name},
+                    {"has_gates", known},
+                    {"gate_a", known ? GateToJson(s.reference->gate_a) : json::value(nullptr)},
+                    {"gate_b", known ? GateToJson(s.reference->gate_b) : json::value(nullptr)}});
+  }
+  return Response::Json({{"data", std::move(data)}});
 }
 
 }  // namespace
@@ -268,6 +302,7 @@ void RegisterProgressHandlers(http::Router& router, const JournalDeps& deps) {
   router.Add({"GET", base + "progress", http::Auth::kMember, "voyage:view", Bind(deps, Progress)});
   router.Add({"GET", base + "route-check", http::Auth::kMember, "voyage:view", Bind(deps, RouteCheck)});
   router.Add({"GET", base + "next-bridge", http::Auth::kMember, "voyage:view", Bind(deps, NextBridge)});
+  router.Add({"GET", base + "lock-gates", http::Auth::kMember, "voyage:view", Bind(deps, LockGates)});
 }
 
 }  // namespace halovarde::journal

@@ -18,7 +18,10 @@
 //          one (TrackSource), else from the events
 //   GET    /api/voyages/{id}/route-check          voyage:view → {checked, ok, engine, route {distance_km, locks_count},
 //          dimensions {length_m, beam_m, draft_m}, error_message}
-//   GET    /api/voyages/{id}/next-bridge          voyage:view → {lowest_bridge {name, clearance_cm, margin_cm, verdict} | null}
+//   GET    /api/voyages/{id}/next-bridge          voyage:view → {lowest_bridge {name, clearance_cm, margin_cm, verdict} | null,
+//          air_draught_cm, air_draught_max_cm} (the boat's air draught for this voyage and its maximum; either may be null)
+//   GET    /api/voyages/{id}/lock-gates           voyage:view → {data: [{name, has_gates, gate_a {lat, lng} | null,
+//          gate_b {lat, lng} | null}]} the planned locks in route order
 //
 // Crew relay and report:
 //   POST   /api/voyages/{id}/crew-change {at?}      voyage_event:create → 201 VoyageEvent (crew_change at `at`,

@@ -379,6 +379,17 @@ void ReadWaterways(Dataset& ds, std::vector<Source> sources, ReadReport* report)
 
 // --- point layers -----------------------------------------------------------------------
 
+// `gates`: two positions [[lon, lat], [lon, lat]] in the layer's reference system; anything
+// else leaves the lock without gates.
+void ParseGates(const Fields& f, Crs crs, Lock& l) {
+  const json::value* raw = f.Raw("gates");
+  if (!raw || !raw->is_array() || raw->as_array().size() != 2) return;
+  for (const auto& p : raw->as_array())
+    if (!p.is_array() || p.as_array().size() < 2 || !p.as_array()[0].is_number() || !p.as_array()[1].is_number()) return;
+  l.gate_a = ReadPosition(raw->as_array()[0], crs);
+  l.gate_b = ReadPosition(raw->as_array()[1], crs);
+}
+
 std::vector<Chamber> ParseChambers(const Fields& f) {
   std::vector<Chamber> out;
   const json::value* raw = f.Raw("chambers");
@@ -457,6 +468,7 @@ void ReadNetworkLayers(Dataset& ds, const fs::path& dir, const json::object& lay
     l.vhf_channel = f.Str("vhf_channel");
     l.phone = f.Str("phone");
     l.hours_pattern = f.Str("hours_pattern");
+    ParseGates(f, s.crs, l);
     l.source = f.Str("source");
     ds.locks.push_back(std::move(l));
   });

@@ -50,6 +50,9 @@ struct Lock {
   std::optional<double> length_max_m, width_max_m, draught_max_m, fall_m;
   std::string manager, vhf_channel, phone;
   std::string hours_pattern;  // opening-hours pattern, e.g. "24/7" or "Mo-Sa 07:00-19:00"
+  // The chamber's two gates where their positions are known (the axis between them is the
+  // chamber's); both or neither.
+  std::optional<LonLat> gate_a, gate_b;
   std::string source;
 };
 

@@ -4,6 +4,7 @@
 
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <stdexcept>
@@ -43,6 +44,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& Schema() {
       {"ref_locodes",
        {"code", "seq", "country", "name", "subdivision", "functions", "latitude", "longitude",
         "source", "name_search"}},
+      {kLockGatesTable, {"lock_id", "seq", "gate_a_lat", "gate_a_lng", "gate_b_lat", "gate_b_lng"}},
   };
   return kSchema;
 }
@@ -201,7 +203,18 @@ std::vector<TableRows> DatasetToTables(const Dataset& ds) {
                          l.position ? Cell(l.position->lat) : Cell(),
                          l.position ? Cell(l.position->lon) : Cell(), Text(l.source),
                          FoldForSearch(l.code + " " + l.name)});
+  seq = 0;
+  for (const auto& l : ds.locks)
+    if (l.gate_a && l.gate_b)
+      t[10].rows.push_back({l.id, ++seq, l.gate_a->lat, l.gate_a->lon, l.gate_b->lat, l.gate_b->lon});
   return t;
+}
+
+std::vector<TableRows> SelectTables(std::vector<TableRows> tables, const std::vector<std::string>& names, bool keep) {
+  std::vector<TableRows> out;
+  for (auto& t : tables)
+    if ((std::find(names.begin(), names.end(), t.table) != names.end()) == keep) out.push_back(std::move(t));
+  return out;
 }
 
 Dataset DatasetFromTables(const std::vector<TableRows>& tables) {
@@ -304,6 +317,14 @@ Dataset DatasetFromTables(const std::vector<TableRows>& tables) {
       } else if (t.table == "ref_inland_ship_types") {
         ds.ship_types.push_back({r.Str("code"), r.Str("name_fr"), r.Str("name_en"), r.Str("name_nl"),
                                  r.Str("name_de"), r.Str("source")});
+      } else if (t.table == kLockGatesTable) {
+        const auto lat_a = r.Num("gate_a_lat"), lng_a = r.Num("gate_a_lng");
+        const auto lat_b = r.Num("gate_b_lat"), lng_b = r.Num("gate_b_lng");
+        for (auto& l : ds.locks)
+          if (l.id == r.Str("lock_id") && lat_a && lng_a && lat_b && lng_b) {
+            l.gate_a = LonLat{*lng_a, *lat_a};
+            l.gate_b = LonLat{*lng_b, *lat_b};
+          }
       } else if (t.table == "ref_locodes") {
         Locode l{r.Str("code"), r.Str("country"), r.Str("name"), r.Str("subdivision"),
                  r.Str("functions"), std::nullopt, r.Str("source")};

@@ -1,5 +1,6 @@
 // halovarde-reference-tool: build-time and test helper for the waterway reference.
 //   sql DIR                      the dataset of DIR as the SQL of the demo migration
+//   sql-gates DIR                its lock gates as the SQL of the demo gates' migration
 //   check DIR                    reads DIR, builds the network, prints counts and warnings
 //   grid ROWS COLS SEED          a generated grid as JSON (crossings, links)
 //   grid-routes ROWS COLS SEED   reads "a b" crossing pairs on stdin, prints the planner's
@@ -21,7 +22,7 @@ using namespace halovarde::reference;
 namespace {
 
 int Usage() {
-  std::cerr << "usage: halovarde-reference-tool sql DIR | check DIR | grid ROWS COLS SEED | "
+  std::cerr << "usage: halovarde-reference-tool sql DIR | sql-gates DIR | check DIR | grid ROWS COLS SEED | "
                "grid-routes ROWS COLS SEED\n";
   return 2;
 }
@@ -38,7 +39,15 @@ int Sql(const char* dir) {
   const Dataset ds = ReadDatasetDir(dir);
   std::cout << "-- Demo waterway reference, generated from service/reference/data by\n"
                "-- `halovarde-reference-tool sql service/reference/data`; do not edit by hand.\n"
-            << TablesToSql(DatasetToTables(ds));
+            << TablesToSql(SelectTables(DatasetToTables(ds), {kLockGatesTable}, false));
+  return 0;
+}
+
+int SqlGates(const char* dir) {
+  const Dataset ds = ReadDatasetDir(dir);
+  std::cout << "-- Demo lock gates, generated from service/reference/data by\n"
+               "-- `halovarde-reference-tool sql-gates service/reference/data`; do not edit by hand.\n"
+            << TablesToSql(SelectTables(DatasetToTables(ds), {kLockGatesTable}, true));
   return 0;
 }
 
@@ -106,6 +115,7 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   try {
     if (cmd == "sql" && argc == 3) return Sql(argv[2]);
+    if (cmd == "sql-gates" && argc == 3) return SqlGates(argv[2]);
     if (cmd == "check" && argc == 3) return Check(argv[2]);
     if (cmd == "grid" && argc == 5) return GridJson(argv);
     if (cmd == "grid-routes" && argc == 5) return GridRoutes(argv);

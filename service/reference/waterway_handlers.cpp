@@ -16,6 +16,10 @@ using http::Response;
 
 namespace {
 
+// The chart overlays answer at most this many bridges or marks (nearest the centre first); a
+// larger `limit` is refused.
+constexpr int kMaxOverlayItems = 300;
+
 LonLat Centre(QueryParams& q, const BBox& box) {
   const auto lng = q.Number("clng", -180, 180, false), lat = q.Number("clat", -90, 90, false);
   return {lng.value_or((box.west + box.east) / 2), lat.value_or((box.south + box.north) / 2)};
@@ -41,7 +45,7 @@ Response Bridges(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
-  const int limit = q.Limit("limit", 300, 1000);
+  const int limit = q.Limit("limit", kMaxOverlayItems, kMaxOverlayItems);
   q.Check();
   const auto net = network.Fresh(ctx.db());
   json::array bridges;
@@ -62,7 +66,7 @@ Response DistanceMarks(Request& req, Context& ctx, NetworkHolder& network) {
   QueryParams q(req);
   const BBox box = q.Box();
   const LonLat centre = Centre(q, box);
-  const int limit = q.Limit("limit", 500, 2000);
+  const int limit = q.Limit("limit", kMaxOverlayItems, kMaxOverlayItems);
   q.Check();
   const auto net = network.Fresh(ctx.db());
   json::array marks;

@@ -90,6 +90,9 @@ void SeedDemoVoyages(db::Connection& c, reference::NetworkHolder& network, Voyag
        "Granulats", 600, 0, 0, 0, 0, nullptr, nullptr},
       {kBoatOiseId, "planned", "day", nullptr, nullptr, nullptr, nullptr, 24, 34, nullptr, 0, 0, 0, 0, 0, nullptr,
        "Journée de poussage au port de Gennevilliers."},
+      // Down the Rhine and the Waal, then through the Dutch locks of the Amsterdam-Rijnkanaal.
+      {kBoatMarieJoId, "planned", "voyage", "Duisburg-Ruhrort", "DEDUI", "Amsterdam", "NLAMS", 24 * 9, 24 * 9 + 30,
+       "Acier", 900, 0, 0, 0, 0, nullptr, "Bobines pour le port d'Amsterdam."},
   };
   std::string year = NowIso().substr(2, 2);
   int n = 0;

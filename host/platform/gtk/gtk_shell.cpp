@@ -220,6 +220,9 @@ class GtkShell final : public Shell {
     if (!response.headers.empty()) {
       SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
       for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+      // The headers given replace the response's own, its type included: without it, "nosniff"
+      // makes the web view refuse style sheets added by script (the lazily loaded pages' own).
+      soup_message_headers_set_content_type(headers, response.mime.c_str(), nullptr);
       webkit_uri_scheme_response_set_http_headers(res, headers);  // takes the headers
     }
     webkit_uri_scheme_request_finish_with_response(request, res);

@@ -7,8 +7,11 @@
 namespace halovarde::http {
 namespace {
 constexpr const char* kAllowedHeaders =
-    "Authorization, Content-Type, x-platform, x-app-version, x-device-id, Idempotency-Key, X-Refresh-Token";
-constexpr const char* kExposedHeaders = "Content-Disposition, Idempotent-Replayed, Retry-After";
+    "Authorization, Content-Type, x-platform, x-app-version, x-device-id, Idempotency-Key, X-Refresh-Token, "
+    "Range, If-Range";
+// The ranged reads of public files (the chart archives) need their range headers and tag.
+constexpr const char* kExposedHeaders =
+    "Content-Disposition, Idempotent-Replayed, Retry-After, Content-Range, Content-Length, Accept-Ranges, ETag";
 }  // namespace
 
 bool CorsPolicy::IsAllowed(const std::string& origin) const {

@@ -34,6 +34,23 @@ Response FromStored(const StoredResponse& s) {
   return r;
 }
 
+// Whether a route is declared under the path's first segment outside /api (a module's public
+// files, such as the chart archives): such a path goes to the route table, not the built client.
+bool RoutedOutsideApi(const Router& router, const std::string& path) {
+  const auto end = path.find('/', 1);
+  const std::string_view first = std::string_view(path).substr(0, end == std::string::npos ? path.size() : end + 1);
+  if (first.size() < 3 || first.back() != '/') return false;
+  for (const auto& r : router.routes())
+    if (r.path.compare(0, first.size(), first) == 0) return true;
+  return false;
+}
+
+// HEAD is answered as GET without its body (the server drops it).
+const std::string& MatchedMethod(const Request& req) {
+  static const std::string kGet = "GET";
+  return req.method == "HEAD" ? kGet : req.method;
+}
+
 }  // namespace
 
 Response ErrorResponse(const ApiError& e) { return Response::Json(e.ToJson(), e.status()); }
@@ -96,9 +113,10 @@ std::optional<Response> Dispatcher::Early(Request& req) {
       return HealthAnswer(200);
     return std::nullopt;
   }
-  // The service's own map tiles are routes too, beside the API.
+  // The service's own map tiles are routes too, beside the API, as are the public files a module
+  // declares outside it (the chart archives).
   bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0 || req.path.rfind("/tiles/", 0) == 0;
-  if (!api) {
+  if (!api && !RoutedOutsideApi(router_, req.path)) {
     if (static_files_.enabled() && (req.method == "GET" || req.method == "HEAD"))
       return static_files_.Serve(req.path, req.Header("Accept-Encoding"), req.Header("If-None-Match"));
     throw ApiError::NotFound();
@@ -110,7 +128,7 @@ Response Dispatcher::Route(Request& req) {
   if (auto early = Early(req)) return std::move(*early);
   if (req.path == "/health") return Health();
 
-  auto match = router_.Match(req.method, req.raw_segments);
+  auto match = router_.Match(MatchedMethod(req), req.raw_segments);
   if (match.status == 405) {
     std::string allow;
     for (const auto& m : match.allowed) allow += (allow.empty() ? "" : ", ") + m;
@@ -150,7 +168,7 @@ std::optional<Principal> Dispatcher::Admit(const http::Route& route, const Reque
 std::optional<Response> Dispatcher::CheckBeforeBody(Request& req) {
   return Guarded(req, [&]() -> std::optional<Response> {
     if (auto early = Early(req)) return early;
-    auto match = router_.Match(req.method, req.raw_segments);
+    auto match = router_.Match(MatchedMethod(req), req.raw_segments);
     // A method the path does not take is answered with its Allow list once the body is in.
     if (match.status == 405) return std::nullopt;
     if (!match.route) throw ApiError::NotFound();

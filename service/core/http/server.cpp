@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include <condition_variable>
+#include <cstdio>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "core/http/api_error.h"
+#include "core/http/file_part_body.h"
 #include "core/http/multipart.h"
 #include "core/http/redact.h"
 
@@ -573,24 +575,23 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
     status_ = res.status;
     if (res.stream) return StartStream(std::move(res));
     if (res.shared_body) return SendShared(std::move(res));
-    std::error_code size_error;
-    if (res.file && std::filesystem::file_size(*res.file, size_error) <= kInMemoryFileLimit && !size_error) {
-      // Small files (the client's assets) go out in one write; Beast's file body reads 4 KiB
-      // at a time.
+    std::optional<FilePart> part;
+    if (res.file && !(part = PartToSend(res))) return Write(ErrorResponse(ApiError::NotFound()));
+    if (part && part->length <= kInMemoryFileLimit) {
+      // Small parts (the client's assets) go out in one write.
       std::ifstream in(*res.file, std::ios::binary);
-      res.body.resize(std::filesystem::file_size(*res.file, size_error));
-      if (!in || !in.read(res.body.data(), static_cast<std::streamsize>(res.body.size())))
+      res.body.resize(part->length);
+      if (!in || !in.seekg(static_cast<std::streamoff>(part->offset)) ||
+          !in.read(res.body.data(), static_cast<std::streamsize>(res.body.size())))
         return Write(ErrorResponse(ApiError::NotFound()));
       res.file.reset();
     }
     if (res.file) {
-      bhttp::response<bhttp::file_body> msg{static_cast<bhttp::status>(res.status), 11};
-      beast::error_code ec;
-      msg.body().open(res.file->c_str(), beast::file_mode::scan, ec);
-      if (ec) return Write(ErrorResponse(ApiError::NotFound()));
+      bhttp::response<FilePartBody> msg{static_cast<bhttp::status>(res.status), 11};
+      if (!msg.body().Open(*res.file, part->offset, part->length)) return Write(ErrorResponse(ApiError::NotFound()));
       ApplyHeaders(msg, res);
       msg.prepare_payload();
-      if (head_) return WriteHead(msg.base(), msg.body().size());
+      if (head_) return WriteHead(msg.base(), part->length);
       Send(std::move(msg));
     } else {
       bhttp::response<bhttp::string_body> msg{static_cast<bhttp::status>(res.status), 11};
@@ -601,6 +602,26 @@ class HttpSession final : public Closable, public std::enable_shared_from_this<H
       if (head_) return WriteHead(msg.base(), msg.body().size());
       Send(std::move(msg));
     }
+  }
+
+  struct FilePart {
+    std::uint64_t offset = 0, length = 0;
+  };
+  // The bytes of a file answer: those its Content-Range names for a 206 ("bytes a-b/size"),
+  // else the whole file. Nothing when the file is missing or the range does not lie in it.
+  static std::optional<FilePart> PartToSend(const Response& res) {
+    std::error_code ec;
+    const std::uint64_t size = std::filesystem::file_size(*res.file, ec);
+    if (ec) return std::nullopt;
+    if (res.status != 206) return FilePart{0, size};
+    for (const auto& [name, value] : res.headers) {
+      if (!beast::iequals(name, "Content-Range")) continue;
+      unsigned long long first = 0, last = 0;
+      if (std::sscanf(value.c_str(), "bytes %llu-%llu/", &first, &last) != 2 || last < first || last >= size)
+        return std::nullopt;
+      return FilePart{first, last - first + 1};
+    }
+    return std::nullopt;
   }
 
   // Bytes held by a cache go out without a copy; the message keeps them alive until written.

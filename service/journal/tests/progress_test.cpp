@@ -1,6 +1,6 @@
 // Progress along the route over HTTP: the planned locks passed by the journal (by reference id,
 // else by name), distances from the passed locks and the recorded positions, the route check
-// and the lowest bridge against the air draught.
+// the lowest bridge against the air draught, and the planned locks' gates.
 #include <chrono>
 #include <thread>
 
@@ -115,12 +115,49 @@ TEST_F(Progress, RouteCheckAndLowestBridgeOfThePlannedVoyage) {
   for (const auto& k : cases) {
     ASSERT_EQ(c.PatchJson("/api/voyages/" + k.voyage, {{"airDraughtCm", k.air_draught}}, A()).status, 200);
     LockProgress(k.voyage);
-    auto got = Get("/api/voyages/" + k.voyage + "/next-bridge").at("lowest_bridge");
+    auto answer = Get("/api/voyages/" + k.voyage + "/next-bridge");
+    auto got = answer.at("lowest_bridge");
     ASSERT_TRUE(got.is_object()) << k.air_draught;
     EXPECT_EQ(Str(got.at("verdict")), k.verdict) << k.air_draught;
     EXPECT_EQ(got.at("margin_cm"), k.margin) << k.air_draught;
+    // The air draughts the verdict was made with, for the chart's own verdicts: the voyage's, and
+    // the boat's height above its keel less its draught (390 and 740 cm).
+    EXPECT_EQ(answer.at("air_draught_cm"), k.air_draught);
+    EXPECT_EQ(answer.at("air_draught_max_cm"), k.voyage == v ? 390 : 740) << k.air_draught;
   }
   EXPECT_EQ(c.Get("/api/voyages/" + v + "/next-bridge", B()).status, 404);
+}
+
+TEST_F(Progress, LockGatesOfThePlannedLocksWhereTheReferenceKnowsThem) {
+  std::string v = NewVoyage();
+  auto locks = LockProgress(v).at("locks").as_array();
+  auto gates = Get("/api/voyages/" + v + "/lock-gates").at("data").as_array();
+  ASSERT_EQ(gates.size(), locks.size());
+  auto net = svc.app().network().Current();
+  int with_gates = 0;
+  for (std::size_t i = 0; i < locks.size(); ++i) {
+    const auto& g = gates[i].as_object();
+    SCOPED_TRACE(Str(g.at("name")));
+    EXPECT_EQ(g.at("name"), locks[i].at("name"));  // route order
+    const reference::Lock* ref = net->FindLock(Str(locks[i].at("id")));
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(g.at("has_gates").as_bool(), ref->gate_a.has_value());
+    if (!ref->gate_a) {
+      EXPECT_TRUE(g.at("gate_a").is_null());
+      EXPECT_TRUE(g.at("gate_b").is_null());
+      continue;
+    }
+    ++with_gates;
+    EXPECT_DOUBLE_EQ(g.at("gate_a").at("lat").to_number<double>(), ref->gate_a->lat);
+    EXPECT_DOUBLE_EQ(g.at("gate_a").at("lng").to_number<double>(), ref->gate_a->lon);
+    EXPECT_DOUBLE_EQ(g.at("gate_b").at("lng").to_number<double>(), ref->gate_b->lon);
+    // The gates stand a chamber's length apart, about the lock's position.
+    EXPECT_LT(reference::HaversineM(*ref->gate_a, ref->position), 300);
+    EXPECT_GT(reference::HaversineM(*ref->gate_a, *ref->gate_b), 100);
+  }
+  // Gennevilliers to Rouen: Notre-Dame-de-la-Garenne's gates are not mapped, the others' are.
+  EXPECT_EQ(with_gates, static_cast<int>(locks.size()) - 1);
+  EXPECT_EQ(c.Get("/api/voyages/" + v + "/lock-gates", B()).status, 404);
 }
 
 }  // namespace

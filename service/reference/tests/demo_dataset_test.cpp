@@ -221,18 +221,23 @@ TEST_F(DemoNetwork, TablesRoundTripGiveTheSameRoutes) {
 }
 
 TEST(DemoMigration, MatchesTheDataFiles) {
-  // The demo migration is generated from the data files; regenerate it with
+  // The demo migrations are generated from the data files; regenerate them with
   //   halovarde-reference-tool sql service/reference/data > service/migrations/0101_reference_demo.sql
-  std::ifstream in(HALOVARDE_MIGRATIONS_DIR "/0101_reference_demo.sql", std::ios::binary);
-  ASSERT_TRUE(in) << "migration absente";
-  std::stringstream committed;
-  committed << in.rdbuf();
-  const std::string expected = TablesToSql(DatasetToTables(ReadDatasetDir(HALOVARDE_REFERENCE_DATA_DIR)));
-  const std::string text = committed.str();
-  const auto body = text.find("DELETE FROM");
-  ASSERT_NE(body, std::string::npos);
-  EXPECT_TRUE(text.substr(body) == expected)
-      << "service/migrations/0101_reference_demo.sql ne correspond plus aux fichiers de données";
+  //   halovarde-reference-tool sql-gates service/reference/data > service/migrations/0521_reference_demo_lock_gates.sql
+  const auto tables = DatasetToTables(ReadDatasetDir(HALOVARDE_REFERENCE_DATA_DIR));
+  const std::pair<const char*, bool> migrations[] = {{"0101_reference_demo.sql", false},
+                                                     {"0521_reference_demo_lock_gates.sql", true}};
+  for (const auto& [file, gates] : migrations) {
+    std::ifstream in(std::string(HALOVARDE_MIGRATIONS_DIR "/") + file, std::ios::binary);
+    ASSERT_TRUE(in) << "migration absente : " << file;
+    std::stringstream committed;
+    committed << in.rdbuf();
+    const std::string expected = TablesToSql(SelectTables(tables, {kLockGatesTable}, gates));
+    const std::string text = committed.str();
+    const auto body = text.find("DELETE FROM");
+    ASSERT_NE(body, std::string::npos) << file;
+    EXPECT_TRUE(text.substr(body) == expected) << "service/migrations/" << file << " ne correspond plus aux fichiers de données";
+  }
 }
 
 }  // namespace

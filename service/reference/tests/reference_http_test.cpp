@@ -165,6 +165,30 @@ TEST_F(ReferenceApi, ChartOverlaysAndNearest) {
   EXPECT_NEAR(marks[0].at("km").as_double(), 242, 1);
   EXPECT_EQ(Get("/api/ienc/distance-marks?bbox=2,49,1,48", 422).at("error").at("code"), "VALIDATION_ERROR");
   EXPECT_EQ(Get("/api/ienc/bridges", 422).at("error").at("code"), "VALIDATION_ERROR");
+}
+
+TEST_F(ReferenceApi, ChartOverlaysRefuseBadBoxesCentresAndLimits) {
+  // Each query names the parameter it gets wrong.
+  const std::pair<const char*, const char*> refused[] = {
+      {"bbox=2.2,48.8,2.4", "bbox"},          {"bbox=2.2,48.8,2.4,48.9,3", "bbox"},
+      {"bbox=nan,48.8,2.4,48.9", "bbox"},     {"bbox=2.2,48.8,inf,48.9", "bbox"},
+      {"bbox=-181,48.8,2.4,48.9", "bbox"},    {"bbox=2.2,-91,2.4,48.9", "bbox"},
+      {"bbox=2.2,48.8,2.4,91", "bbox"},       {"bbox=2.4,48.8,2.2,48.9", "bbox"},
+      {"bbox=2.2,48.9,2.4,48.8", "bbox"},     {"bbox=2.2,48.8,2.4,48.9x", "bbox"},
+      {"bbox=", "bbox"},                      {"bbox=2.2,48.8,2.4,48.9&clng=200", "clng"},
+      {"bbox=2.2,48.8,2.4,48.9&clat=nan", "clat"}, {"bbox=2.2,48.8,2.4,48.9&limit=301", "limit"},
+      {"bbox=2.2,48.8,2.4,48.9&limit=0", "limit"}, {"bbox=2.2,48.8,2.4,48.9&limit=ten", "limit"},
+  };
+  for (const char* path : {"/api/ienc/bridges?", "/api/ienc/distance-marks?"})
+    for (const auto& [query, field] : refused) {
+      auto error = Get(std::string(path) + query, 422).at("error");
+      EXPECT_EQ(error.at("code"), "VALIDATION_ERROR") << path << query;
+      EXPECT_TRUE(error.at("details").as_object().contains(field)) << path << query << " " << error;
+    }
+  // At most 300, nearest the centre first.
+  auto marks = Get("/api/ienc/distance-marks?bbox=0.5,48.5,2.5,49.5&clng=1.095&clat=49.438&limit=300").at("marks").as_array();
+  EXPECT_EQ(marks.size(), 300u);
+  EXPECT_NEAR(marks[0].at("km").as_double(), 242, 1);
   auto place = Get("/api/vigie/nearest-place?lat=48.9820&lng=2.0605");
   EXPECT_EQ(place.at("place"), "Écluse d'Andrésy");
   EXPECT_EQ(place.at("place_kind"), "lock");
