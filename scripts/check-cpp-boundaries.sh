@@ -18,6 +18,7 @@ declare -A PUBLIC=(
   [fleet]="fleet.h providers.h"
   [reference]="reference_service.h reference_routes.h model.h network.h route_planner.h text.h geo.h chart_countries.h"
   [voyages]="providers.h voyages.h"
+  [commercial]="partner_contacts.h"
   [demo]="ids.h seed.h"
 )
 

@@ -3,11 +3,14 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ApiError } from '../core/api/api-error';
+import { formatActionError } from '../core/shell/action-error';
 import { Button } from '../core/ui/button';
 import { SelectField, TextAreaField, TextField } from '../core/ui/fields';
 import { Modal } from '../core/ui/modal';
-import type { VoyageEvent } from '../voyages';
+import type { Voyage, VoyageEvent } from '../voyages';
 import { patchEvent } from './api/write-event';
+import { initialReadings } from './engine-fields';
+import { EngineReadingFields, useEngineFields } from './engine-reading-fields';
 import { kMooringReasons, kParties } from './event-action-modal';
 import { buildEditBody, kCargoEvents, type EditFields } from './event-body';
 import { eventTypeKey, plainDescription } from './journal-line';
@@ -17,13 +20,14 @@ import { mooringReasonKey } from './state-label';
 
 const text = (v: unknown) => (v === null || v === undefined ? '' : String(v));
 
-function initial(event: VoyageEvent): EditFields & { at: string } {
+function initial(event: VoyageEvent, voyage: Voyage): EditFields & { at: string } {
+  const readings = initialReadings(event, voyage, []);
   return {
     at: toLocalInput(new Date(event.event_at ?? Date.now())), eventAt: '',
     note: plainDescription(event), tons: text(event.cargo_weight_tons), boxes: text(event.container_count), waitMinutes: text(event.wait_minutes),
     fuelLiters: text(event.fuel_liters), incidentType: text(event.incident_type), incidentParty: text(event.incident_party),
-    mooringReason: text(event.mooring_reason), mooringLocation: text(event.mooring_location), engineHours: text(event.engine_hours),
-    tankLevel: text(event.fuel_tank_level_liters), photoUrls: event.photo_urls ?? [],
+    mooringReason: text(event.mooring_reason), mooringLocation: text(event.mooring_location), engineHours: readings.engineHours,
+    tankLevel: readings.tankLevel, photoUrls: event.photo_urls ?? [],
   };
 }
 
@@ -33,17 +37,23 @@ function shownChange(body: Record<string, unknown>): Partial<VoyageEvent> {
     eventAt: 'event_at', description: 'description', cargoWeightTons: 'cargo_weight_tons', containerCount: 'container_count', waitMinutes: 'wait_minutes',
     fuelLiters: 'fuel_liters', incidentType: 'incident_type', incidentParty: 'incident_party', mooringReason: 'mooring_reason',
     mooringLocation: 'mooring_location', engineHours: 'engine_hours', fuelTankLevelLiters: 'fuel_tank_level_liters', photoUrls: 'photo_urls',
+    engineReadings: 'engine_readings',
   };
   return Object.fromEntries(Object.entries(body).filter(([k]) => names[k]).map(([k, v]) => [names[k], v]));
 }
 
-export function EditEventModal({ voyageId, event, onClose }: { voyageId: string; event: VoyageEvent; onClose(): void }) {
+export function EditEventModal({ voyage, event, onClose }: { voyage: Voyage; event: VoyageEvent; onClose(): void }) {
   const { t } = useTranslation();
-  const [f, setF] = useState(() => initial(event));
+  const [f, setF] = useState(() => initial(event, voyage));
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const type = event.event_type;
   const startEnd = type === 'voyage_start' || type === 'voyage_end';
+  const engines = useEngineFields(voyage.boat_id, startEnd ? 'phase' : 'mooring');
+  // The other engines' meters as typed, over what the entry opened with.
+  const [typed, setTyped] = useState<Record<string, string>>({});
+  const opened = engines ? initialReadings(event, voyage, engines.others).readings : [];
+  const engineTexts = { ...Object.fromEntries(opened.map((r) => [r.engineId, r.value])), ...typed };
   const set = (field: keyof typeof f) => (e: { target: { value: string } }) => setF({ ...f, [field]: e.target.value });
 
   const save = async () => {
@@ -52,11 +62,13 @@ export function EditEventModal({ voyageId, event, onClose }: { voyageId: string;
     setBusy(true);
     setError(null);
     try {
-      const body = buildEditBody(event, { ...f, eventAt });
-      await patchEvent(voyageId, event.id ?? '', body, shownChange(body));
+      const readings = engines && (startEnd || type === 'mooring') ? engines.others.map((e) => ({ engineId: e.id, value: engineTexts[e.id] ?? '' })) : undefined;
+      const body = buildEditBody(event, { ...f, eventAt, readings });
+      await patchEvent(voyage.id, event.id ?? '', body, shownChange(body), startEnd ? voyage.boat_id : undefined);
       onClose();
     } catch (err) {
-      setError(err instanceof ApiError ? err.message : String(err));
+      // A refusal names its fields (a counter below the one before, for a start or end).
+      setError(err instanceof ApiError ? formatActionError(err) : String(err));
     } finally {
       setBusy(false);
     }
@@ -69,7 +81,8 @@ export function EditEventModal({ voyageId, event, onClose }: { voyageId: string;
         <TextField type="datetime-local" required label={t('journal.capture.at')} value={f.at} onChange={set('at')} />
         {(startEnd || type === 'mooring') && (
           <>
-            <TextField inputMode="decimal" label={t('journal.capture.engine_hours')} placeholder={t('journal.capture.not_read')} value={f.engineHours} onChange={set('engineHours')} />
+            <EngineReadingFields set={engines} hours={f.engineHours} texts={engineTexts}
+              onHours={(engineHours) => setF({ ...f, engineHours })} onText={(id, value) => setTyped({ ...typed, [id]: value })} />
             <TextField inputMode="decimal" label={t('journal.capture.tank_level')} placeholder={t('journal.capture.not_read')} value={f.tankLevel} onChange={set('tankLevel')} />
           </>
         )}

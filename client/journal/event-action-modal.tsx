@@ -19,6 +19,7 @@ import { asksBeforeResuming, sendCaptured } from './capture-flow';
 import { loadingPrefill, unitCargo, unloadingCompleteDefault, unloadingPrefill } from './cargo-prefill';
 import { buildEventBody, isUnloadingEvent, kCargoEvents, kLockEvents, readNumber, type CargoFields, type MooringFields } from './event-body';
 import type { LockProgress } from './journal-types';
+import { EngineReadingFields, useEngineFields } from './engine-reading-fields';
 import { eventTypeKey } from './journal-line';
 import { fromLocalInput, toLocalInput } from './local-time';
 import { PhotoStrip } from './photo-strip';
@@ -145,6 +146,8 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
   const [incident, setIncident] = useState({ type: '', party: '' });
   const [pilotName, setPilotName] = useState('');
   const [mooring, setMooring] = useState<MooringFields>({ reason: 'en_attente', location: '', engineHours: '', readings: [], tankLevel: '' });
+  const [engineTexts, setEngineTexts] = useState<Record<string, string>>({});
+  const mooringEngines = useEngineFields(voyage.boat_id, 'mooring');
   const owned = unitCargo(events, null);
   const [complete, setComplete] = useState<boolean>(() =>
     eventType === 'unloading_end' ? unloadingCompleteDefault(owned.loadedTons, owned.unloadedTons, readNumber(start.cargo.tons) ?? 0).checked : false);
@@ -196,7 +199,10 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
       const body = buildEventBody({
         id: randomUuid(), eventType, eventAt, note, lock, waitMinutes, fuelLiters, pilotName, complete,
         cargo: isCargo ? cargo : undefined, incident: eventType === 'incident' ? incident : undefined,
-        mooring: eventType === 'mooring' ? mooring : undefined, photoUrls: photos,
+        mooring: eventType === 'mooring'
+          ? { ...mooring, readings: (mooringEngines?.others ?? []).map((e) => ({ engineId: e.id, value: engineTexts[e.id] ?? '' })) }
+          : undefined,
+        photoUrls: photos,
       });
       await sendCaptured(body, {
         hasArrived: state.hasArrived,
@@ -264,7 +270,8 @@ export function EventActionModal({ voyage, eventType, events, state, lockProgres
               options={kMooringReasons.map((r) => ({ value: r, label: t(mooringReasonKey(r)) }))} />
             <PortAutocomplete label={t('journal.capture.location')} name="mooringLocation" value={mooring.location} onChange={(location) => setMooring({ ...mooring, location })} />
             <span className="hv-muted">{t('journal.capture.location_hint')}</span>
-            <TextField inputMode="decimal" label={t('journal.capture.engine_hours')} placeholder={t('journal.capture.not_read')} value={mooring.engineHours} onChange={(e) => setMooring({ ...mooring, engineHours: e.target.value })} />
+            <EngineReadingFields set={mooringEngines} hours={mooring.engineHours} texts={engineTexts}
+              onHours={(engineHours) => setMooring({ ...mooring, engineHours })} onText={(id, value) => setEngineTexts({ ...engineTexts, [id]: value })} />
             <TextField inputMode="decimal" label={t('journal.capture.tank_level')} placeholder={t('journal.capture.not_read')} value={mooring.tankLevel} onChange={(e) => setMooring({ ...mooring, tankLevel: e.target.value })} />
             <span className="hv-muted">{t('journal.capture.readings_note')}</span>
           </>

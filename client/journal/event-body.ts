@@ -90,10 +90,16 @@ function cargoBody(cargo: CargoFields): Record<string, unknown> {
   return body;
 }
 
+/** The per-engine readings to send: finite values at or above 0, a decimal comma read as a point. */
+export function engineReadingsBody(readings: readonly { engineId: string; value: string }[]): { boat_engine_id: string; hours: number }[] {
+  return readings.flatMap((r) => {
+    const hours = readNumber(r.value);
+    return hours === null ? [] : [{ boat_engine_id: r.engineId, hours }];
+  });
+}
+
 function mooringBody(mooring: MooringFields): Record<string, unknown> {
-  const readings = mooring.readings
-    .map((r) => ({ boat_engine_id: r.engineId, hours: readNumber(r.value) }))
-    .filter((r) => r.hours !== null);
+  const readings = engineReadingsBody(mooring.readings);
   return {
     mooringReason: mooring.reason,
     mooringLocation: mooring.location.trim(),
@@ -146,6 +152,8 @@ export interface EditFields {
   mooringLocation: string;
   engineHours: string;
   tankLevel: string;
+  /** The other engines' hour-meters, when their fields were shown (a start, an end, a mooring). */
+  readings?: { engineId: string; value: string }[];
   photoUrls: string[];
 }
 
@@ -173,6 +181,7 @@ export function buildEditBody(
   if (kStartEnd.has(type) || type === 'mooring') {
     body.engineHours = readNumber(fields.engineHours);
     body.fuelTankLevelLiters = readNumber(fields.tankLevel);
+    if (fields.readings) body.engineReadings = engineReadingsBody(fields.readings);
   }
   if (kStartEnd.has(type)) return body;
   if (kCargoEvents.has(type)) {

@@ -1,18 +1,21 @@
 // "Itinéraire": the departure, the planned locks and the stops in route order, the arrival; each
-// lock with its short name, marks, waterway, water level, size and passage time.
+// lock with its short name, marks, waterway, water level, size and passage time, and the
+// replacement of a lock not passed while the voyage is planned or under way.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useRef } from 'react';
 import { useTranslation } from 'react-i18next';
-import { hydrometeoQueryOptions, type Voyage, type VoyageState, type VoyageStop } from '../voyages';
+import { useCan } from '../core/session/session';
+import { hydrometeoQueryOptions, ReplaceLockAction, type Voyage, type VoyageState, type VoyageStop } from '../voyages';
 import type { LockProgress } from './journal-types';
 import { shortLockName } from './short-lock-name';
-import { chamberSizes, levelFor, lockMarks, timelineRows } from './timeline';
+import { chamberSizes, levelFor, lockMarks, replaceablePlannedLock, timelineRows } from './timeline';
 
 const kStopSymbol: Record<string, string> = { loading: '↓', unloading: '↑', transit: '⚓' };
 
 export function ItineraryTimeline({ voyage, lockProgress, stops, state }: { voyage: Voyage; lockProgress: LockProgress | null | undefined; stops: readonly VoyageStop[]; state: VoyageState }) {
   const { t, i18n } = useTranslation();
   const hydro = useQuery({ ...hydrometeoQueryOptions(voyage.id), staleTime: 300_000 });
+  const mayReplace = useCan('voyage:update') && (voyage.status === 'planned' || voyage.status === 'in_progress');
   const locks = lockProgress?.locks ?? [];
   const marks = lockMarks(locks, state.inLock, state.currentLockId);
   const focusId = marks.currentId ?? marks.nextId;
@@ -49,6 +52,7 @@ export function ItineraryTimeline({ voyage, lockProgress, stops, state }: { voya
           const lock = row.lock;
           const level = levelFor(hydro.data?.perLock as { lock_name: string; level?: { name?: string; value?: number; unit?: string; alarmStatus?: number } }[] | undefined, lock.name)?.level;
           const size = chamberSizes(lock);
+          const replaceable = mayReplace ? replaceablePlannedLock(lock, locks.indexOf(lock) + 1) : null;
           const alarm = Math.abs(level?.alarmStatus ?? 0);
           return (
             <li key={`l-${lock.id}`} data-testid="timeline-lock" data-lock-id={lock.id} data-passed={lock.passed || undefined}>
@@ -61,6 +65,7 @@ export function ItineraryTimeline({ voyage, lockProgress, stops, state }: { voya
               ) : null}
               {size ? <span className="hv-muted"> · {size}</span> : null}
               {lock.passed && lock.passed_at ? <span className="hv-muted"> · {short(lock.passed_at)}</span> : null}
+              {replaceable && <ReplaceLockAction voyageId={voyage.id} lock={replaceable} />}
             </li>
           );
         })}

@@ -14,7 +14,7 @@ import { EditEventModal } from './edit-event-modal';
 import { eventDetailRows } from './event-detail';
 import { canDeleteEntry, canEditEntry, isProvisional } from './event-order';
 import { journalDetails, journalTitle, type LinePart } from './journal-line';
-import { PhotoStrip } from './photo-strip';
+import { PhotoStrip, PhotoViewer } from './photo-strip';
 
 function useParts() {
   const { t } = useTranslation();
@@ -25,7 +25,7 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
   const { t, i18n } = useTranslation();
   const show = useParts();
   const mayRecord = useCan('voyage_event:create');
-  const [photosOpen, setPhotosOpen] = useState(false);
+  const [viewing, setViewing] = useState<number | null>(null);
   const [editing, setEditing] = useState(false);
   const [detail, setDetail] = useState(false);
   const title = journalTitle(event);
@@ -52,11 +52,10 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
       </div>
       <div className="hv-muted">{[`${time} · ${day}`, ...journalDetails(event).map(show)].join(' · ')}</div>
       <div className="hv-row">
-        {photos.length > 0 && <Button variant="ghost" onClick={() => setPhotosOpen(!photosOpen)} data-testid="entry-photos">{t('journal.list.photos', { count: photos.length })}</Button>}
+        {photos.length > 0 && <Button variant="ghost" onClick={() => setViewing(0)} data-testid="entry-photos">{t('journal.list.photos', { count: photos.length })}</Button>}
         {mayRecord && canEditEntry(event) && <Button variant="ghost" onClick={() => setEditing(true)}>{t('journal.list.edit')}</Button>}
         {mayRecord && canDeleteEntry(event) && <Button variant="ghost" onClick={() => void remove()}>{t('journal.list.delete')}</Button>}
       </div>
-      {photosOpen && <PhotoStrip refs={photos} />}
       {detail && (
         <Modal title={label} onClose={() => setDetail(false)} size="medium"
           footer={mayRecord && canEditEntry(event) ? <Button onClick={() => { setDetail(false); setEditing(true); }}>{t('journal.list.edit')}</Button> : undefined}>
@@ -68,10 +67,11 @@ function Entry({ voyage, event, pending }: { voyage: Voyage; event: VoyageEvent;
               </div>
             ))}
           </dl>
-          <PhotoStrip refs={photos} />
+          <PhotoStrip refs={photos} onOpen={setViewing} />
         </Modal>
       )}
-      {editing && <EditEventModal voyageId={voyage.id} event={event} onClose={() => setEditing(false)} />}
+      {viewing !== null && <PhotoViewer refs={photos} start={viewing} onClose={() => setViewing(null)} />}
+      {editing && <EditEventModal voyage={voyage} event={event} onClose={() => setEditing(false)} />}
     </li>
   );
 }

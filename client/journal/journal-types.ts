@@ -1,7 +1,10 @@
 // The voyage screen's records as the service answers them.
 
 export interface ProgressLock {
+  /** In the events' id space: the reference lock's id, else "planned-lock:<planned lock id>". */
   id: string;
+  /** The planned lock of the itinerary this row is. */
+  planned_lock_id?: string | null;
   name: string;
   waterway?: string | null;
   passed: boolean;
@@ -82,4 +85,9 @@ export interface TrackingLinkAnswer {
   email_error?: string | null;
   tracking_url: string;
   expires_at?: string | null;
+  /** "Mettre à jour aussi la fiche du destinataire": whether the charterer's record took the address, else why not. */
+  partner_updated?: boolean;
+  partner_name?: string | null;
+  partner_reason?: 'forbidden' | 'no_charterer' | 'no_single_partner' | null;
+  partner_message?: string | null;
 }

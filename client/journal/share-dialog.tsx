@@ -66,6 +66,12 @@ export function ShareDialog({ voyageId, onClose }: { voyageId: string; onClose()
               <Button variant="ghost" onClick={() => void navigator.clipboard?.writeText(answer.tracking_url)}>{t('journal.share.copy')}</Button>
             </div>
             {answer.expires_at && <div>{t('journal.share.active_until', { date: date(answer.expires_at) })}</div>}
+            {answer.partner_updated && <div data-testid="partner-answer">{t('journal.share.partner_updated', { name: answer.partner_name ?? '' })}</div>}
+            {!answer.partner_updated && (answer.partner_reason || answer.partner_message) && (
+              <div className="hv-muted" data-testid="partner-answer">
+                {answer.partner_reason ? t(`journal.share.partner_${answer.partner_reason}`) : answer.partner_message}
+              </div>
+            )}
           </Notice>
         )}
         {error && <Notice tone="danger" title={t('journal.share.error')}>{error}</Notice>}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { VoyageStop } from '../voyages';
 import type { ProgressLock } from './journal-types';
-import { chamberSizes, lockMarks, timelineRows } from './timeline';
+import { chamberSizes, lockMarks, replaceablePlannedLock, timelineRows } from './timeline';
 
 const lock = (id: string, extra: Partial<ProgressLock> = {}): ProgressLock => ({ id, name: id, passed: false, ...extra });
 const stop = (id: string, sequence: number): VoyageStop => ({ id, sequence, stop_type: 'transit', port: id });
@@ -26,5 +26,14 @@ describe('the itinerary timeline', () => {
     expect(chamberSizes(lock('A', { chambers: [{ length_m: 185, width_m: 12 }, { length_m: 40, width_m: 0 }, { length_m: 39.5, width_m: 5.2 }] }))).toBe('185×12 · 39.5×5.2 m');
     expect(chamberSizes(lock('A', { chambers: [], length_max_m: 38.5, width_max_m: 5.15 }))).toBe('39×5 m');
     expect(chamberSizes(lock('A'))).toBeNull();
+  });
+
+  it('hands the replacement the planned lock a row stands for, only for a network lock not passed', () => {
+    const row = lock('0b6f1a52-3c1d-4e8e-9a47-5d2f1c0e7b11', { name: 'Ecluse de Suresnes', planned_lock_id: 'pl-7', euris_isrs: 'FRPAR0LOCKS00512', waterway: 'Seine', segment_index: 1 });
+    expect(replaceablePlannedLock(row, 3)).toEqual({ id: 'pl-7', sequence_order: 3, lock_name: 'Ecluse de Suresnes', waterway: 'Seine', lock_isrs: 'FRPAR0LOCKS00512', segment_index: 1 });
+    expect.soft(replaceablePlannedLock({ ...row, passed: true }, 3)).toBeNull();
+    expect.soft(replaceablePlannedLock({ ...row, euris_isrs: '' }, 3)).toBeNull();
+    expect.soft(replaceablePlannedLock({ ...row, euris_isrs: 'FRPAR0BRIDG00512' }, 3)).toBeNull();
+    expect.soft(replaceablePlannedLock({ ...row, planned_lock_id: null }, 3)).toBeNull();
   });
 });

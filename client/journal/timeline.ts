@@ -1,6 +1,6 @@
 // The itinerary timeline: the planned locks and the stops in route order, the lock the boat is
 // in, the next one, and each lock's size.
-import type { VoyageStop } from '../voyages';
+import { isReplaceableLock, type PlannedLock, type VoyageStop } from '../voyages';
 import type { ProgressLock } from './journal-types';
 
 export type TimelineRow = { kind: 'lock'; lock: ProgressLock } | { kind: 'stop'; stop: VoyageStop };
@@ -49,4 +49,15 @@ export function chamberSizes(lock: ProgressLock): string | null {
 export function levelFor<T extends { lock_name: string }>(perLock: readonly T[] | undefined, lockName: string): T | undefined {
   const name = lockName.trim().toLowerCase();
   return perLock?.find((p) => p.lock_name.trim().toLowerCase() === name);
+}
+
+/**
+ * The planned lock a timeline row stands for, as the lock replacement takes it (its own id, not
+ * the reference lock's the row is keyed by); null for a lock that cannot be replaced: passed,
+ * typed by hand (no network code) or without its planned lock.
+ */
+export function replaceablePlannedLock(lock: ProgressLock, order: number): (PlannedLock & { lock_isrs: string }) | null {
+  const code = lock.euris_isrs?.trim();
+  if (lock.passed || !lock.planned_lock_id || !code || !isReplaceableLock(code)) return null;
+  return { id: lock.planned_lock_id, sequence_order: order, lock_name: lock.name, waterway: lock.waterway ?? null, lock_isrs: code, segment_index: lock.segment_index ?? null };
 }

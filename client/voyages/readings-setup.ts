@@ -12,14 +12,18 @@ import { readingsPrefill, storedNumber } from './voyage-readings';
 import type { StartEndSetup } from './voyage-start-end-dialog';
 import type { Voyage } from './voyage-types';
 
-/** The start dialog's setup: the fuel and hours prefilled with the boat's latest counters. */
-export async function startSetup(boatId: string): Promise<StartEndSetup> {
+/**
+ * The start dialog's setup: the fuel and hours prefilled with the boat's latest counters;
+ * `tellSource`: name the earlier voyage whose end gave them.
+ */
+export async function startSetup(boatId: string, tellSource = false): Promise<StartEndSetup> {
   const [last, engines] = await Promise.all([
     fetchLastReadings(boatId).catch(() => null),
     fetchPropulsionEngines(boatId).catch(() => []),
   ]);
   const prefill = readingsPrefill(engines, { fuel: storedNumber(last?.fuel_tank_level_liters), hours: storedNumber(last?.engine_hours) });
-  return { mode: 'start', ...prefill, startFuel: null, startHours: null, engines };
+  const fromEnd = tellSource && last?.source?.phase === 'end' ? last.source.reference ?? null : null;
+  return { mode: 'start', ...prefill, startFuel: null, startHours: null, engines, prefilledFrom: fromEnd };
 }
 
 /** The end dialog's setup: the start's fuel, the counters where they stand now, never below the start hours. */

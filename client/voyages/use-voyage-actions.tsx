@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useNavigate } from 'react-router';
 import { ApiError } from '../core/api/api-error';
 import i18n from '../core/i18n/i18n';
+import { formatActionError } from '../core/shell/action-error';
 import { confirm, showActionError, showAlert } from '../core/shell/dialogs';
 import { toast } from '../core/ui/toast';
 import { cachedVoyage } from './api/cached-voyage';
@@ -55,17 +56,29 @@ async function endContext(voyage: Voyage): Promise<{ fresh: Voyage; events: Voya
   }
 }
 
-export function useVoyageActions(): {
+export interface VoyageActionsOptions {
+  /**
+   * The voyage screen's start: the dialog names the earlier voyage whose end prefilled it, and a
+   * refused start is kept in `startFailure` for the screen to show.
+   */
+  screen?: boolean;
+}
+
+export function useVoyageActions(options: VoyageActionsOptions = {}): {
   start(voyage: Voyage): Promise<void>;
   end(voyage: Voyage): Promise<void>;
   cancel(voyage: Voyage): Promise<void>;
   busyId: string | null;
   dialog: ReactNode;
+  /** The last refused start (screen mode): its voyage and message, until the next start. */
+  startFailure: { voyageId: string; message: string } | null;
 } {
   const { t } = useTranslation();
   const navigate = useNavigate();
   const [open, setOpen] = useState<Open | null>(null);
   const [busyId, setBusyId] = useState<string | null>(null);
+  const [startFailure, setStartFailure] = useState<{ voyageId: string; message: string } | null>(null);
+  const screen = options.screen ?? false;
 
   const withBusy = async (voyage: Voyage, work: () => Promise<void>) => {
     setBusyId(voyage.id);
@@ -79,7 +92,7 @@ export function useVoyageActions(): {
   };
 
   const start = (voyage: Voyage) => withBusy(voyage, async () => {
-    const [running, setup] = await Promise.all([otherRunningVoyage(voyage), startSetup(voyage.boat_id)]);
+    const [running, setup] = await Promise.all([otherRunningVoyage(voyage), startSetup(voyage.boat_id, screen)]);
     // Another voyage under way on the boat: said before any reading is typed.
     if (running) {
       await showAlert({ title: t('voyages.actions.start_blocked_title'), message: t('api.codes.VOYAGE_ALREADY_IN_PROGRESS', { reference: running.reference ?? '' }), variant: 'warning' });
@@ -124,7 +137,13 @@ export function useVoyageActions(): {
     if (!open) return;
     const { voyage, setup } = open;
     if (setup.mode === 'start') {
-      await startVoyage(voyage.id, voyage.boat_id, readingsBody('start', result));
+      setStartFailure(null);
+      try {
+        await startVoyage(voyage.id, voyage.boat_id, readingsBody('start', result));
+      } catch (err) {
+        if (screen) setStartFailure({ voyageId: voyage.id, message: formatActionError(err) });
+        throw err;
+      }
       setOpen(null);
       toast(t('voyages.done.started', { reference: voyage.reference }), 'success');
       navigate(kVoyagesPaths.voyage.to({ id: voyage.id }));
@@ -139,5 +158,5 @@ export function useVoyageActions(): {
   const dialog = open && (
     <VoyageStartEndDialog key={open.voyage.id + open.setup.mode} setup={open.setup} onConfirm={onConfirm} onClose={() => setOpen(null)} />
   );
-  return { start, end, cancel, busyId, dialog };
+  return { start, end, cancel, busyId, dialog, startFailure };
 }

@@ -86,14 +86,15 @@ const kVoyageFormFields = fieldTable(
   },
 );
 
-export function VoyageFormModal({ target, onClose }: { target: FormTarget; onClose(): void }) {
+/** `onDiscard`: called instead of `onClose` when a duplicate's form is closed unsaved (the copy is dropped). */
+export function VoyageFormModal({ target, onClose, onDiscard }: { target: FormTarget; onClose(): void; onDiscard?(): void }) {
   const editId = target.voyageId;
   const existing = useQuery({ ...voyageEditQueryOptions(editId ?? 'none'), enabled: !!editId });
   if (editId && !existing.data) return null;
-  return <FormBody key={editId ?? 'new'} voyage={existing.data ?? null} duplicate={target.duplicate} onClose={onClose} />;
+  return <FormBody key={editId ?? 'new'} voyage={existing.data ?? null} duplicate={target.duplicate} onClose={onClose} onDiscard={onDiscard} />;
 }
 
-function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; duplicate: boolean; onClose(): void }) {
+function FormBody({ voyage, duplicate, onClose, onDiscard }: { voyage: Voyage | null; duplicate: boolean; onClose(): void; onDiscard?(): void }) {
   const { t } = useTranslation();
   const user = useSession((s) => s.user);
   const bound = useBoundBoatId(user?.id ?? null);
@@ -134,7 +135,10 @@ function FormBody({ voyage, duplicate, onClose }: { voyage: Voyage | null; dupli
 
   const close = () => {
     if (saving && !timedOut) return;
-    if (duplicate && voyage) void discardVoyage(voyage.id);
+    if (duplicate && voyage) {
+      void discardVoyage(voyage.id);
+      if (onDiscard) return onDiscard();
+    }
     onClose();
   };
 

@@ -22,6 +22,8 @@ export interface StartEndSetup extends ReadingsPrefill {
   startHours: number | null;
   /** The boat's propulsion engines. */
   engines: VoyageEngine[];
+  /** Start mode: the earlier voyage whose end the values are prefilled from (told on the voyage screen). */
+  prefilledFrom?: string | null;
 }
 
 export interface VoyageStartEndDialogProps {
@@ -118,6 +120,7 @@ export function VoyageStartEndDialog({ setup, onConfirm, onClose }: VoyageStartE
   return (
     <Modal title={t(`voyages.readings.title_${mode}`)} onClose={onClose} footer={footer} size="medium">
       <div className="hv-stack-sm" data-readings-mode={mode}>
+        {setup.prefilledFrom && <p className="hv-muted" data-prefilled-from>{t('voyages.readings.prefilled_from', { reference: setup.prefilledFrom })}</p>}
         <p>
           {mode === 'start'
             ? t('voyages.readings.message_start')

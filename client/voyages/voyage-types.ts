@@ -36,6 +36,8 @@ export interface Voyage {
   notes?: string | null;
   fuel_tank_level_start_liters: number | string | null;
   engine_hours_start: number | string | null;
+  fuel_tank_level_end_liters?: number | string | null;
+  engine_hours_end?: number | string | null;
   vnf_toll?: { billed_eur_cents?: number | null; carried_cargo?: boolean } | null;
   is_chartered?: boolean;
   owner_org_name?: string | null;

@@ -129,11 +129,15 @@ describe('the voyage screen', () => {
     expect(recorded[1].photo_urls[0]).not.toMatch(/^idb:/);
     expect(recorded[2].photo_urls).toEqual([]);
 
-    // Once sent, the entry shows the service's copy of the photo.
+    // Once sent, the entry's photos button shows the service's copy of the photo full screen.
     const withPhoto = page.locator('[data-testid=journal-entry]:not([data-provisional])', { hasText: 'Amarres vérifiées' });
     await withPhoto.locator('[data-testid=entry-photos]').click({ timeout: 15_000 });
-    await withPhoto.locator('img.hv-photo-thumb').waitFor();
-    await expect.poll(() => withPhoto.locator('img.hv-photo-thumb').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(1);
+    const viewer = page.locator('.hv-modal', { has: page.locator('[data-testid=photo-viewer]') });
+    await viewer.locator('img.hv-photo-full').waitFor();
+    expect(await viewer.locator('.hv-modal__title').textContent()).toBe('Photo 1 / 1');
+    await expect.poll(() => viewer.locator('img.hv-photo-full').evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth)).toBe(1);
+    await page.keyboard.press('Escape');
+    await viewer.waitFor({ state: 'detached' });
 
     // The other screen follows through the live channel, within moments and without a reload.
     await expect.poll(() => other.locator('[data-testid=journal-entry]').allTextContents(), { timeout: 15_000 })
@@ -173,8 +177,12 @@ describe('the voyage screen', () => {
     await page.goto(`${origin}/armateur/voyages/${voyageId}`);
     await page.click('button:text-is("Partager le suivi")');
     await page.fill('[data-testid=share-dialog] input[type=email]', 'client@exemple.test');
+    await page.click('[data-testid=share-dialog] label:has-text("Mettre à jour aussi la fiche du destinataire avec cet e-mail")');
     await page.click('.hv-modal__footer >> button:text-is("Envoyer le lien")');
     const url = await page.locator('[data-testid=tracking-url]').textContent();
+    // The boatmaster may not change partner records: the link goes, the record stays as it was.
+    expect(await page.textContent('[data-testid=partner-answer]'))
+      .toBe("Fiche du destinataire non modifiée : vous n'avez pas le droit de modifier les fiches partenaires.");
     expect(url).toMatch(/\/suivi\/[A-Za-z0-9_-]{20,}/);
     const info = await api<{ has_link: boolean; email: string }>(origin, token, `/api/voyages/${voyageId}/tracking-link/info`);
     expect(info).toMatchObject({ has_link: true, email: 'client@exemple.test' });

@@ -220,6 +220,11 @@ ReadingOutcome RecordEngineReading(Context& ctx, const NewReading& reading) {
   return {.reading = ReadingJson(*store::FindReading(ctx.db(), id))};
 }
 
+ReadingOutcome ReRecordVoyageReading(Context& ctx, const NewReading& reading) {
+  if (reading.voyage_id) store::DeleteVoyageReadings(ctx.db(), reading.engine_id, *reading.voyage_id, reading.source);
+  return RecordEngineReading(ctx, reading);
+}
+
 http::ApiError RefusalAsApiError(const ReadingRefused& refused) {
   switch (refused.reason) {
     case ReadingRefusal::kUnknownEngine: return ApiError::NotFound();

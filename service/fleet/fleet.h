@@ -96,6 +96,12 @@ struct ReadingOutcome {
 // throws an HTTP error (database failures still throw db::DbError).
 ReadingOutcome RecordEngineReading(Context& ctx, const NewReading& reading);
 
+// Records `reading` in place of the one its voyage and source recorded for the engine before (an
+// edited start or end): the earlier one is removed, then the reading is checked and stored as by
+// RecordEngineReading. On a refusal the earlier reading is gone too: the caller rolls back its
+// transaction (as it does when it answers the refusal).
+ReadingOutcome ReRecordVoyageReading(Context& ctx, const NewReading& reading);
+
 // The answer the fleet's own endpoint gives for a refusal: 404, 409 with the refusal's code, or
 // 422 VALIDATION_ERROR on `hours`. For callers that answer a refusal as the fleet does.
 http::ApiError RefusalAsApiError(const ReadingRefused& refused);

@@ -292,6 +292,12 @@ std::string InsertReading(db::Connection& conn, const std::string& org, const Re
   return id;
 }
 
+void DeleteVoyageReadings(db::Connection& conn, const std::string& engine_id, const std::string& voyage_id,
+                          const std::string& source) {
+  conn.Query("DELETE FROM engine_readings WHERE engine_id = ? AND voyage_id = ? AND source = ?",
+             {engine_id, voyage_id, source});
+}
+
 std::optional<Reading> FindReading(db::Connection& conn, const std::string& reading_id) {
   auto rows = conn.Query(std::string(kReadingColumns) + "WHERE id = ?", {reading_id});
   if (rows.empty()) return std::nullopt;

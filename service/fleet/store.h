@@ -176,6 +176,10 @@ std::string InsertReading(db::Connection& conn, const std::string& org, const Re
 
 std::optional<Reading> FindReading(db::Connection& conn, const std::string& reading_id);
 
+// Removes the engine's readings that the voyage's `source` recorded ("voyage_start"…).
+void DeleteVoyageReadings(db::Connection& conn, const std::string& engine_id, const std::string& voyage_id,
+                          const std::string& source);
+
 // The engine's readings, newest first (at most 500).
 std::vector<Reading> ReadingsOfEngine(db::Connection& conn, const std::string& org, const std::string& engine_id);
 

@@ -184,16 +184,46 @@ Response CreateEvent(Request& req, Context& ctx, const JournalDeps& deps) {
   return EventAnswer(ctx, voyage_id, id, 201);
 }
 
-// An edited start or end carried to the voyage: its instant and readings as the event now holds.
+bool IsPhase(const std::string& type) { return type == "voyage_start" || type == "voyage_end"; }
+
+// The main hour-meter of an edited start or end stands for the main engine: its reading in the
+// event's list follows it (the list as sent, else as stored).
+void MainHoursIntoReadings(Context& ctx, const db::Row& voyage, const db::Row& current, EventDraft& draft) {
+  const auto* hours = draft.Find("engine_hours");
+  if (!hours || hours->IsNull()) return;
+  auto engines = fleet::CountingEngines(ctx.db(), ctx.OrgId(), voyage["boat_id"].AsString());
+  auto main = std::find_if(engines.begin(), engines.end(), [](const auto& e) { return e.is_main; });
+  if (main == engines.end()) return;
+  if (!draft.engine_readings) {
+    draft.engine_readings.emplace();
+    const auto stored = EventToJson(current);  // kept alive for the loop over its member
+    for (const auto& r : stored.at("engine_readings").as_array())
+      draft.engine_readings->emplace_back(std::string(r.at("boat_engine_id").as_string()), r.at("hours").to_number<double>());
+  }
+  auto& list = *draft.engine_readings;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.first == main->id; });
+  if (it == list.end()) list.emplace_back(main->id, hours->AsDouble());
+  else it->second = hours->AsDouble();
+}
+
+// An edited start or end carried to the voyage (its instant and readings as the event now holds
+// them) and to the engines' counters, whose readings of that phase are recorded again.
 void CarryPhaseToVoyage(Context& ctx, const std::string& voyage_id, const db::Row& event) {
   const std::string type = event["event_type"].AsString();
-  if (type != "voyage_start" && type != "voyage_end") return;
+  if (!IsPhase(type)) return;
+  const std::string phase = type == "voyage_start" ? "start" : "end";
   voyages::PhaseEdit edit{event["event_at"].AsString()};
   if (!event["fuel_tank_level_liters"].IsNull()) edit.fuel = event["fuel_tank_level_liters"].AsDouble();
   if (!event["engine_hours"].IsNull()) edit.main_hours = event["engine_hours"].AsDouble();
-  for (const auto& r : EventToJson(event).at("engine_readings").as_array())
+  const auto stored = EventToJson(event);  // kept alive for the loop over its member
+  for (const auto& r : stored.at("engine_readings").as_array())
     edit.engines.emplace_back(std::string(r.at("boat_engine_id").as_string()), r.at("hours").to_number<double>());
-  voyages::ApplyPhaseEdit(ctx.db(), voyage_id, type == "voyage_start" ? "start" : "end", edit);
+  voyages::ApplyPhaseEdit(ctx.db(), voyage_id, phase, edit);
+  for (const auto& [engine_id, hours] : edit.engines) {
+    auto outcome = fleet::ReRecordVoyageReading(ctx, {.engine_id = engine_id, .hours = hours, .recorded_at = edit.at,
+                                                      .source = "voyage_" + phase, .voyage_id = voyage_id});
+    if (!outcome.ok()) throw fleet::RefusalAsApiError(*outcome.refused);
+  }
 }
 
 Response PatchEvent(Request& req, Context& ctx, const JournalDeps& deps) {
@@ -204,6 +234,7 @@ Response PatchEvent(Request& req, Context& ctx, const JournalDeps& deps) {
   RequireJournalOpen(voyage);
   FieldErrors errors;
   auto draft = ReadEventBody(req.Json(), false, errors);
+  if (IsPhase((*current)["event_type"].AsString())) MainHoursIntoReadings(ctx, voyage, *current, draft);
   ResolveDraft(ctx, deps, voyage, &*current, draft, errors);
   errors.ThrowIfAny();
   if (!draft.columns.empty()) store::UpdateEvent(ctx.db(), id, draft.columns);
@@ -220,7 +251,7 @@ Response DeleteEvent(Request& req, Context& ctx, const JournalDeps&) {
   if (!event || (*event)["voyage_id"].AsString() != voyage_id) throw ApiError::NotFound();
   if (!(*event)["deleted_at"].IsNull()) return Response::NoContent();
   std::string type = (*event)["event_type"].AsString();
-  if (type == "voyage_start" || type == "voyage_end")
+  if (IsPhase(type))
     throw ApiError::Conflict("EVENT_NOT_DELETABLE", "Le départ et la fin du voyage ne se suppriment pas.");
   RequireJournalOpen(voyage);
   store::MarkDeleted(ctx.db(), id);

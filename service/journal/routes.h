@@ -28,7 +28,8 @@
 // Tracking link (tracking_handlers.cpp), voyage:update:
 //   GET    /api/voyages/{id}/tracking-link/info     → {has_link, revoked_at, email, last_shared_at, access_count, last_access_at}
 //   POST   /api/voyages/{id}/tracking-link {email, also_update_partner, regenerate_token}
-//          → {email_sent, sent_to, email_error, tracking_url, expires_at, partner_updated}; 429 past 5 sends an hour
+//          → {email_sent, sent_to, email_error, tracking_url, expires_at, partner_updated, partner_id?, partner_name?,
+//          partner_reason?, partner_message? (why the charterer's partner record kept its e-mail)}; 429 past 5 sends an hour
 //   POST   /api/voyages/{id}/tracking-link/revoke   → {revoked_at} (every token ends)
 //
 // Beside it:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "commercial/partner_contacts.h"
 #include "core/capabilities.h"
 #include "core/clock.h"
 #include "core/config.h"
@@ -60,6 +61,26 @@ mail::Message LinkMessage(const db::Row& voyage, const std::string& to, const st
           .kind = "tracking_link"};
 }
 
+// The recipient's partner record takes the e-mail: the voyage's charterer (the customer a
+// chartered voyage is carried out for), found among the organisation's partners by its name,
+// when the caller may change partners. Otherwise nothing changes; `partner_reason` says why
+// ("forbidden", "no_charterer", "no_single_partner") and `partner_message` in French.
+json::object UpdateRecipientPartner(Context& ctx, const db::Row& voyage, const std::string& email) {
+  auto refused = [](const char* reason, const std::string& message) {
+    return json::object{{"partner_updated", false}, {"partner_reason", reason}, {"partner_message", message}};
+  };
+  if (!ctx.Can("partner:update"))
+    return refused("forbidden", "Vous n'avez pas le droit de modifier les fiches partenaires.");
+  std::string charterer = voyage["charter_affreteur_name"].AsString();
+  if (charterer.empty())
+    return refused("no_charterer", "Aucune fiche partenaire n'est rattachée à ce voyage : la fiche n'a pas été modifiée.");
+  auto updated = commercial::SetPartnerEmailByName(ctx, charterer, email);
+  if (!updated)
+    return refused("no_single_partner",
+                   "Aucune fiche partenaire unique au nom de « " + charterer + " » : la fiche n'a pas été modifiée.");
+  return {{"partner_updated", true}, {"partner_id", updated->id}, {"partner_name", updated->name}};
+}
+
 Response TrackingInfo(Request& req, Context& ctx, const JournalDeps&) {
   const std::string id = req.Param("id");
   CallersVoyage(ctx, id);
@@ -85,13 +106,14 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
   if (email.size() > 254 || !mail::IsValidAddress(email))
     throw http::FieldErrors::One("email", http::field_message::BadEmail());
   bool regenerate = Flag(body, "regenerate_token");
-  Flag(body, "also_update_partner");
+  bool update_partner = Flag(body, "also_update_partner");
 
   auto& conn = ctx.db();
   std::string token = RandomToken(16);
   auto now = Now();
   std::string now_iso = FormatIso(now), expires_at = FormatIso(now + kLinkLifetime);
   std::optional<db::Row> found;
+  json::object partner{{"partner_updated", false}};
   {
     db::Transaction tx(conn, true);
     found = CallersVoyage(ctx, id);
@@ -105,6 +127,7 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
     if (regenerate) store::RevokeTrackingTokens(conn, id, now_iso, false);
     store::InsertTrackingToken(conn, ctx.OrgId(), id, Sha256Hex(token), email, expires_at, ctx.user().user_id);
     store::RecordTrackingShare(conn, ctx.OrgId(), id, email, ctx.user().user_id, now_iso);
+    if (update_partner) partner = UpdateRecipientPartner(ctx, voyage, email);
     tx.Commit();
   }
   std::string url = TrackingOrigin(deps.services->settings) + "/suivi/" + token;
@@ -114,13 +137,13 @@ Response ShareTracking(Request& req, Context& ctx, const JournalDeps& deps) {
     sent = Caps(ctx).Mail().SendNow(conn, LinkMessage(*found, email, url, expires_at, ctx.OrgId()));
     tx.Commit();
   }
-  // The recipient's partner record is not reached from a voyage yet: `also_update_partner` has no effect.
-  return Response::Json({{"email_sent", sent.sent},
-                         {"sent_to", email},
-                         {"email_error", sent.sent ? json::value(nullptr) : json::value(sent.error)},
-                         {"tracking_url", url},
-                         {"expires_at", expires_at},
-                         {"partner_updated", false}});
+  json::object answer{{"email_sent", sent.sent},
+                      {"sent_to", email},
+                      {"email_error", sent.sent ? json::value(nullptr) : json::value(sent.error)},
+                      {"tracking_url", url},
+                      {"expires_at", expires_at}};
+  for (const auto& member : partner) answer[member.key()] = member.value();
+  return Response::Json(std::move(answer));
 }
 
 Response RevokeTracking(Request& req, Context& ctx, const JournalDeps&) {

@@ -19,7 +19,8 @@ export interface ModalProps {
   variant?: 'info' | 'success' | 'warning' | 'danger' | 'error';
   /** Called for Enter pressed outside a text area (the dialog host confirms with it). */
   onEnter?(): void;
-  size?: 'small' | 'medium' | 'large';
+  /** 'full': the whole window (a photo viewer). */
+  size?: 'small' | 'medium' | 'large' | 'full';
 }
 
 export function Modal({ title, onClose, children, footer, variant = 'info', onEnter, size = 'small' }: ModalProps) {

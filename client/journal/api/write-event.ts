@@ -4,6 +4,7 @@
 import { invalidate } from '../../core/api/invalidate';
 import { queryClient } from '../../core/api/query-cache';
 import { offlineMutate, visibleEntries, type OfflineMutateResult } from '../../core/offline/offline';
+import { enginesQueryOptions } from '../../fleet';
 import { voyageEventsQueryOptions, voyageQueryOptions, type VoyageEvent } from '../../voyages';
 import { compareEvents, insertEvent } from '../event-order';
 import { lockProgressKey } from './get-lock-progress';
@@ -82,7 +83,19 @@ export function createEvent(voyageId: string, body: Record<string, unknown>, lab
   }));
 }
 
-export function patchEvent(voyageId: string, eventId: string, body: Record<string, unknown>, shown: Partial<VoyageEvent>) {
+/**
+ * Edits one event. `countersOf`: the boat whose engine counters the edit records again (an edited
+ * start or end), read again afterwards.
+ */
+export async function patchEvent(voyageId: string, eventId: string, body: Record<string, unknown>, shown: Partial<VoyageEvent>, countersOf?: string) {
+  try {
+    return await patchJournal(voyageId, eventId, body, shown);
+  } finally {
+    if (countersOf) void invalidate(enginesQueryOptions(countersOf).queryKey);
+  }
+}
+
+function patchJournal(voyageId: string, eventId: string, body: Record<string, unknown>, shown: Partial<VoyageEvent>) {
   return thenRefresh(voyageId, offlineMutate('PATCH', `${eventsPath(voyageId)}/${encodeURIComponent(eventId)}`, body, "Modification d'un événement", () => {
     queryClient.setQueryData(eventsKey(voyageId), (events) =>
       events?.map((e) => (e.id === eventId ? { ...e, ...shown } : e)).sort(compareEvents));

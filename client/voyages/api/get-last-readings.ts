@@ -6,6 +6,8 @@ import { readNowOrCached } from '../../core/api/read-now';
 export interface LastReadings {
   fuel_tank_level_liters: number | null;
   engine_hours: number | null;
+  /** The voyage whose start or end left these values. */
+  source?: { voyage_id?: string | null; reference?: string | null; phase?: 'start' | 'end' | null; at?: string | null } | null;
 }
 
 export function getLastReadings(boatId: string): Promise<LastReadings> {

@@ -2,6 +2,7 @@
 // statuses that accept a journal, exact decimals, the journal's order, edits carried to the
 // voyage, tombstones, tenancy and the live `voyage_changed` event.
 #include <chrono>
+#include <map>
 
 #include "core/ids.h"
 #include "journal_fixture.h"
@@ -237,6 +238,52 @@ TEST_F(Events, EditsChangeTheSentFieldsAndCarryAStartToTheVoyage) {
   auto voyage = Get("/api/voyages/" + v);
   EXPECT_EQ(Str(voyage.at("departure_actual_at")), "2026-12-18T07:30:00.000Z");
   EXPECT_DOUBLE_EQ(voyage.at("fuel_tank_level_start_liters").to_number<double>(), 9100);
+}
+
+// An edited start or end records its counters again, as the start and end dialogs do: the
+// voyage, the event's readings and the engines' histories hold the new values in place of the
+// old ones, the main hour-meter standing for the main engine, and a counter that would go down
+// is refused with nothing changed.
+TEST_F(Events, EditingAStartOrEndRecordsItsCountersAgain) {
+  std::string main_engine = CreateEngine(boat, "Moteur principal", true, 1000);
+  std::string port_engine = CreateEngine(boat, "Moteur bâbord", false, 800);
+  auto readings = [](double main_hours, double port_hours, const std::string& main, const std::string& port) {
+    return json::array{{{"boat_engine_id", main}, {"hours", main_hours}}, {{"boat_engine_id", port}, {"hours", port_hours}}};
+  };
+  std::string v = NewVoyage();
+  ASSERT_EQ(Action(v, "start", {{"engineHoursStart", 1000}, {"engineReadings", readings(1000, 800, main_engine, port_engine)}}).status, 204);
+  ASSERT_EQ(Action(v, "end", {{"engineHoursEnd", 1010}, {"engineReadings", readings(1010, 808, main_engine, port_engine)}}).status, 200);
+  auto phase_event = [&](const char* type) {
+    for (const auto& e : List(v))
+      if (Str(e.at("event_type")) == type) return Str(e.at("id"));
+    return std::string();
+  };
+  // The engine's readings this voyage recorded, by source.
+  auto counters = [&](const std::string& engine) {
+    std::map<std::string, std::vector<double>> out;
+    const auto history = Get("/api/engines/" + engine + "/readings");
+    for (const auto& r : history.at("data").as_array())
+      if (Str(r.at("voyage_id")) == v) out[Str(r.at("source"))].push_back(Num(r.at("hours")));
+    return out;
+  };
+
+  auto start = c.PatchJson(Path(v) + "/" + phase_event("voyage_start"),
+                           {{"engineHours", "1002,5"}, {"engineReadings", json::array{{{"boat_engine_id", port_engine}, {"hours", 801}}}}}, A());
+  ASSERT_EQ(start.status, 200) << start.body;
+  std::map<std::string, double> on_event;
+  const auto edited = start.Json();
+  for (const auto& r : edited.at("engine_readings").as_array()) on_event[Str(r.at("boat_engine_id"))] = Num(r.at("hours"));
+  EXPECT_EQ(on_event, (std::map<std::string, double>{{main_engine, 1002.5}, {port_engine, 801}}));
+  EXPECT_DOUBLE_EQ(Num(Get("/api/voyages/" + v).at("engine_hours_start")), 1002.5);
+  using History = std::map<std::string, std::vector<double>>;
+  EXPECT_EQ(counters(main_engine), (History{{"voyage_start", {1002.5}}, {"voyage_end", {1010}}}));
+  EXPECT_EQ(counters(port_engine), (History{{"voyage_start", {801}}, {"voyage_end", {808}}}));
+
+  // An end below the start's counter: refused, the end's readings as they were.
+  auto refused = c.PatchJson(Path(v) + "/" + phase_event("voyage_end"), {{"engineHours", 1001}}, A());
+  EXPECT_EQ(refused.status, 422) << refused.body;
+  EXPECT_EQ(counters(main_engine), (History{{"voyage_start", {1002.5}}, {"voyage_end", {1010}}}));
+  EXPECT_DOUBLE_EQ(Num(Get("/api/voyages/" + v).at("engine_hours_end")), 1010);
 }
 
 TEST_F(Events, DeletedEventsStayGoneAndStartAndEndStay) {

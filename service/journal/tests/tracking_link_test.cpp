@@ -105,5 +105,61 @@ TEST_F(TrackingLinks, RefusesBadAddressesTooManySendsAndOtherOrganisations) {
   EXPECT_EQ(Share(v, {{"email", "client@example.org"}}, viewer).status, 403);
 }
 
+// "Mettre à jour aussi la fiche du destinataire": the charterer's partner record takes the address
+// when the voyage names a charterer, exactly one live partner of the organisation bears that name
+// and the caller may change partners; otherwise no record changes and the answer says why.
+TEST_F(TrackingLinks, AlsoUpdatingThePartnerSetsTheCharterersEmailOnly) {
+  std::set<std::string> with_partners = kJournalRights;
+  with_partners.insert({"partner:view", "partner:create", "partner:update"});
+  const std::string manager = svc.TokenFor(org_a, with_partners), manager_b = svc.TokenFor(org_b, with_partners);
+  auto partner = [&](const std::string& token, const std::string& name) {
+    auto res = c.PostJson("/api/partners", {{"partner_type", "shipper"}, {"name", name}, {"email", "avant@example.org"}},
+                          svc.Auth(token));
+    return Str(CreatedObject(res)["id"]);
+  };
+  auto email_of = [&](const std::string& token, const std::string& id) {
+    return Str(Get("/api/partners/" + id, token).at("email"));
+  };
+  auto chartered = [&](const std::string& charterer) {  // planned: one boat runs one voyage at a time
+    std::string v = NewVoyage();
+    svc.app().database().Acquire()->Query("UPDATE voyages SET charter_affreteur_name = ? WHERE id = ?", {charterer, v});
+    return v;
+  };
+  const std::string cereales = partner(manager, "Céréales du Bassin");
+  const std::string elsewhere = partner(manager_b, "Céréales du Bassin");  // same name, other organisation
+  partner(manager, "Granulats Réunis");
+  partner(manager, "granulats réunis ");  // two records answer to that name
+
+  struct Case {
+    const char* what;
+    std::string voyage, token;
+    std::string reason;  // empty: updated
+  };
+  const Case cases[] = {
+      {"a voyage without charterer", NewVoyage(), manager, "no_charterer"},
+      {"a caller without partner:update", chartered("Céréales du Bassin"), a, "forbidden"},
+      {"two partners of the charterer's name", chartered("Granulats Réunis"), manager, "no_single_partner"},
+      {"the charterer's record", chartered("  céréales du bassin "), manager, ""},
+  };
+  for (const auto& k : cases) {
+    auto res = Share(k.voyage, {{"email", "affreteur@example.org"}, {"also_update_partner", true}}, k.token);
+    ASSERT_EQ(res.status, 200) << k.what << ": " << res.body;
+    auto answer = res.Json().as_object();
+    const bool updated = k.reason.empty();
+    EXPECT_EQ(answer.at("partner_updated"), updated) << k.what;
+    EXPECT_EQ(answer.contains("partner_reason") ? Str(answer.at("partner_reason")) : "", k.reason) << k.what;
+    EXPECT_EQ(answer.contains("partner_message"), !updated) << k.what;
+    EXPECT_EQ(email_of(manager, cereales), updated ? "affreteur@example.org" : "avant@example.org") << k.what;
+    if (updated) {
+      EXPECT_EQ(Str(answer.at("partner_id")), cereales);
+    }
+  }
+  EXPECT_EQ(email_of(manager_b, elsewhere), "avant@example.org");
+  // Without the option no record changes.
+  auto plain = Share(chartered("Céréales du Bassin"), {{"email", "autre@example.org"}}, manager);
+  EXPECT_EQ(plain.Json().at("partner_updated"), false);
+  EXPECT_EQ(email_of(manager, cereales), "affreteur@example.org");
+}
+
 }  // namespace
 }  // namespace halovarde::testing
