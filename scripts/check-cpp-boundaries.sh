@@ -18,7 +18,9 @@ declare -A PUBLIC=(
   [fleet]="fleet.h providers.h"
   [reference]="reference_service.h reference_routes.h model.h network.h route_planner.h text.h geo.h chart_countries.h"
   [voyages]="providers.h voyages.h"
+  [journal]="journal.h providers.h"
   [commercial]="partner_contacts.h"
+  [journal]="journal.h providers.h"
   [demo]="ids.h seed.h"
 )
 

@@ -16,6 +16,8 @@ TEST_PKGS=(postgresql xvfb xauth webkit2gtk-driver gnome-keyring dbus-x11 libsec
 TEST_PKGS+=(python3-aiosmtpd)
 # The C++ layout and naming checks (.clang-format, .clang-tidy; `make lint-cpp`).
 TEST_PKGS+=(clang-format clang-tidy)
+# What gpsdecode (the AIS decoder tests' reference) runs on; gpsdecode itself comes below.
+TEST_PKGS+=(libgps28 libbluetooth3 libusb-1.0-0 libdbus-1-3)
 
 want=("${BUILD_PKGS[@]}" "${RUN_PKGS[@]}")
 if [ "${1:-}" = "--test" ]; then want+=("${TEST_PKGS[@]}"); fi
@@ -32,6 +34,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# gpsdecode, from Debian's gpsd-clients: that package's Python plotting tools pull in packages
+# that conflict with the build's Boost, so only the program is unpacked, into .tools/gpsd.
+if [ "${1:-}" = "--test" ] && ! command -v gpsdecode >/dev/null 2>&1; then
+  root="$(cd "$(dirname "$0")/.." && pwd)"
+  if [ ! -x "$root/.tools/gpsd/usr/bin/gpsdecode" ]; then
+    echo "unpacking gpsdecode into .tools/gpsd"
+    tmp=$(mktemp -d)
+    (cd "$tmp" && apt-get download gpsd-clients >/dev/null)
+    dpkg -x "$tmp"/gpsd-clients_*.deb "$root/.tools/gpsd"
+    rm -rf "$tmp"
+  fi
 fi
 
 # The client's build tools need Node.js 20.19 or later; Debian 12's own is 18. A node that is

@@ -5,3 +5,5 @@ export { kBoatsKey } from './api/get-boats';
 export { enginesQueryOptions } from './api/get-engines';
 export type { CapacityColumn } from './capacity-at';
 export type { Boat, CapacityRow } from './fleet-types';
+export { boatsQueryOptions, useBoats } from './api/get-boats';
+export { splitFleet } from './visible-boats';

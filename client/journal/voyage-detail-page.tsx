@@ -1,8 +1,9 @@
 // The voyage screen: header and key figures, the voyage's pages and the actions its status
-// allows, the capture panel while it runs, the journal, the itinerary timeline, and the planned
-// checks or the completed voyage's banner and summary. Every figure is recomputed from the
-// journal each time it changes; while the voyage runs its reads refresh, slower while the live
-// channel is up. A voyage the caller cannot read is looked up as a chartered boat's voyage.
+// allows (the crew pause among them), the crew day's suggestion, the capture panel while it runs,
+// the journal, the itinerary timeline, and the planned checks or the completed voyage's banner and
+// summary. Every figure is recomputed from the journal each time it changes; while the voyage runs
+// its reads refresh, slower while the live channel is up. A voyage the caller cannot read is looked
+// up as a chartered boat's voyage.
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -13,6 +14,7 @@ import { useCan, useSession } from '../core/session/session';
 import { Button } from '../core/ui/button';
 import { Loading } from '../core/ui/loading';
 import { Notice } from '../core/ui/notice';
+import { CrewPauseToggle, DayPointageSuggestion } from '../crew';
 import { useBoundBoatId } from '../machine';
 import { kPendingPaths } from '../pending';
 import {
@@ -161,10 +163,12 @@ export default function BatelierVoyageDetailPage() {
         {voyage.status === 'planned' && mayStart && (
           <Button variant="primary" busy={actions.busyId === voyage.id} onClick={() => void actions.start(voyage)}>{t('journal.actions.start')}</Button>
         )}
+        {running && <CrewPauseToggle boatId={voyage.boat_id} />}
       </div>
       {voyage.mission_id && (
         <p className="hv-muted">{t('journal.return.in_mission')} <a href={`/armateur/missions/${encodeURIComponent(voyage.mission_id)}`}>{t('journal.return.see_mission')}</a></p>
       )}
+      <DayPointageSuggestion boatId={voyage.boat_id} events={events} />
       {voyage.status === 'completed' && <CompletedBanner voyage={voyage} />}
       {voyage.status === 'planned' && <PlannedChecks voyageId={voyage.id} />}
       {running && mayRecord && <CapturePanel voyage={voyage} events={events} state={state} lockProgress={lockProgress} stops={stops} position={position} />}

@@ -1,7 +1,8 @@
-// "/armateur": the dashboard. It greets the user and carries the cards of this PC; other
-// features add their own tiles here.
+// "/armateur": the dashboard. It greets the user and carries the crew aboard (the shell's slot)
+// and the cards of this PC; other features add their own tiles here.
 import { useTranslation } from 'react-i18next';
 import { useSession } from '../core/session/session';
+import { useShellSlot } from '../core/shell/shell-slots';
 import { PageHeader } from '../core/ui/page-header';
 import { DeviceConfigCard } from './device-config-card';
 import { RemoteSupportCard } from './remote-support-card';
@@ -11,6 +12,7 @@ export default function ArmateurDashboardPage() {
   const user = useSession((s) => s.user);
   const organization = useSession((s) => s.organization);
   const name = user ? user.firstName || user.email : '';
+  const CrewCard = useShellSlot('dashboardCrew');
   return (
     <div className="hv-page" data-page="ArmateurDashboardPage">
       <PageHeader
@@ -21,6 +23,7 @@ export default function ArmateurDashboardPage() {
           </span>
         }
       />
+      {CrewCard && <CrewCard />}
       <div className="hv-machine__cards">
         <DeviceConfigCard />
         <RemoteSupportCard />

@@ -10,8 +10,11 @@
 #include "core/jobs/job_runner.h"
 #include "fleet/module.h"
 #include "journal/module.h"
+#include "logbook/module.h"
 #include "machine/module.h"
 #include "org/module.h"
+#include "positions/adapters.h"
+#include "positions/module.h"
 #include "providers/module.h"
 #include "reference/module.h"
 #include "shell/module.h"
@@ -49,9 +52,17 @@ void App::BuildModules() {
   Add<voyages::VoyagesModule>(services_,
                               voyages::VoyagePorts{reference.network(), ports_.voyages, journal.voyage_journal()});
   ports_.fleet.observations = voyages::VoyagesModule::ConsumptionObservations();
+  if (!settings_.weather_url.empty())
+    ports_.positions.weather = positions::MakeWeatherSource(capabilities_->Outbound(), settings_.weather_url);
+  if (!settings_.relief_tiles_url.empty())
+    ports_.positions.relief = positions::MakeReliefTiles(capabilities_->Outbound(), settings_.relief_tiles_url);
+  auto& tracking = Add<positions::PositionsModule>(services_, reference.network(), ports_.positions);
+  ports_.fleet.positions = tracking.tracker().reader();
+  ports_.journal.track = tracking.tracker().track_source();
   Add<machine::MachineModule>(settings_.releases_dir.empty() ? settings_.data_dir / "releases" : settings_.releases_dir);
   Add<fleet::FleetModule>(ports_.fleet);
   Add<shell::ShellModule>();
+  ports_.journal.voyage_end = &Add<logbook::LogbookModule>(services_, auth.password_confirmation()).voyage_end_listener();
   Add<charts::ChartsModule>(settings_.ienc_dir);
 }
 

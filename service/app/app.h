@@ -20,6 +20,7 @@
 #include "core/secrets.h"
 #include "fleet/providers.h"
 #include "journal/providers.h"
+#include "positions/providers.h"
 #include "voyages/providers.h"
 
 namespace halovarde {
@@ -40,6 +41,7 @@ struct AppPorts {
   fleet::FleetProviders fleet;
   voyages::VoyageProviders voyages;
   journal::JournalProviders journal;
+  positions::PositionProviders positions;
 };
 
 class App {

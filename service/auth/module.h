@@ -69,6 +69,8 @@ class AuthModule : public Module {
   void RegisterRoutes(http::Router& router) override;
   // Ends a member's sessions when org changes their credentials.
   org::SessionRevocation& session_revocation() { return revocation_; }
+  // Confirms a signed-in member's own password (a logbook signature), limited like sign-in.
+  org::PasswordConfirmation& password_confirmation() { return confirmation_; }
 
   void SetMailer(std::shared_ptr<Mailer> mailer);
   std::shared_ptr<Mailer> mailer() const;
@@ -97,9 +99,19 @@ class AuthModule : public Module {
     void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason) override;
   };
 
+  class Confirmation : public org::PasswordConfirmation {
+   public:
+    explicit Confirmation(const AuthOptions& options) : options_(options) {}
+    Outcome Confirm(db::Connection& conn, const std::string& user_id, std::string_view password) override;
+
+   private:
+    const AuthOptions& options_;
+  };
+
   Services& services_;
   Revocation revocation_;
   AuthOptions options_;
+  Confirmation confirmation_{options_};
   mutable std::mutex mu_;
   std::shared_ptr<Mailer> mailer_;
 };

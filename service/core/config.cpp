@@ -75,7 +75,8 @@ const std::vector<std::string>& CapabilitySettingNames() {
       "HALOVARDE_SMTP_URL",        "HALOVARDE_SMTP_USER",      "HALOVARDE_SMTP_PASSWORD",
       "HALOVARDE_MAIL_FROM",       "HALOVARDE_OUTBOUND_ALLOW", "HALOVARDE_AI_URL",
       "HALOVARDE_AI_MODEL",        "HALOVARDE_AI_KEY",         "HALOVARDE_AI_BUDGET_CENTS",
-      "HALOVARDE_AI_INPUT_PRICE_CENTS",                        "HALOVARDE_AI_OUTPUT_PRICE_CENTS"};
+      "HALOVARDE_AI_INPUT_PRICE_CENTS",                        "HALOVARDE_AI_OUTPUT_PRICE_CENTS",
+      "HALOVARDE_WEATHER_URL",     "HALOVARDE_RELIEF_TILES_URL", "HALOVARDE_DEMO_INGEST_KEY"};
   return kNames;
 }
 
@@ -131,6 +132,9 @@ Settings LoadSettingsFromEnvironment() {
   s.ai_monthly_budget_cents = static_cast<std::int64_t>(Number("HALOVARDE_AI_BUDGET_CENTS", 2000, 0, 100000000));
   s.ai_input_price_cents_per_mtok = static_cast<std::int64_t>(Number("HALOVARDE_AI_INPUT_PRICE_CENTS", 50, 0, 1000000));
   s.ai_output_price_cents_per_mtok = static_cast<std::int64_t>(Number("HALOVARDE_AI_OUTPUT_PRICE_CENTS", 150, 0, 1000000));
+  s.weather_url = Env("HALOVARDE_WEATHER_URL");
+  s.relief_tiles_url = Env("HALOVARDE_RELIEF_TILES_URL");
+  s.demo_ingest_key = Env("HALOVARDE_DEMO_INGEST_KEY");
   WarnUnknownSettings();
   return s;
 }

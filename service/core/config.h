@@ -62,6 +62,12 @@ struct Settings {
   std::int64_t ai_monthly_budget_cents = 2000;  // per organisation unless set otherwise
   std::int64_t ai_input_price_cents_per_mtok = 50;    // cost accounting, per million tokens
   std::int64_t ai_output_price_cents_per_mtok = 150;
+  // Outside sources of the maps: a weather service answering the Open-Meteo forecast form
+  // (base URL), and a Terrarium elevation tile set ("…/{z}/{x}/{y}.png" is appended). Empty: none.
+  std::string weather_url;
+  std::string relief_tiles_url;
+  // The ingest key `seed-demo` gives the demo's running boat, for the relay `make run` starts.
+  std::string demo_ingest_key;  // never logged
 };
 
 // The desktop host's page origin, always allowed by CORS.

@@ -15,7 +15,7 @@ namespace halovarde::demo {
 
 // The subsystems that seed demo data, in the order they do (each builds on the records of
 // those before it). A module not named here seeds after them, in the App's order.
-inline constexpr std::string_view kSeedOrder[] = {"org", "commercial", "fleet", "voyages", "journal"};
+inline constexpr std::string_view kSeedOrder[] = {"org", "commercial", "fleet", "voyages", "journal", "logbook"};
 
 // `seed-demo`: creates the demo organisations once, with one member per base role at the
 // shipowner and one at each organisation beside it, and prints their sign-ins. Passwords are

@@ -26,6 +26,17 @@ bool BoatExists(db::Connection& conn, const std::string& org, const std::string&
 // of its voyages) run one after the other. SQLite serialises writers already: nothing to do there.
 void LockBoat(db::Connection& conn, const std::string& boat_id);
 
+struct BoatIdentity {
+  std::string id, name, boat_type;
+  std::optional<std::string> mmsi;
+};
+// The organisation's live boats by name, and one live boat of it (nothing when unknown).
+std::vector<BoatIdentity> LiveBoats(db::Connection& conn, const std::string& org);
+std::optional<BoatIdentity> FindBoatIdentity(db::Connection& conn, const std::string& org, const std::string& boat_id);
+// Every organisation's live boats with an MMSI, for background work across organisations (a
+// public AIS feed asked about them): organisation id and boat.
+std::vector<std::pair<std::string, BoatIdentity>> BoatsWithMmsi(db::Connection& conn);
+
 struct BoatSummary {
   std::string id, name, eni, boat_type;
 };

@@ -60,18 +60,30 @@ class RegisterSource {
 
 struct AisStatic {
   std::optional<std::string> last_static_at;  // ISO-8601 UTC
-  std::optional<std::string> callsign;
-  std::optional<int> ship_type_code;
-  std::optional<int> inland_ship_type;
+  std::optional<std::string> mmsi, name, callsign, eni, ais_class;
+  std::optional<int> imo, ship_type_code, inland_ship_type, hazard_cones;
   std::optional<double> length_meters, beam_meters, draught_meters;
+  std::optional<bool> loaded;
+};
+
+// Something wrong with the boat's own transponder: "transponder_status_stale" (it reports moored
+// while the boat moves, with `speed_kmh`) or "long_silence" (with `silence_seconds`).
+struct TransponderWarning {
+  std::string code;
+  std::optional<double> speed_kmh;
+  std::optional<std::int64_t> silence_seconds;
 };
 
 struct PositionFix {
   double latitude = 0, longitude = 0;
-  std::optional<double> speed_knots, course_deg, accuracy_m;
+  std::optional<double> speed_knots, course_deg, heading_deg, accuracy_m;
+  std::optional<int> navigation_status;  // AIS navigational status code
+  std::optional<std::string> voyage_id;
   std::string source;  // "nmea_wifi", "aisstream", "tablet_gps", "lock_passage", "planned_route"
   int source_priority = 0;
   std::string recorded_at;  // ISO-8601 UTC
+  bool stale = false;       // older than the position subsystem keeps a fix current
+  std::vector<TransponderWarning> ais_warnings;
 };
 
 class PositionReader {

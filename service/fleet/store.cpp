@@ -354,6 +354,39 @@ bool BoatExists(db::Connection& conn, const std::string& org, const std::string&
               .empty();
 }
 
+namespace {
+BoatIdentity ReadIdentity(const db::Row& r) {
+  return {r["id"].AsString(), r["name"].AsString(), r["boat_type"].AsString(), r["mmsi"].AsOptString()};
+}
+}  // namespace
+
+std::vector<BoatIdentity> LiveBoats(db::Connection& conn, const std::string& org) {
+  std::vector<BoatIdentity> out;
+  for (const auto& r : conn.Query("SELECT id, name, boat_type, mmsi FROM boats WHERE organization_id = ? AND "
+                                  "deleted_at IS NULL ORDER BY name, id",
+                                  {org})
+                           .rows)
+    out.push_back(ReadIdentity(r));
+  return out;
+}
+
+std::optional<BoatIdentity> FindBoatIdentity(db::Connection& conn, const std::string& org, const std::string& boat_id) {
+  auto r = conn.Query("SELECT id, name, boat_type, mmsi FROM boats WHERE id = ? AND organization_id = ? AND "
+                      "deleted_at IS NULL",
+                      {boat_id, org});
+  if (r.empty()) return std::nullopt;
+  return ReadIdentity(r.rows.front());
+}
+
+std::vector<std::pair<std::string, BoatIdentity>> BoatsWithMmsi(db::Connection& conn) {
+  std::vector<std::pair<std::string, BoatIdentity>> out;
+  for (const auto& r : conn.Query("SELECT organization_id, id, name, boat_type, mmsi FROM boats WHERE mmsi IS NOT NULL "
+                                  "AND mmsi <> '' AND deleted_at IS NULL ORDER BY organization_id, id")
+                           .rows)
+    out.emplace_back(r["organization_id"].AsString(), ReadIdentity(r));
+  return out;
+}
+
 void LockBoat(db::Connection& conn, const std::string& boat_id) {
   db::LockRow(conn, "boats", boat_id);
 }

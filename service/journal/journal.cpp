@@ -69,6 +69,7 @@ void VoyageJournalPort::RecordPhase(db::Connection& conn, const std::string& org
                                         {"engine_readings", boost::json::serialize(e.engine_readings)}},
                             .created_by = e.created_by,
                             .created_by_name = AuthorName(conn, e.created_by, "")});
+  if (e.type == "voyage_end" && providers_.voyage_end) providers_.voyage_end->VoyageEnded(conn, org, voyage_id);
 }
 
 std::vector<std::string> VoyageJournalPort::EventTypes(db::Connection& conn, const std::string& org,

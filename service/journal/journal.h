@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/context.h"
 #include "core/db/database.h"
+#include "journal/providers.h"
 #include "reference/network.h"
 #include "voyages/providers.h"
 #include "voyages/voyages.h"
@@ -40,10 +41,15 @@ std::string AuthorName(db::Connection& conn, const std::string& user_id, const s
 // The voyages' start and end written into the journal.
 class VoyageJournalPort : public voyages::VoyageJournal {
  public:
+  // `providers` (the App's) says whom to tell of a voyage's end.
+  explicit VoyageJournalPort(JournalProviders& providers) : providers_(providers) {}
   void RecordPhase(db::Connection& conn, const std::string& org, const std::string& voyage_id,
                    const PhaseEvent& event) override;
   std::vector<std::string> EventTypes(db::Connection& conn, const std::string& org,
                                       const std::string& voyage_id) override;
+
+ private:
+  JournalProviders& providers_;
 };
 
 }  // namespace halovarde::journal

@@ -11,7 +11,8 @@ void JournalModule::RegisterRoutes(http::Router& router) {
   auto& providers = providers_;
   RegisterJournalRoutes(router, {.services = &services_,
                                  .network = &network_,
-                                 .notices = [&providers] { return providers.notices; }});
+                                 .notices = [&providers] { return providers.notices; },
+                                 .track = [&providers] { return providers.track; }});
 }
 
 void JournalModule::SeedDemo(DemoSeed& seed) {

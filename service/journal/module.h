@@ -15,7 +15,7 @@ class JournalModule : public Module {
   // `network`: the reference network in force (locks, berths, bridges); `providers`: the outside
   // sources. Both belong to the App and outlive the module.
   JournalModule(Services& services, reference::NetworkHolder& network, JournalProviders& providers)
-      : services_(services), network_(network), providers_(providers) {}
+      : services_(services), network_(network), providers_(providers), port_(providers) {}
   std::string_view Name() const override { return "journal"; }
   void RegisterRoutes(http::Router& router) override;
   // A day of journal on the running demo voyage, the journal and a shared link of a completed one.
@@ -24,10 +24,10 @@ class JournalModule : public Module {
   voyages::VoyageJournal& voyage_journal() { return port_; }
 
  private:
-  VoyageJournalPort port_;
   Services& services_;
   reference::NetworkHolder& network_;
   JournalProviders& providers_;
+  VoyageJournalPort port_;
 };
 
 }  // namespace halovarde::journal

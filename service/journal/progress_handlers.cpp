@@ -3,6 +3,7 @@
 // locks for the chart.
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/clock.h"
@@ -12,6 +13,7 @@
 #include "journal/journal.h"
 #include "journal/progress.h"
 #include "journal/routes.h"
+#include "reference/geo.h"
 #include "reference/route_planner.h"
 #include "voyages/voyages.h"
 
@@ -85,6 +87,47 @@ std::vector<Fix> RecordedPositions(Context& ctx, const std::string& voyage_id) {
   return out;
 }
 
+// The positions progress follows: the position subsystem's track when it has one, else the
+// positions recorded on the events.
+struct Followed {
+  std::vector<Fix> fixes;
+  bool from_track = false;
+  std::optional<double> speed_knots, heading_deg;
+};
+
+Followed FollowedPositions(Context& ctx, const JournalDeps& deps, const std::string& voyage_id) {
+  Followed out;
+  if (auto source = deps.track ? deps.track() : nullptr) {
+    auto track = source->VoyageTrack(ctx.db(), ctx.OrgId(), voyage_id);
+    for (const auto& p : track.points)
+      if (auto when = ParseIso(p.at)) out.fixes.push_back({{p.longitude, p.latitude}, *when});
+    if (!out.fixes.empty()) {
+      out.from_track = true;
+      out.speed_knots = track.speed_knots;
+      out.heading_deg = track.heading_deg;
+      return out;
+    }
+  }
+  out.fixes = RecordedPositions(ctx, voyage_id);
+  return out;
+}
+
+// The legs between consecutive positions: a track's fixes are dense and already cleaned, so its
+// legs are the great-circle distances; the events' few positions are measured on the waterway axis.
+std::vector<TrackLeg> Legs(const Followed& followed, const reference::Network& net) {
+  std::vector<TrackLeg> legs;
+  const auto& fixes = followed.fixes;
+  for (std::size_t i = 1; i < fixes.size(); ++i) {
+    double hours = std::chrono::duration<double, std::ratio<3600>>(fixes[i].when - fixes[i - 1].when).count();
+    if (followed.from_track) {
+      legs.push_back({reference::HaversineM(fixes[i - 1].at, fixes[i].at) / 1000.0, hours});
+    } else if (auto d = net.DistanceAlongAxis(fixes[i - 1].at, fixes[i].at)) {
+      legs.push_back({d->distance_km, hours});
+    }
+  }
+  return legs;
+}
+
 // Distances along the route: from the last recorded position when there is one (measured on the
 // waterway axis to the next lock), else from the last passed lock's place on the route.
 Response Progress(Request& req, Context& ctx, const JournalDeps& deps) {
@@ -106,16 +149,15 @@ Response Progress(Request& req, Context& ctx, const JournalDeps& deps) {
   if (next && traveled && next->planned.distance_from_start_km)
     next_distance = std::max(0.0, *next->planned.distance_from_start_km - *traveled);
 
-  auto fixes = RecordedPositions(ctx, id);
-  std::vector<TrackLeg> legs;
-  for (std::size_t i = 1; i < fixes.size(); ++i)
-    if (auto d = net->DistanceAlongAxis(fixes[i - 1].at, fixes[i].at))
-      legs.push_back({d->distance_km, std::chrono::duration<double, std::ratio<3600>>(fixes[i].when - fixes[i - 1].when).count()});
-  json::value last_lat = nullptr, last_lng = nullptr;
+  auto followed = FollowedPositions(ctx, deps, id);
+  const auto& fixes = followed.fixes;
+  auto legs = Legs(followed, *net);
+  json::value last_lat = nullptr, last_lng = nullptr, last_at = nullptr;
   if (!fixes.empty()) {
     const auto& last = fixes.back();
     last_lat = last.at.lat;
     last_lng = last.at.lon;
+    last_at = FormatIso(last.when);
     if (next && next->reference && next->planned.distance_from_start_km)
       if (auto d = net->DistanceAlongAxis(last.at, next->reference->position)) {
         next_distance = d->distance_km;
@@ -129,18 +171,37 @@ Response Progress(Request& req, Context& ctx, const JournalDeps& deps) {
 
   json::object speed{{"avg_kmh", nullptr}, {"max_kmh", nullptr}};
   json::value navigated = nullptr;
+  std::optional<double> avg_kmh;
   if (!legs.empty()) {
     auto s = TrackSpeeds(legs);
+    avg_kmh = s.avg_kmh;
     speed = {{"avg_kmh", Rounded(s.avg_kmh)}, {"max_kmh", Rounded(s.max_kmh)}};
     navigated = std::round(s.navigated_km * 100) / 100;
   }
+  int passed = 0;
+  for (const auto& st : states) passed += st.passed_at.has_value();
+  std::optional<double> percentage;
+  if (total && *total > 0 && traveled) percentage = std::clamp(*traveled / *total * 100, 0.0, 100.0);
+  // At the mean speed under way so far, once there is one and something remains.
+  json::value eta = nullptr;
+  if (remaining && *remaining > 0 && avg_kmh && *avg_kmh > 1 && voyage["status"].AsString() == "in_progress")
+    eta = FormatIso(Now() + std::chrono::milliseconds(static_cast<std::int64_t>(*remaining / *avg_kmh * 3'600'000)));
+  std::optional<double> speed_ms;
+  if (followed.speed_knots) speed_ms = *followed.speed_knots * 0.514444;
   return Response::Json(
       {{"progress",
         {{"distance_traveled_km", Rounded(traveled)},
          {"distance_remaining_km", Rounded(remaining)},
          {"next_lock_name", next ? json::value(next->planned.name) : json::value(nullptr)},
          {"last_latitude", last_lat},
-         {"last_longitude", last_lng}}},
+         {"last_longitude", last_lng},
+         {"last_position_at", last_at},
+         {"last_speed_ms", Rounded(speed_ms)},
+         {"progress_percentage", Rounded(percentage)},
+         {"locks_passed", passed},
+         {"total_locks", static_cast<int>(states.size())},
+         {"estimated_arrival_at", eta}}},
+       {"boat_heading_deg", Opt(followed.heading_deg)},
        {"speed", std::move(speed)},
        {"next_lock_distance_km", Rounded(next_distance)},
        {"navigated_km", navigated}});

@@ -12,7 +12,10 @@
 //   GET    /api/voyages/{id}/lock-progress        voyage:view → {locks, counters {passed, expected_total, remaining},
 //          distance_km, duration_minutes}; locks[].id is the reference lock's id (else "planned-lock:<id>")
 //   GET    /api/voyages/{id}/progress             voyage:view → {progress {distance_traveled_km, distance_remaining_km,
-//          next_lock_name, last_latitude, last_longitude}, speed {avg_kmh, max_kmh}, next_lock_distance_km, navigated_km}
+//          next_lock_name, last_latitude, last_longitude, last_position_at, last_speed_ms, progress_percentage,
+//          locks_passed, total_locks, estimated_arrival_at}, boat_heading_deg, speed {avg_kmh, max_kmh},
+//          next_lock_distance_km, navigated_km}; positions from the position subsystem's track when it has
+//          one (TrackSource), else from the events
 //   GET    /api/voyages/{id}/route-check          voyage:view → {checked, ok, engine, route {distance_km, locks_count},
 //          dimensions {length_m, beam_m, draft_m}, error_message}
 //   GET    /api/voyages/{id}/next-bridge          voyage:view → {lowest_bridge {name, clearance_cm, margin_cm, verdict} | null,
@@ -51,6 +54,7 @@ struct JournalDeps {
   reference::NetworkHolder* network = nullptr;
   // Read at each request (a source may be plugged in after start-up).
   std::function<std::shared_ptr<NoticesSource>()> notices;
+  std::function<std::shared_ptr<TrackSource>()> track;
 };
 
 // A handler that also takes the dependencies (held by copy), as a route's handler.

@@ -12,6 +12,8 @@ class OrgModule : public Module {
   // `sessions`: ends a member's sessions; outlives the module.
   explicit OrgModule(SessionRevocation& sessions) : sessions_(sessions) {}
   std::string_view Name() const override { return "org"; }
+  // The members list (members_handlers.cpp).
+  void RegisterRoutes(http::Router& router) override;
   // The demo organisations with their system roles (a fresh demo), and their members: those
   // missing are created and, when asked, the others get new passwords. The sign-ins go to the
   // seed's report.

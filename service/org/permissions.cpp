@@ -82,7 +82,7 @@ std::set<std::string> BoatmasterPermissions() {
           "fuel:update", "fuel_estimate:run", "intervention:view", "intervention:create", "intervention:update",
           "inventory:view", "inventory:create", "inventory:update", "letter:view", "letter:sign",
           "logbook_regulatory:view", "logbook_regulatory:create", "logbook_regulatory:update",
-          "logbook_regulatory:sign", "maintenance:view", "messaging:use", "mission:view", "organization:view",
+          "logbook_regulatory:delete", "logbook_regulatory:sign", "maintenance:view", "messaging:use", "mission:view", "organization:view",
           "partner:view", "user:view", "voyage:view", "voyage:create", "voyage:update", "voyage:start",
           "voyage:end", "voyage_event:create", "voyage_planned_lock:manage"};
 }
@@ -94,7 +94,7 @@ std::vector<BaseRole> BuildBaseRoles() {
                                                  "audit_log:view"};
   std::set<std::string> helmsman = {"boat:view", "certificate:view", "fuel:view", "fuel:create",
                                     "intervention:view", "intervention:create", "inventory:view",
-                                    "inventory:update", "logbook_regulatory:view", "logbook_regulatory:create",
+                                    "inventory:update", "logbook_regulatory:view", "logbook_regulatory:create", "logbook_regulatory:sign",
                                     "maintenance:view", "messaging:use", "mission:view", "organization:view",
                                     "voyage:view", "voyage:update", "voyage_event:create",
                                     "voyage_planned_lock:manage"};

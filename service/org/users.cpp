@@ -1,5 +1,7 @@
 #include "org/users.h"
 
+#include <boost/json.hpp>
+
 #include <algorithm>
 
 #include "core/clock.h"
@@ -227,6 +229,75 @@ std::set<std::string> RolesPermissions(db::Connection& conn, const std::string& 
 std::string SystemRoleId(db::Connection& conn, const std::string& org_id, const std::string& base_role) {
   auto rows = conn.Query("SELECT id FROM roles WHERE organization_id = ? AND system_code = ?", {org_id, base_role}).rows;
   return rows.empty() ? std::string() : rows[0][0].AsString();
+}
+
+}  // namespace halovarde::org
+
+namespace halovarde::org {
+namespace {
+
+constexpr const char* kMemberColumns =
+    "SELECT id, civility, first_name, last_name, email, phone, mobile, grade, service_book_number, role, status, "
+    "can_login, last_login_at FROM users WHERE organization_id = ? AND deleted_at IS NULL";
+
+MemberView ToMember(db::Connection& conn, const db::Row& r) {
+  MemberView m{.id = r["id"].AsString(),
+               .civility = r["civility"].AsString(),
+               .first_name = r["first_name"].AsString(),
+               .last_name = r["last_name"].AsString(),
+               .email = r["email"].AsString(),
+               .phone = r["phone"].AsString(),
+               .mobile = r["mobile"].AsString(),
+               .grade = r["grade"].AsString(),
+               .service_book_number = r["service_book_number"].AsString(),
+               .role = r["role"].AsString(),
+               .status = r["status"].AsString()};
+  m.is_active = m.status == "active";
+  m.can_login = r["can_login"].AsBool();
+  m.last_login_at = r["last_login_at"].AsOptString();
+  m.roles = UserRoles(conn, m.id);
+  return m;
+}
+
+boost::json::value OrNull(const std::string& s) { return s.empty() ? boost::json::value(nullptr) : boost::json::value(s); }
+
+}  // namespace
+
+std::string MemberView::DisplayName() const {
+  std::string name = first_name;
+  if (!last_name.empty()) name += (name.empty() ? "" : " ") + last_name;
+  return name.empty() ? email : name;
+}
+
+std::vector<MemberView> OrganizationMembers(db::Connection& conn, const std::string& org_id) {
+  std::vector<MemberView> out;
+  for (const auto& r : conn.Query(std::string(kMemberColumns) + " ORDER BY last_name, first_name, id", {org_id}).rows)
+    out.push_back(ToMember(conn, r));
+  return out;
+}
+
+std::optional<MemberView> FindMember(db::Connection& conn, const std::string& org_id, const std::string& user_id) {
+  auto res = conn.Query(std::string(kMemberColumns) + " AND id = ?", {org_id, user_id});
+  if (res.rows.empty()) return std::nullopt;
+  return ToMember(conn, res.rows.front());
+}
+
+boost::json::object MemberJson(const MemberView& m) {
+  boost::json::array roles;
+  for (const auto& r : m.roles) roles.push_back({{"id", r.id}, {"name", r.name}, {"slug", r.slug}});
+  return {{"id", m.id},
+          {"civility", OrNull(m.civility)},
+          {"first_name", m.first_name},
+          {"last_name", m.last_name},
+          {"email", OrNull(m.email)},
+          {"phone", OrNull(m.phone)},
+          {"mobile", OrNull(m.mobile)},
+          {"grade", OrNull(m.grade)},
+          {"service_book_number", OrNull(m.service_book_number)},
+          {"is_active", m.is_active},
+          {"can_login", m.can_login},
+          {"last_login_at", m.last_login_at ? boost::json::value(*m.last_login_at) : boost::json::value(nullptr)},
+          {"roles", std::move(roles)}};
 }
 
 }  // namespace halovarde::org

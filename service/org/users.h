@@ -1,5 +1,7 @@
 // People of an organisation, their base role, their roles and what those roles allow.
 #pragma once
+#include <boost/json/object.hpp>
+
 #include <optional>
 #include <set>
 #include <string>
@@ -62,6 +64,21 @@ class SessionRevocation {
   virtual void RevokeUserSessions(db::Connection& conn, const std::string& user_id, const std::string& reason) = 0;
 };
 
+// Checks a member's own password again before an act that must be attested (signing a logbook
+// day), attempts limited as sign-in limits them. The session subsystem implements it; the App
+// hands it to the subsystems that ask for a confirmation.
+class PasswordConfirmation {
+ public:
+  virtual ~PasswordConfirmation() = default;
+  struct Outcome {
+    bool confirmed = false;
+    std::int64_t retry_after_seconds = 0;  // above 0: too many attempts, nothing was checked
+  };
+  // Counts the attempt in its own committed transaction before checking: call it outside any
+  // transaction. The password is neither stored nor logged.
+  virtual Outcome Confirm(db::Connection& conn, const std::string& user_id, std::string_view password) = 0;
+};
+
 // Stores a new password hash, activates an invited account and ends every open session of the
 // user through `sessions`. Call in a write transaction; hash outside it (hashing is slow on
 // purpose). The caller queues live::SessionsChanged for the user, so their live sockets close.
@@ -87,6 +104,22 @@ struct RoleRef {
 
 // The roles of the user, system roles first, by name.
 std::vector<RoleRef> UserRoles(db::Connection& conn, const std::string& user_id);
+// A member of an organisation as the members list and the crew screens show them.
+struct MemberView {
+  std::string id, civility, first_name, last_name, email, phone, mobile, grade, service_book_number, role, status;
+  bool is_active = false, can_login = false;
+  std::optional<std::string> last_login_at;
+  std::vector<RoleRef> roles;  // system roles first, by name
+  // First and last name, else the e-mail, else "".
+  std::string DisplayName() const;
+};
+// The organisation's members who are not deleted, by last then first name.
+std::vector<MemberView> OrganizationMembers(db::Connection& conn, const std::string& org_id);
+// One member of the organisation (not deleted), or nothing (another organisation's too).
+std::optional<MemberView> FindMember(db::Connection& conn, const std::string& org_id, const std::string& user_id);
+// The member as GET /api/users answers it.
+boost::json::object MemberJson(const MemberView& member);
+
 // The union of the permissions of the user's roles (stored ones and the locked base ones).
 std::set<std::string> EffectivePermissions(db::Connection& conn, const std::string& user_id);
 // The permissions a set of roles of the organisation would give; throws ApiError 422 when one

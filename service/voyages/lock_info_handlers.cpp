@@ -2,6 +2,8 @@
 // nearest gauging station, and opening hours on the day the boat is expected there.
 #include <boost/json.hpp>
 
+#include <set>
+
 #include "core/clock.h"
 #include "voyages/handler_support.h"
 #include "voyages/lock_hours.h"
@@ -35,11 +37,24 @@ json::object Measure(HydrometeoSource* source, const reference::GaugingStation* 
   return m;
 }
 
+// A station's measure as the map draws it: where it is, and its category.
+json::object StationOnMap(const reference::Network& net, HydrometeoSource* source,
+                          const reference::GaugingStation& station, const char* kind, const char* unit) {
+  auto m = Measure(source, &station, kind, unit);
+  auto fairway = net.WaterwayName(station.waterway_id);
+  m["fairwayName"] = fairway.empty() ? json::value(nullptr) : json::value(fairway);
+  m["lat"] = station.position.lat;
+  m["lon"] = station.position.lon;
+  m["category"] = kind;
+  return m;
+}
+
 Response Hydrometeo(Request& req, Context& ctx, const HandlerDeps& deps) {
   LoadVoyage(ctx, req.Param("id"));
   auto net = deps.network->Current();
   auto source = deps.hydrometeo();
-  json::array per_lock;
+  json::array per_lock, stations;
+  std::set<std::string> listed;
   for (const auto& r : store::PlannedLocks(ctx.db(), ctx.OrgId(), req.Param("id"))) {
     const auto* lock = ReferenceLockOfRow(*net, r);
     const reference::GaugingStation* station = nullptr;
@@ -49,8 +64,13 @@ Response Hydrometeo(Request& req, Context& ctx, const HandlerDeps& deps) {
                         {"lock_name", r["lock_name"].ToJson()},
                         {"level", Measure(source.get(), station, "level", "m")},
                         {"discharge", Measure(source.get(), station, "discharge", "m3/s")}});
+    // The map's gauges: each station near the route once, one entry per measure it takes.
+    if (station && listed.insert(station->id).second)
+      for (auto [kind, unit] : {std::pair{"level", "m"}, std::pair{"discharge", "m3/s"}})
+        if (station->measures.find(kind) != std::string::npos)
+          stations.push_back(StationOnMap(*net, source.get(), *station, kind, unit));
   }
-  json::object out{{"perLock", std::move(per_lock)}, {"available", source != nullptr}};
+  json::object out{{"perLock", std::move(per_lock)}, {"stations", std::move(stations)}, {"available", source != nullptr}};
   if (!source) out["message"] = "Aucune source de mesures hydrométriques n'est configurée : pas de données.";
   return Response::Json(std::move(out));
 }

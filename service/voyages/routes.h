@@ -29,7 +29,8 @@
 //          stops: [{id, sequence, stop_type, port, planned_at, actual_at, loi_planche_hours, segment_index, eta}]}}
 //   POST /api/voyages/{id}/planned-locks, POST …/planned-locks/recalculate, PUT …/planned-locks/reorder,
 //   PATCH/DELETE …/planned-locks/{lockId}, GET …/lock-alternatives?isrs&q, POST …/swap-lock, POST …/replan,
-//   GET …/hydrometeo, GET …/lock-hours.
+//   GET …/hydrometeo ({perLock, stations [{name, fairwayName, lat, lon, category, value, unit, alarmStatus,
+//   stale, measuredAt}], available}), GET …/lock-hours.
 #pragma once
 #include "core/context.h"
 #include "core/http/router.h"

@@ -173,6 +173,20 @@ std::optional<VoyageRecord> RunningVoyage(db::Connection& conn, const std::strin
   return std::move(WithBoats(conn, org, std::move(rows)).front());
 }
 
+std::vector<std::string> VoyageIdsRunningBetween(db::Connection& conn, const std::string& org,
+                                                 const std::string& boat_id, const std::string& from,
+                                                 const std::string& to) {
+  std::vector<std::string> out;
+  for (const auto& r : conn.Query("SELECT id FROM voyages WHERE organization_id = ? AND boat_id = ? "
+                                  "AND status IN ('in_progress', 'completed') AND departure_actual_at IS NOT NULL "
+                                  "AND departure_actual_at < ? AND (arrival_actual_at IS NULL OR arrival_actual_at > ?) "
+                                  "ORDER BY departure_actual_at, id",
+                                  {org, boat_id, to, from})
+                           .rows)
+    out.push_back(r["id"].AsString());
+  return out;
+}
+
 std::optional<std::string> LatestVoyageIdOf(db::Connection& conn, const std::string& org, const std::string& boat_id,
                                             const std::string& status) {
   auto row = First(conn.Query(

@@ -73,6 +73,10 @@ void RefreshMonthKey(db::Connection& conn, const std::string& id);
 std::optional<VoyageRecord> RunningVoyage(db::Connection& conn, const std::string& org, const std::string& boat_id);
 
 // The boat's voyage of `status` started (else created) last, or nothing.
+// Started voyages of the boat not ended before `from` and started before `to`, by start.
+std::vector<std::string> VoyageIdsRunningBetween(db::Connection& conn, const std::string& org,
+                                                 const std::string& boat_id, const std::string& from,
+                                                 const std::string& to);
 std::optional<std::string> LatestVoyageIdOf(db::Connection& conn, const std::string& org, const std::string& boat_id,
                                             const std::string& status);
 

@@ -35,6 +35,12 @@ std::optional<std::string> LatestVoyageId(db::Connection& conn, const std::strin
   return store::LatestVoyageIdOf(conn, org, boat_id, status);
 }
 
+std::vector<std::string> VoyageIdsOfBoatBetween(db::Connection& conn, const std::string& org,
+                                                const std::string& boat_id, const std::string& from,
+                                                const std::string& to) {
+  return store::VoyageIdsRunningBetween(conn, org, boat_id, from, to);
+}
+
 std::vector<PlannedLockView> PlannedLocksOf(db::Connection& conn, const std::string& org, const std::string& voyage_id) {
   std::vector<PlannedLockView> out;
   for (const auto& r : store::PlannedLocks(conn, org, voyage_id)) {

@@ -25,6 +25,12 @@ boost::json::object VoyageAnswer(db::Connection& conn, const std::string& org, c
 std::optional<std::string> LatestVoyageId(db::Connection& conn, const std::string& org, const std::string& boat_id,
                                           const std::string& status);
 
+// The boat's voyages that ran (started, and not ended before `from`) within [from, to), ISO-8601
+// instants, by start.
+std::vector<std::string> VoyageIdsOfBoatBetween(db::Connection& conn, const std::string& org,
+                                                const std::string& boat_id, const std::string& from,
+                                                const std::string& to);
+
 struct PlannedLockView {
   std::string id, name, isrs;  // isrs "" for a lock typed by hand
   std::optional<std::string> waterway, lock_ref_id, eta_planned;

@@ -9,6 +9,8 @@
 //   a refusal, or answering "queued" once the flush stops before it.
 // Online writes are taken one at a time in call order, so a write never overtakes one made
 // before it while that one is still on its way.
+// A write may give the body to keep when it ends up queued (`queuedBody`), when a replay later
+// must say more than a live send (the instant the user chose rather than the service's time).
 import { ApiError, isTransientApiError } from '../api/api-error';
 import { randomUuid } from '../uuid';
 import type { Tracked, TrackedOutcome } from './flush';
@@ -117,8 +119,9 @@ export function createOfflineMutate(deps: OfflineMutateDeps) {
     body?: unknown,
     label?: string,
     optimistic?: () => void,
+    queuedBody: unknown = body,
   ): Promise<OfflineMutateResult<T>> {
-    const entry: NewEntry = { client_id: (deps.newId ?? randomUuid)(), method, path, body, label };
+    const entry: NewEntry = { client_id: (deps.newId ?? randomUuid)(), method, path, body: queuedBody, label };
     optimistic?.();
     if (!deps.isOnline()) {
       enqueue(entry);

@@ -92,6 +92,23 @@ describe('offline writes against a loopback service', () => {
     expect(afterSync).toBe(1);
   });
 
+
+  it('sends the live body at once and keeps the queued body for a replay', async () => {
+    const live = { at: null };
+    const replayed = { at: '2026-03-14T06:10:00.000Z' };
+    await expect(offlineMutate('POST', '/api/fuel/live', live, 'Plein', undefined, replayed)).resolves.toMatchObject({ status: 'sent' });
+    expect(JSON.parse(writes()[0].body)).toEqual(live);
+
+    mode = 'drop';
+    await expect(offlineMutate('POST', '/api/fuel/cut', live, 'Plein', undefined, replayed)).resolves.toEqual({ status: 'queued' });
+    expect(JSON.parse(writes()[1].body)).toEqual(live);
+    expect(visibleEntries()).toEqual([expect.objectContaining({ path: '/api/fuel/cut', body: replayed })]);
+    await vi.waitFor(() => expect(getSyncStatus().status).toBe('error'));
+    mode = 'ok';
+    await flushQueue();
+    expect(JSON.parse(writes().at(-1)!.body)).toEqual(replayed);
+    expect(pendingCount()).toBe(0);
+  });
   it('keeps an online write behind the writes still queued, and answers it once they are sent', async () => {
     mode = 'drop';
     for (const name of ['A1', 'A2', 'A3']) {

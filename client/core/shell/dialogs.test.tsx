@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ApiError } from '../api/api-error';
-import { confirm, confirmWithCheckbox, DialogHost, showActionError, showAlert } from './dialogs';
+import { choose, confirm, confirmWithCheckbox, DialogHost, showActionError, showAlert } from './dialogs';
 
 describe('dialog host', () => {
   beforeEach(() => {
@@ -33,6 +33,25 @@ describe('dialog host', () => {
     act(() => void fireEvent.keyDown(window, { key: 'Enter' }));
     expect(await answer).toBe(true);
     expect(screen.queryByRole('dialog')).toBeNull();
+  });
+
+  it('choose: tells the two buttons apart from a dialog closed without either', async () => {
+    let answer: Promise<'confirm' | 'cancel' | null> = Promise.resolve(null);
+    const ask = () => act(() => {
+      answer = choose({ title: 'Reprendre ?', confirmLabel: 'Reprendre', cancelLabel: 'Nouvelle' });
+    });
+    ask();
+    fireEvent.click(screen.getByRole('button', { name: 'Nouvelle' }));
+    expect(await answer).toBe('cancel');
+    ask();
+    act(() => void fireEvent.keyDown(window, { key: 'Enter' }));
+    expect(await answer).toBe('confirm');
+    ask();
+    act(() => void fireEvent.keyDown(window, { key: 'Escape' }));
+    expect(await answer).toBeNull();
+    ask();
+    fireEvent.click(screen.getByRole('button', { name: 'Fermer' }));
+    expect(await answer).toBeNull();
   });
 
   it('shows one dialog at a time, the next after the first is answered', async () => {

@@ -1,5 +1,5 @@
 // The dialog host: one modal at a time (later requests wait their turn), opened from anywhere by
-// confirm, confirmWithCheckbox, showAlert and showActionError, each answering a promise.
+// confirm, choose, confirmWithCheckbox, showAlert and showActionError, each answering a promise.
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import i18n from '../i18n/i18n';
@@ -22,25 +22,32 @@ export interface DialogOptions {
   checkboxDefault?: boolean;
 }
 
+interface Answer {
+  confirmed: boolean;
+  checked: boolean;
+  /** Closed without either button (Escape, the close button, the backdrop). */
+  dismissed: boolean;
+}
+
 interface OpenDialog extends DialogOptions {
   id: number;
   alertOnly: boolean;
-  resolve(answer: { confirmed: boolean; checked: boolean }): void;
+  resolve(answer: Answer): void;
 }
 
 const queue = createObservable<OpenDialog[]>([]);
 let nextId = 1;
 
-function open(options: DialogOptions, alertOnly: boolean): Promise<{ confirmed: boolean; checked: boolean }> {
+function open(options: DialogOptions, alertOnly: boolean): Promise<Answer> {
   return new Promise((resolve) => {
     queue.set([...queue.get(), { ...options, id: nextId++, alertOnly, resolve }]);
   });
 }
 
-function answer(dialog: OpenDialog, confirmed: boolean, checked: boolean): void {
+function answer(dialog: OpenDialog, confirmed: boolean, checked: boolean, dismissed = false): void {
   if (!queue.get().includes(dialog)) return;
   queue.set(queue.get().filter((d) => d !== dialog));
-  dialog.resolve({ confirmed, checked });
+  dialog.resolve({ confirmed, checked, dismissed });
 }
 
 /** Asks a question; "Confirmer" / "Annuler", variant "warning" unless given. */
@@ -48,9 +55,20 @@ export async function confirm(options: DialogOptions): Promise<boolean> {
   return (await open({ variant: 'warning', ...options }, false)).confirmed;
 }
 
+/**
+ * Asks a question with two answers of equal weight: "confirm" (the confirm button or Enter),
+ * "cancel" (the cancel button), or null when the dialog is closed without either.
+ */
+export async function choose(options: DialogOptions): Promise<'confirm' | 'cancel' | null> {
+  const { confirmed, dismissed } = await open({ variant: 'info', ...options }, false);
+  if (dismissed) return null;
+  return confirmed ? 'confirm' : 'cancel';
+}
+
 /** Asks a question with a check box (variant "info" unless given). */
-export function confirmWithCheckbox(options: DialogOptions & { checkboxLabel: string }): Promise<{ confirmed: boolean; checked: boolean }> {
-  return open({ variant: 'info', ...options }, false);
+export async function confirmWithCheckbox(options: DialogOptions & { checkboxLabel: string }): Promise<{ confirmed: boolean; checked: boolean }> {
+  const { confirmed, checked } = await open({ variant: 'info', ...options }, false);
+  return { confirmed, checked };
 }
 
 /** Tells something; only "OK". */
@@ -79,7 +97,7 @@ function DialogView({ dialog }: { dialog: OpenDialog }) {
     <Modal
       title={dialog.title}
       variant={variant}
-      onClose={() => answer(dialog, false, checked)}
+      onClose={() => answer(dialog, false, checked, true)}
       onEnter={() => answer(dialog, true, checked)}
       footer={
         <>

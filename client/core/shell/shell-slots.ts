@@ -10,7 +10,11 @@ export type ShellSlotName =
   /** Above the page, second: "Cet appareil : …" of the machine identity. */
   | 'deviceBanner'
   /** The update check and test download of the diagnostics page. */
-  | 'diagUpdate';
+  | 'diagUpdate'
+  /** A card of the dashboard beside this PC's cards: the crew aboard. */
+  | 'dashboardCrew'
+  /** A section of the profile screen: the person's own working time. */
+  | 'profileWorkTime';
 
 const slots = new Map<ShellSlotName, ComponentType>();
 const overlays = new Map<string, ComponentType>();

@@ -111,7 +111,8 @@ std::optional<Response> Dispatcher::Early(Request& req) {
       return HealthAnswer(200);
     return std::nullopt;
   }
-  bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0;
+  // The service's own map tiles are routes too, beside the API.
+  bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0 || req.path.rfind("/tiles/", 0) == 0;
   if (api) return std::nullopt;
   if (!RoutedOutsideApi(router_, req.path)) {
     if (static_files_.enabled() && (req.method == "GET" || req.method == "HEAD"))
@@ -148,7 +149,17 @@ Response Dispatcher::Route(Request& req) {
 
 std::optional<Principal> Dispatcher::Admit(const http::Route& route, const Request& req) {
   std::optional<Principal> principal;
-  if (std::string token = req.BearerToken(); !token.empty()) principal = Authenticate(token);
+  std::string token = req.BearerToken();
+  if (token.empty() && route.token_in_query) token = req.QueryParam("access_token").value_or("");
+  if (route.credential) {
+    if (!token.empty()) {
+      auto conn = services_.database->Acquire();
+      principal = route.credential(token, *conn);
+    }
+    if (!principal) throw ApiError::Unauthorized();
+    return principal;
+  }
+  if (!token.empty()) principal = Authenticate(token);
   if (route.auth != Auth::kPublic) {
     if (!principal) throw ApiError::Unauthorized();
     // Permissions are checked here, on every call: hiding a button in the client is only a courtesy.

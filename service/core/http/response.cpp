@@ -38,6 +38,13 @@ Response Response::List(boost::json::array rows, std::optional<std::int64_t> tot
   return Json(out);
 }
 
+std::string SseFrame(std::string_view name, std::string_view data) {
+  std::string out;
+  if (!name.empty()) out.append("event: ").append(name).append("\n");
+  out.append("data: ").append(data).append("\n\n");
+  return out;
+}
+
 Response Response::Stream(EventStreamSpec definition) {
   Response r;
   r.content_type = "text/event-stream";

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,14 @@ struct EventStreamSpec {
   std::vector<std::string> initial_events;
   // Returns the `data:` text for an event, or nothing to skip it.
   std::function<std::optional<std::string>(const live::LiveEvent&)> format;
+  // Instead of `format`, for streams of named events: the whole frame of an event (SseFrame),
+  // or nothing to skip it; `initial_frames` are sent before any live one.
+  std::function<std::optional<std::string>(const live::LiveEvent&)> frame;
+  std::vector<std::string> initial_frames;
 };
+
+// One server-sent event: "event: <name>" (left out when empty) and its one-line `data`.
+std::string SseFrame(std::string_view name, std::string_view data);
 
 struct Response {
   int status = 200;

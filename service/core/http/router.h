@@ -13,11 +13,9 @@
 #include <boost/json/value.hpp>
 
 #include "core/http/request.h"
+#include "core/context.h"
+#include "core/db/database.h"
 #include "core/http/response.h"
-
-namespace halovarde {
-class Context;
-}
 
 namespace halovarde::http {
 
@@ -90,6 +88,15 @@ struct Route {
   // The route serves data of no organisation (the waterway reference): its path ids are not
   // tenant ids.
   bool shared = false;
+  // An event stream opened by a browser's EventSource, which cannot send headers: the token may
+  // come in the `access_token` query parameter instead (redacted from the request log). Only
+  // stream routes set it; every other route reads the Authorization header alone.
+  bool token_in_query = false;
+  // A public route whose callers are machines holding a credential of their own (a boat's
+  // ingest key) rather than members: the bearer token is resolved by this instead, and the
+  // route answers 401 without a principal. The principal's user id names the credential, so
+  // idempotency keys are kept per credential.
+  std::function<std::optional<Principal>(const std::string& token, db::Connection& conn)> credential;
   // A public read whose handler touches neither the database nor an outside service (files of
   // a folder): the I/O thread answers it itself, without the round trip through a worker.
   bool without_database = false;

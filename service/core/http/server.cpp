@@ -109,6 +109,7 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
     stream_.expires_never();
     Enqueue(std::move(head_));
     for (auto& e : definition_->initial_events) Enqueue("data: " + e + "\n\n");
+    for (auto& f : definition_->initial_frames) Enqueue(f);
     // With a user the stream gets that user's events and the organisation's; without, only the
     // organisation's.
     std::weak_ptr<EventStreamSession> weak = shared_from_this();
@@ -127,10 +128,16 @@ class EventStreamSession final : public Closable, public std::enable_shared_from
  private:
   void OnEvent(const live::LiveEvent& e) {
     if (e.session_check) return;
-    auto text = definition_->format ? definition_->format(e) : std::optional<std::string>(json::serialize(e.payload));
-    if (!text) return;
-    net::post(stream_.get_executor(), [self = shared_from_this(), t = std::move(*text)]() mutable {
-      self->Enqueue("data: " + t + "\n\n");
+    std::optional<std::string> frame;
+    if (definition_->frame) {
+      frame = definition_->frame(e);
+    } else {
+      auto text = definition_->format ? definition_->format(e) : std::optional<std::string>(json::serialize(e.payload));
+      if (text) frame = "data: " + *text + "\n\n";
+    }
+    if (!frame) return;
+    net::post(stream_.get_executor(), [self = shared_from_this(), t = std::move(*frame)]() mutable {
+      self->Enqueue(std::move(t));
     });
   }
 

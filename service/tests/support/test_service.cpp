@@ -112,12 +112,13 @@ std::string TestService::CreateOrganization(const std::string& name, const std::
   return id;
 }
 
-std::string TestService::TokenFor(const std::string& org, std::set<std::string> permissions, std::string user_id) {
+std::string TestService::TokenFor(const std::string& org, std::set<std::string> permissions, std::string user_id,
+                                  std::string role) {
   if (user_id.empty()) user_id = NewUuid();
   std::string token = RandomToken();
   RecordSecret("test-token", token);
   std::lock_guard lock(mu_);
-  tokens_[token] = Principal{user_id, org, "org_admin", user_id + "@example.test", std::move(permissions)};
+  tokens_[token] = Principal{user_id, org, std::move(role), user_id + "@example.test", std::move(permissions)};
   return token;
 }
 

@@ -47,8 +47,9 @@ class TestService {
 
   // Creates an organisation row and returns its id.
   std::string CreateOrganization(const std::string& name, const std::string& type = "shipowner");
-  // A bearer token for a member of `org` holding `permissions`.
-  std::string TokenFor(const std::string& org, std::set<std::string> permissions, std::string user_id = "");
+  // A bearer token for a member of `org` holding `permissions`, of base role `role`.
+  std::string TokenFor(const std::string& org, std::set<std::string> permissions, std::string user_id = "",
+                       std::string role = "org_admin");
   Headers Auth(const std::string& token) const { return {{"Authorization", "Bearer " + token}}; }
 
  private:

@@ -10,6 +10,7 @@
 #include "core/storage/file_types.h"
 #include "fleet/providers.h"
 #include "org/permissions.h"
+#include "org/users.h"
 
 namespace halovarde::testing {
 namespace json = boost::json;
@@ -83,12 +84,57 @@ std::string BoatPhoto(SweepWorld& w) {
   return res.status == 201 ? Str(res.Json().at("id")) : "";
 }
 
+// A member of organisation A who never signs in (crew put aboard, added to the logbook).
+std::string CrewMember(SweepWorld& w, const std::string& first_name) {
+  auto conn = w.svc().app().database().Acquire();
+  db::Transaction tx(*conn, true);
+  auto id = org::CreateUser(*conn, {.organization_id = w.org_a(), .first_name = first_name, .last_name = "Essai",
+                                    .role = "matelot", .can_login = false});
+  tx.Commit();
+  return id;
+}
+
+// The crew session open on organisation A's boat since two hours, with a captain and a member.
+std::string OpenCrewSession(SweepWorld& w) {
+  const auto& ids = w.ids();
+  if (!ids.count("boats") || !ids.count("captains") || !ids.count("members")) return "";
+  json::object body{{"member_user_ids", json::array{json::string(ids.at("captains")), json::string(ids.at("members"))}},
+                    {"captain_user_id", ids.at("captains")},
+                    {"started_at", FormatIso(Now() - std::chrono::hours(2))}};
+  auto res = w.Call("POST", "/api/boats/" + ids.at("boats") + "/crew-session", json::serialize(body), w.token_a());
+  return res.status / 100 == 2 ? Str(res.Json().at("id")) : "";
+}
+
+// A member's pause in that session.
+std::string CrewPause(SweepWorld& w) {
+  const auto& ids = w.ids();
+  if (!ids.count("crew-session")) return "";
+  auto res = w.Call("POST", "/api/boats/" + ids.at("boats") + "/crew-session/pauses",
+                    json::serialize(json::object{{"member_user_id", ids.at("members")}}), w.token_a());
+  return res.status == 201 ? Str(res.Json().at("id")) : "";
+}
+
+// A line of the logbook day for the newcomer (the member stays free to be added).
+std::string LogbookCrewLine(SweepWorld& w) {
+  const auto& ids = w.ids();
+  if (!ids.count("logbook-entries") || !ids.count("newcomers")) return "";
+  auto res = w.Call("POST", "/api/logbook-entries/" + ids.at("logbook-entries") + "/crew",
+                    json::serialize(json::object{{"user_id", ids.at("newcomers")}, {"crew_function", "matelot"}}),
+                    w.token_a());
+  if (res.status != 201) return "";
+  auto day = res.Json();
+  for (const auto& line : day.at("crew").as_array())
+    if (Str(line.at("user_id")) == ids.at("newcomers")) return Str(line.at("id"));
+  return "";
+}
+
 const std::vector<Fixture>& Fixtures() {
   static const std::vector<Fixture> kFixtures = {
       {.kind = "boats", .method = "POST", .pattern = "/api/boats"},
       {.kind = "engines", .method = "POST", .pattern = "/api/boats/{id}/engines"},
       {.kind = "equipments", .method = "POST", .pattern = "/api/boats/{id}/equipments"},
       {.kind = "photos", .special = BoatPhoto},
+      {.kind = "ingest-keys", .method = "POST", .pattern = "/api/boats/{id}/ingest-keys"},
       {.kind = "oil-waste-deliveries", .method = "POST", .pattern = "/api/oil-waste-deliveries"},
       {.kind = "partners", .method = "POST", .pattern = "/api/partners"},
       {.kind = "voyages", .method = "POST", .pattern = "/api/voyages"},
@@ -101,6 +147,17 @@ const std::vector<Fixture>& Fixtures() {
       {.kind = "file", .special = [](SweepWorld& w) { return Upload(w, "url"); }},
       {.kind = "local", .special = [](SweepWorld& w) { return Upload(w, "local_url"); }},
       {.kind = "compatible-items", .special = [](SweepWorld&) { return std::string(OneItemCatalog::kItem); }},
+      // Crew and logbook: three members (a captain, one aboard, one free), the boat's open
+      // session and a pause in it, a past logbook day (its date is the kind of the day's path)
+      // and a line of it.
+      {.kind = "captains", .special = [](SweepWorld& w) { return CrewMember(w, "Capitaine"); }},
+      {.kind = "members", .special = [](SweepWorld& w) { return CrewMember(w, "Matelot"); }},
+      {.kind = "newcomers", .special = [](SweepWorld& w) { return CrewMember(w, "Relève"); }},
+      {.kind = "crew-session", .special = OpenCrewSession},
+      {.kind = "pauses", .special = CrewPause},
+      {.kind = "logbook-regulatory", .special = [](SweepWorld&) { return std::string("2026-01-15"); }},
+      {.kind = "logbook-entries", .method = "POST", .pattern = "/api/boats/{boatId}/logbook-regulatory/{date}"},
+      {.kind = "logbook-crew", .special = LogbookCrewLine},
   };
   return kFixtures;
 }
