@@ -11,7 +11,8 @@ void ChartsModule::RegisterRoutes(http::Router& router) {
               .handler = [folder = folder_](http::Request& req, Context&) {
                 return ServeChartArchive(folder, req.Param("file"), req);
               },
-              .shared = true});
+              .shared = true,
+              .without_database = true});
 }
 
 }  // namespace halovarde::charts

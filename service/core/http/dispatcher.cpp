@@ -116,10 +116,17 @@ std::optional<Response> Dispatcher::Early(Request& req) {
   // The service's own map tiles are routes too, beside the API, as are the public files a module
   // declares outside it (the chart archives).
   bool api = req.path == "/api" || req.path.rfind("/api/", 0) == 0 || req.path.rfind("/tiles/", 0) == 0;
-  if (!api && !RoutedOutsideApi(router_, req.path)) {
+  if (api) return std::nullopt;
+  if (!RoutedOutsideApi(router_, req.path)) {
     if (static_files_.enabled() && (req.method == "GET" || req.method == "HEAD"))
       return static_files_.Serve(req.path, req.Header("Accept-Encoding"), req.Header("If-None-Match"));
     throw ApiError::NotFound();
+  }
+  auto match = router_.Match(MatchedMethod(req), req.raw_segments);
+  if (match.route && match.route->without_database && match.route->auth == Auth::kPublic && !req.IsWrite()) {
+    req.params = std::move(match.params);
+    Context ctx(services_, std::nullopt);
+    return match.route->handler(req, ctx);
   }
   return std::nullopt;
 }

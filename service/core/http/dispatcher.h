@@ -22,8 +22,9 @@ class Dispatcher {
              IdempotencyStore idempotency);
   // Never throws: every failure becomes an error response.
   Response Handle(Request& req);
-  // The answer when it needs neither the database nor a handler (preflights, refusals, the
-  // built client, a health answer probed within the last second); nothing otherwise, and the
+  // The answer when it needs neither the database nor a worker (preflights, refusals, the built
+  // client, a health answer probed within the last second, a public route declared
+  // `without_database` outside /api/); nothing otherwise, and the
   // request then goes to Handle. Never throws, never blocks on the database.
   std::optional<Response> HandleWithoutDatabase(Request& req);
   // For a request whose body is not received yet (an upload): its refusal when the route, the

@@ -18,6 +18,8 @@ void Router::Add(Route route) {
                                 " needs a permission, or a declaration as public or self-service");
   if (route.auth != Auth::kMember && !route.permission.empty())
     throw std::invalid_argument("public or self-service route with a permission: " + route.method + " " + route.path);
+  if (route.without_database && (route.auth != Auth::kPublic || route.method != "GET"))
+    throw std::invalid_argument("only a public GET is answered without the database: " + route.method + " " + route.path);
   Compiled c;
   std::size_t start = 1;
   while (start <= route.path.size()) {

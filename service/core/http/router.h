@@ -100,6 +100,9 @@ struct Route {
   // The body carries a secret (a password asked again): an Idempotency-Key is ignored, so the
   // body is never fingerprinted nor its answer recorded.
   bool secret_body = false;
+  // A public read whose handler touches neither the database nor an outside service (files of
+  // a folder): the I/O thread answers it itself, without the round trip through a worker.
+  bool without_database = false;
 };
 
 struct RouteMatch {
@@ -111,9 +114,9 @@ struct RouteMatch {
 
 class Router {
  public:
-  // Throws std::invalid_argument for a malformed pattern, a duplicate method + pattern, or an
-  // access declaration that does not say who may call: a kMember route without a permission, a
-  // public or self-service route with one.
+  // Throws std::invalid_argument for a malformed pattern, a duplicate method + pattern, an
+  // access declaration that does not say who may call (a kMember route without a permission, a
+  // public or self-service route with one), or `without_database` on other than a public GET.
   void Add(Route route);
   // `segments` are the raw (still percent-encoded) path segments; parameters come back decoded.
   RouteMatch Match(const std::string& method, const std::vector<std::string>& segments) const;

@@ -78,6 +78,8 @@ TEST(Router, RefusesRoutesThatDoNotSayWhoMayCallThem) {
     Auth auth;
     Permission permission;
     bool accepted;
+    bool without_database = false;  // answered on the I/O thread: public reads only
+    const char* method = "GET";
   };
   const Case cases[] = {
       {Auth::kMember, "", false},
@@ -88,10 +90,15 @@ TEST(Router, RefusesRoutesThatDoNotSayWhoMayCallThem) {
       {Auth::kMember, Permission::AnyOf({"boat:create", "boat:update"}), true},
       {Auth::kPublic, "", true},
       {Auth::kSelf, "", true},
+      {Auth::kPublic, "", true, true},
+      {Auth::kPublic, "", false, true, "POST"},
+      {Auth::kMember, "boat:view", false, true},
+      {Auth::kSelf, "", false, true},
   };
   int n = 0;
   for (const auto& k : cases) {
-    Route route{"GET", "/api/case" + std::to_string(++n), k.auth, k.permission, h};
+    Route route{k.method, "/api/case" + std::to_string(++n), k.auth, k.permission, h};
+    route.without_database = k.without_database;
     if (k.accepted) EXPECT_NO_THROW(router.Add(route)) << n;
     else EXPECT_THROW(router.Add(route), std::invalid_argument) << n;
   }
