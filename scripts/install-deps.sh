@@ -47,6 +47,7 @@ if [ "${1:-}" = "--test" ] && ! command -v gpsdecode >/dev/null 2>&1; then
     echo "unpacking gpsdecode into .tools/gpsd"
     tmp=$(mktemp -d)
     (cd "$tmp" && apt-get download gpsd-clients >/dev/null)
+    mkdir -p "$root/.tools/gpsd"
     dpkg -x "$tmp"/gpsd-clients_*.deb "$root/.tools/gpsd"
     rm -rf "$tmp"
   fi
