@@ -98,7 +98,8 @@ Settings LoadSettingsFromEnvironment() {
   s.database_url = Env("HALOVARDE_DATABASE_URL");
   s.client_dir = Env("HALOVARDE_CLIENT_DIR");
   s.ienc_dir = Env("HALOVARDE_IENC_DIR", HALOVARDE_SOURCE_ROOT "/assets/ienc");
-  s.connect_sources = SplitList(Env("HALOVARDE_CONNECT_SOURCES"));
+  // Unset: the maps' background tiles (the street map and the satellite imagery).
+  s.connect_sources = SplitList(Env("HALOVARDE_CONNECT_SOURCES", "https://tile.openstreetmap.org,https://server.arcgisonline.com"));
   s.releases_dir = Env("HALOVARDE_RELEASES_DIR");
   s.cors_origins = SplitList(Env("HALOVARDE_CORS_ORIGINS"));
   s.cors_origins.insert(s.cors_origins.begin(), kDesktopHostOrigin);
