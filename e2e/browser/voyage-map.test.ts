@@ -4,7 +4,7 @@
 // whose name is markup shown as text.
 import { gunzipSync } from 'node:zlib';
 import { Compression, tileIdToZxy } from 'pmtiles';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { memoryArchive, readDirectory, readHeader, type Decompress } from '../../client/map/chart/chart-archive';
 import { chartCountry } from '../../client/map/chart/chart-country';
@@ -18,8 +18,10 @@ const gunzip: Decompress = async (bytes, compression) => (compression === Compre
 // One transparent pixel: the background tile services are outside the test.
 const kBlankPng = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=', 'base64');
 
-async function blankBackground(context: BrowserContext): Promise<void> {
-  await context.route(/^https:\/\/(tile\.openstreetmap\.org|server\.arcgisonline\.com)\//, (route) => route.fulfill({ status: 200, contentType: 'image/png', body: kBlankPng }));
+// On the page, not the context: routing a context's requests reaches its service worker too, and
+// the shell worker's install then sometimes never completes.
+async function blankBackground(page: Page): Promise<void> {
+  await page.route(/^https:\/\/(tile\.openstreetmap\.org|server\.arcgisonline\.com)\//, (route) => route.fulfill({ status: 200, contentType: 'image/png', body: kBlankPng }));
 }
 
 /** Whole downloads of an archive (a ranged read carries a Range header). */
@@ -85,7 +87,7 @@ describe('the voyage map', () => {
 
   it('draws the chart of the voyage’s country, hides and shows it without a second download, and draws it offline after a reload', async () => {
     const { page, context, serviceOrigin: origin } = fx;
-    await blankBackground(context);
+    await blankBackground(page);
     const voyageId = await demoVoyage();
     const archive = new Uint8Array(await (await fetch(`${origin}/ienc/FR.pmtiles`)).arrayBuffer());
     const at = { centre: await fullestTileCentre(archive), zoom: 12.5 };
@@ -119,7 +121,7 @@ describe('the voyage map', () => {
 
   it('shows the name of a chart object as text, markup included', async () => {
     const { page, context, serviceOrigin: origin } = fx;
-    await blankBackground(context);
+    await blankBackground(page);
     const hostile = '<img src=x onerror="window.__owned=1">';
     const buoy: [number, number] = [2.3522, 48.8566];
     const fixture = writeChartArchive([
