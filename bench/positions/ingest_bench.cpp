@@ -36,16 +36,16 @@ std::string LoadAverage() {
 }
 
 std::vector<std::string> Recording() {
-  positions::RecordingSpec spec;
-  spec.route = {{2.20, 48.90}, {2.60, 48.95}};
-  spec.start = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()) -
+  positions::RecordingPlan plan;
+  plan.route = {{2.20, 48.90}, {2.60, 48.95}};
+  plan.start = std::chrono::time_point_cast<std::chrono::milliseconds>(std::chrono::system_clock::now()) -
                std::chrono::seconds(3600);
-  spec.own_mmsi = "226000001";
-  spec.own_speed_knots = 5.5;
+  plan.own_mmsi = "226000001";
+  plan.own_speed_knots = 5.5;
   for (int i = 0; i < 30; ++i)
-    spec.neighbours.push_back({"2271200" + std::to_string(10 + i), "VOISIN " + std::to_string(i), 79, i % 4 == 0,
+    plan.neighbours.push_back({"2271200" + std::to_string(10 + i), "VOISIN " + std::to_string(i), 79, i % 4 == 0,
                                i % 3 == 0, 4.0 + i % 5, i % 2 == 0, 0.05 + i * 0.03, (i % 2 ? 1 : -1) * 40.0, 0});
-  return positions::GenerateRecording(spec);
+  return positions::GenerateRecording(plan);
 }
 
 double GpsdecodeSeconds(const std::vector<std::string>& lines) {

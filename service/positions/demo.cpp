@@ -74,14 +74,14 @@ void WriteRecording(db::Connection& conn, const Settings& settings, const std::s
   if (!voyage_id) return;
   auto line = RouteLine(conn, *voyage_id);
   if (line.size() < 2) return;
-  RecordingSpec spec;
-  spec.route = std::move(line);
-  spec.start = ParseIso(now).value_or(Now());
-  spec.seconds = 3600;
-  spec.own_mmsi = "226012340";  // the boat's registered MMSI
-  spec.own_name = "LE VAILLANT";
-  spec.own_start_fraction = 0.55;
-  spec.neighbours = {
+  RecordingPlan plan;
+  plan.route = std::move(line);
+  plan.start = ParseIso(now).value_or(Now());
+  plan.seconds = 3600;
+  plan.own_mmsi = "226012340";  // the boat's registered MMSI
+  plan.own_name = "LE VAILLANT";
+  plan.own_start_fraction = 0.55;
+  plan.neighbours = {
       {"227113000", "MARCO POLO", 79, false, false, 5.8, true, 0.60, 40, 0},
       {"227114000", "DANUBE", 80, false, false, 4.2, false, 0.56, -35, 2},
       {"244650123", "SPIRIT OF HOLLAND", 79, false, false, 6.5, true, 0.63, 45, 0},
@@ -89,7 +89,7 @@ void WriteRecording(db::Connection& conn, const Settings& settings, const std::s
       {"227116000", "PENICHE JOLIE", 79, false, true, 0, false, 0.57, 60, 0},
       {"227117000", "LES TROIS FRERES", 79, false, true, 0, false, 0.571, 62, 0},
   };
-  auto lines = GenerateRecording(spec);
+  auto lines = GenerateRecording(plan);
   auto dir = settings.data_dir / "demo";
   std::filesystem::create_directories(dir);
   std::ofstream out(dir / "relay-recording.nmea", std::ios::trunc);

@@ -32,16 +32,16 @@ struct Mover {
 
 class Generator {
  public:
-  explicit Generator(const RecordingSpec& spec)
-      : spec_(spec), rng_(spec.seed), length_(reference::PolylineLengthM(spec.route)) {}
+  explicit Generator(const RecordingPlan& plan)
+      : plan_(plan), rng_(plan.seed), length_(reference::PolylineLengthM(plan.route)) {}
 
   std::vector<std::string> Run() {
-    for (int t = 0; t < spec_.seconds; ++t) {
-      auto at = spec_.start + std::chrono::seconds(t);
+    for (int t = 0; t < plan_.seconds; ++t) {
+      auto at = plan_.start + std::chrono::seconds(t);
       std::int64_t ms = at.time_since_epoch().count();
       if (t % kOwnFixSeconds == 0) Own(t, at, ms);
-      for (std::size_t i = 0; i < spec_.neighbours.size(); ++i)
-        if ((t + static_cast<int>(i)) % kReportSeconds == 0) NeighbourReport(spec_.neighbours[i], t, ms, i);
+      for (std::size_t i = 0; i < plan_.neighbours.size(); ++i)
+        if ((t + static_cast<int>(i)) % kReportSeconds == 0) NeighbourReport(plan_.neighbours[i], t, ms, i);
     }
     return std::move(lines_);
   }
@@ -49,7 +49,7 @@ class Generator {
  private:
   Mover Along(double start_fraction, double knots, bool upstream, double side_m, int t) {
     double s = start_fraction * length_ + (upstream ? -1 : 1) * knots * kKnotMs * t;
-    auto p = PointAlong(spec_.route, std::clamp(s, 0.0, length_));
+    auto p = PointAlong(plan_.route, std::clamp(s, 0.0, length_));
     double course = std::fmod(p.bearing_deg + (upstream ? 180 : 0), 360.0);
     Mover m{Offset(p.at, p.bearing_deg + 90, side_m), knots, course, 0};
     if (s <= 0 || s >= length_) m.sog = 0;
@@ -57,7 +57,7 @@ class Generator {
   }
 
   Mover Moored(reference::LonLat anchor) {
-    std::uniform_real_distribution<double> angle(0, 360), radius(0, spec_.jitter_m), slow(0, 0.2);
+    std::uniform_real_distribution<double> angle(0, 360), radius(0, plan_.jitter_m), slow(0, 0.2);
     Mover m{Offset(anchor, angle(rng_), radius(rng_)), slow(rng_), angle(rng_), 5};
     return m;
   }
@@ -69,22 +69,22 @@ class Generator {
   }
 
   void Own(int t, SystemTime at, std::int64_t ms) {
-    auto anchor = PointAlong(spec_.route, spec_.own_start_fraction * length_).at;
-    Mover m = spec_.own_moored ? Moored(anchor) : Along(spec_.own_start_fraction, spec_.own_speed_knots, false, 0, t);
+    auto anchor = PointAlong(plan_.route, plan_.own_start_fraction * length_).at;
+    Mover m = plan_.own_moored ? Moored(anchor) : Along(plan_.own_start_fraction, plan_.own_speed_knots, false, 0, t);
     Fix f{m.at.lat, m.at.lon, at, m.sog, m.cog, m.cog};
     Emit(ms, RmcSentence(f));
     Emit(ms, VtgSentence(f));
     Emit(ms, HdtSentence(m.cog));
     if (t % kReportSeconds == 0) {
-      AisMessage r = Report(1, spec_.own_mmsi, m, static_cast<int>(t % 60));
+      AisMessage r = Report(1, plan_.own_mmsi, m, static_cast<int>(t % 60));
       EmitAis(ms, r, true);
     }
     if (t % kStaticSeconds == 0) {
       AisMessage s;
       s.type = 5;
-      s.mmsi = spec_.own_mmsi;
-      s.name = spec_.own_name;
-      s.callsign = "FV" + spec_.own_mmsi.substr(5, 4);
+      s.mmsi = plan_.own_mmsi;
+      s.name = plan_.own_name;
+      s.callsign = "FV" + plan_.own_mmsi.substr(5, 4);
       s.ship_type_code = 79;
       s.to_bow = 80, s.to_stern = 30, s.to_port = 6, s.to_starboard = 5;
       s.draught_m = 2.8;
@@ -93,7 +93,7 @@ class Generator {
       EmitAis(ms, s, true);
       AisMessage inland;
       inland.type = 8;
-      inland.mmsi = spec_.own_mmsi;
+      inland.mmsi = plan_.own_mmsi;
       inland.dac = 200, inland.fid = 10;
       inland.eni = "01234567";
       inland.inland_length_m = 110, inland.inland_beam_m = 11.4, inland.inland_draught_m = 2.8;
@@ -120,8 +120,8 @@ class Generator {
   }
 
   void NeighbourReport(const Neighbour& n, int t, std::int64_t ms, std::size_t index) {
-    auto anchor = Offset(PointAlong(spec_.route, n.start_fraction * length_).at,
-                         PointAlong(spec_.route, n.start_fraction * length_).bearing_deg + 90, n.side_m);
+    auto anchor = Offset(PointAlong(plan_.route, n.start_fraction * length_).at,
+                         PointAlong(plan_.route, n.start_fraction * length_).bearing_deg + 90, n.side_m);
     Mover m = n.moored ? Moored(anchor) : Along(n.start_fraction, n.speed_knots, n.upstream, n.side_m, t);
     if (n.moored) m.status = 5;
     EmitAis(ms, Report(n.class_b ? 18 : 1, n.mmsi, m, t % 60), false);
@@ -152,7 +152,7 @@ class Generator {
     }
   }
 
-  const RecordingSpec& spec_;
+  const RecordingPlan& plan_;
   std::mt19937 rng_;
   double length_;
   int sequence_ = 0;
@@ -183,6 +183,6 @@ reference::LonLat Offset(reference::LonLat p, double bearing_deg, double metres)
   return {p.lon + reference::Degrees(dlon), p.lat + reference::Degrees(dlat)};
 }
 
-std::vector<std::string> GenerateRecording(const RecordingSpec& spec) { return Generator(spec).Run(); }
+std::vector<std::string> GenerateRecording(const RecordingPlan& plan) { return Generator(plan).Run(); }
 
 }  // namespace halovarde::positions

@@ -23,7 +23,7 @@ struct Neighbour {
   int hazard_cones = 0;       // sends the inland static data with this many cones when > 0
 };
 
-struct RecordingSpec {
+struct RecordingPlan {
   std::vector<reference::LonLat> route;  // at least two points
   SystemTime start{};
   int seconds = 3600;
@@ -38,7 +38,7 @@ struct RecordingSpec {
 };
 
 // The lines in time order, each with its TAG block receive time.
-std::vector<std::string> GenerateRecording(const RecordingSpec& spec);
+std::vector<std::string> GenerateRecording(const RecordingPlan& plan);
 
 // The point `distance_m` along the polyline (clamped to its ends) and the bearing of its stretch.
 struct RoutePoint {

@@ -87,19 +87,19 @@ std::string Gzip(std::string_view data) {
   return out;
 }
 
-std::string MetadataJson(const ArchiveSpec& spec) {
-  const auto& b = spec.bounds;
-  const std::string centre = Degrees(spec.centre.lon) + "," + Degrees(spec.centre.lat) + "," + std::to_string(spec.centre_zoom);
+std::string MetadataJson(const ArchiveLayout& layout) {
+  const auto& b = layout.bounds;
+  const std::string centre = Degrees(layout.centre.lon) + "," + Degrees(layout.centre.lat) + "," + std::to_string(layout.centre_zoom);
   const std::string bounds = Degrees(b.min_lon) + "," + Degrees(b.min_lat) + "," + Degrees(b.max_lon) + "," + Degrees(b.max_lat);
   return R"({"name":"pmt","format":"pbf","type":"overlay","scheme":"xyz","version":"2","minzoom":")" +
-         std::to_string(spec.min_zoom) + R"(","maxzoom":")" + std::to_string(spec.max_zoom) + R"(","center":")" +
+         std::to_string(layout.min_zoom) + R"(","maxzoom":")" + std::to_string(layout.max_zoom) + R"(","center":")" +
          centre + R"(","bounds":")" + bounds +
          R"(","vector_layers":[{"id":"merged","fields":{"_l":"String","drval1":"Number","drval2":"Number",)"
          R"("name":"String","buoycol":"String","src":"String"},"minzoom":)" +
-         std::to_string(spec.min_zoom) + R"(,"maxzoom":)" + std::to_string(spec.max_zoom) + "}]}";
+         std::to_string(layout.min_zoom) + R"(,"maxzoom":)" + std::to_string(layout.max_zoom) + "}]}";
 }
 
-std::string WriteArchive(const std::map<std::uint64_t, std::string>& tiles, const ArchiveSpec& spec) {
+std::string WriteArchive(const std::map<std::uint64_t, std::string>& tiles, const ArchiveLayout& layout) {
   if (tiles.empty()) throw std::runtime_error("an archive needs at least one tile");
   std::vector<Entry> entries;
   std::uint64_t tile_bytes = 0;
@@ -111,7 +111,7 @@ std::string WriteArchive(const std::map<std::uint64_t, std::string>& tiles, cons
   if (kHeaderSize + root.size() >= kFirstFetch)
     throw std::runtime_error("root directory of " + std::to_string(tiles.size()) + " tiles exceeds " +
                              std::to_string(kFirstFetch - kHeaderSize) + " bytes");
-  const std::string metadata = Gzip(MetadataJson(spec));
+  const std::string metadata = Gzip(MetadataJson(layout));
 
   const std::uint64_t metadata_offset = kHeaderSize + root.size();
   const std::uint64_t data_offset = metadata_offset + metadata.size();
@@ -131,16 +131,16 @@ std::string WriteArchive(const std::map<std::uint64_t, std::string>& tiles, cons
   out[97] = 2;  // internal compression: gzip
   out[98] = 2;  // tile compression: gzip
   out[99] = 1;  // vector tiles
-  out[100] = static_cast<char>(spec.min_zoom);
-  out[101] = static_cast<char>(spec.max_zoom);
+  out[100] = static_cast<char>(layout.min_zoom);
+  out[101] = static_cast<char>(layout.max_zoom);
   const auto u32 = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-  PutLe(out, 102, u32(spec.bounds.min_lon), 4);
-  PutLe(out, 106, u32(spec.bounds.min_lat), 4);
-  PutLe(out, 110, u32(spec.bounds.max_lon), 4);
-  PutLe(out, 114, u32(spec.bounds.max_lat), 4);
-  out[118] = static_cast<char>(spec.centre_zoom);
-  PutLe(out, 119, u32(spec.centre.lon), 4);
-  PutLe(out, 123, u32(spec.centre.lat), 4);
+  PutLe(out, 102, u32(layout.bounds.min_lon), 4);
+  PutLe(out, 106, u32(layout.bounds.min_lat), 4);
+  PutLe(out, 110, u32(layout.bounds.max_lon), 4);
+  PutLe(out, 114, u32(layout.bounds.max_lat), 4);
+  out[118] = static_cast<char>(layout.centre_zoom);
+  PutLe(out, 119, u32(layout.centre.lon), 4);
+  PutLe(out, 123, u32(layout.centre.lat), 4);
   out += root;
   out += metadata;
   out.reserve(out.size() + tile_bytes);

@@ -28,7 +28,7 @@ struct E7Point {
   std::int32_t lon = 0, lat = 0;
 };
 
-struct ArchiveSpec {
+struct ArchiveLayout {
   E7Box bounds;
   E7Point centre;
   int min_zoom = 6, max_zoom = 12, centre_zoom = 6;
@@ -37,10 +37,10 @@ struct ArchiveSpec {
 // The whole archive. `tiles` maps a tile id to its stored (already gzip-compressed) bytes;
 // it must not be empty. Throws std::runtime_error when the root directory would not fit in
 // the first 16 384 bytes readers fetch at once.
-std::string WriteArchive(const std::map<std::uint64_t, std::string>& tiles, const ArchiveSpec& spec);
+std::string WriteArchive(const std::map<std::uint64_t, std::string>& tiles, const ArchiveLayout& layout);
 
 // The metadata JSON of an archive (before compression): name, format, type, scheme, version,
 // zoom range, centre and bounds as texts, and the one vector layer "merged" with its fields.
-std::string MetadataJson(const ArchiveSpec& spec);
+std::string MetadataJson(const ArchiveLayout& layout);
 
 }  // namespace halovarde::ienc

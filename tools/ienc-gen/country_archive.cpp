@@ -26,14 +26,14 @@ const std::map<std::string, reference::BBox>& CountryExtents() {
 
 std::int32_t E7(double degrees) { return static_cast<std::int32_t>(std::lround(degrees * 1e7)); }
 
-ArchiveSpec SpecOf(const reference::BBox& b) {
-  ArchiveSpec spec;
-  spec.bounds = {E7(b.west), E7(b.south), E7(b.east), E7(b.north)};
-  spec.centre = {E7((b.west + b.east) / 2), E7((b.south + b.north) / 2)};
-  spec.min_zoom = kMinZoom;
-  spec.max_zoom = kMaxZoom;
-  spec.centre_zoom = kMinZoom;
-  return spec;
+ArchiveLayout SpecOf(const reference::BBox& b) {
+  ArchiveLayout layout;
+  layout.bounds = {E7(b.west), E7(b.south), E7(b.east), E7(b.north)};
+  layout.centre = {E7((b.west + b.east) / 2), E7((b.south + b.north) / 2)};
+  layout.min_zoom = kMinZoom;
+  layout.max_zoom = kMaxZoom;
+  layout.centre_zoom = kMinZoom;
+  return layout;
 }
 
 }  // namespace

@@ -34,11 +34,11 @@ ByteRangeAnswer DecideByteRange(std::string_view range, std::string_view if_rang
     // Only a strong tag can match (a weak one never does), and a date only the exact date sent.
     if (is_tag ? if_range != etag || etag.substr(0, 2) == "W/" : if_range != last_modified) return whole;
   }
-  const std::string_view spec = Trim(range.substr(kUnit.size()));
-  if (spec.find(',') != std::string_view::npos) return whole;
-  const auto dash = spec.find('-');
+  const std::string_view range_set = Trim(range.substr(kUnit.size()));
+  if (range_set.find(',') != std::string_view::npos) return whole;
+  const auto dash = range_set.find('-');
   if (dash == std::string_view::npos) return whole;
-  const auto first = Trim(spec.substr(0, dash)), last = Trim(spec.substr(dash + 1));
+  const auto first = Trim(range_set.substr(0, dash)), last = Trim(range_set.substr(dash + 1));
   ByteRangeAnswer out{ByteRangeAnswer::Kind::kPartial};
   if (first.empty()) {  // suffix: the last n bytes
     const auto n = Digits(last);

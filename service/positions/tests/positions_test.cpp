@@ -313,17 +313,17 @@ TEST_F(PositionsTest, StreamsCarryTheBoatsPositionsAndTheTrafficToItsOrganisatio
 }
 
 TEST_F(PositionsTest, AMooredHourAmongThirtyMooredNeighboursShowsNoMotion) {
-  RecordingSpec spec;
-  spec.route = kStretch;
-  spec.start = NowMs() - seconds(3600);
-  spec.seconds = 3600;
-  spec.own_mmsi = "226000001";
-  spec.own_moored = true;
-  spec.own_start_fraction = 0.5;
+  RecordingPlan plan;
+  plan.route = kStretch;
+  plan.start = NowMs() - seconds(3600);
+  plan.seconds = 3600;
+  plan.own_mmsi = "226000001";
+  plan.own_moored = true;
+  plan.own_start_fraction = 0.5;
   for (int i = 0; i < 30; ++i)
-    spec.neighbours.push_back({"2271200" + std::to_string(10 + i), "AMARRE " + std::to_string(i), 79, i % 5 == 0, true,
+    plan.neighbours.push_back({"2271200" + std::to_string(10 + i), "AMARRE " + std::to_string(i), 79, i % 5 == 0, true,
                                0, false, 0.5 + (i - 15) * 0.002, (i % 2 ? 1 : -1) * 30.0, 0});
-  IngestAll(GenerateRecording(spec));
+  IngestAll(GenerateRecording(plan));
   auto boats = Get("/api/ais/nearby/snapshot?bbox=2.2,48.8,2.5,49.0&source_boat_id=" + boat).at("boats").as_array();
   ASSERT_EQ(boats.size(), 30u);
   for (const auto& n : boats) {

@@ -89,15 +89,15 @@ TEST(Batch, DeclaredEtaTakesTheYearThatPutsItAhead) {
 TEST(Traffic, AMooredNeighbourWithJitterStaysStationaryAndExpires) {
   TrafficSet set;
   std::vector<reference::LonLat> line = {{2.0, 49.0}, {2.5, 49.0}};
-  RecordingSpec spec;
-  spec.route = line;
-  spec.start = kNow - minutes(60);
-  spec.seconds = 3600;
-  spec.own_moored = true;
-  spec.neighbours = {{"227116000", "PENICHE", 79, false, true, 0, false, 0.5, 30, 0},
+  RecordingPlan plan;
+  plan.route = line;
+  plan.start = kNow - minutes(60);
+  plan.seconds = 3600;
+  plan.own_moored = true;
+  plan.neighbours = {{"227116000", "PENICHE", 79, false, true, 0, false, 0.5, 30, 0},
                      {"227113000", "MARCO POLO", 79, false, false, 5.8, true, 0.9, 40, 0}};
-  auto lines = GenerateRecording(spec);
-  auto out = ReadBatch({.lines = &lines, .now = kNow, .own_mmsi = spec.own_mmsi});
+  auto lines = GenerateRecording(plan);
+  auto out = ReadBatch({.lines = &lines, .now = kNow, .own_mmsi = plan.own_mmsi});
   double max_moored_sog = 0;
   for (const auto& t : out.traffic) {
     set.Apply("org", "boat", t.message, t.at);
